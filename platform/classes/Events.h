@@ -1,0 +1,72 @@
+// Events: delegates that bind a member function of an object (or any callable), can be tested
+// for "assigned", compared for identity (same object and same method), copied, and cleared.
+// `var` parameters of an event are reference parameters: TEvent<TObject*, bool&>.
+#pragma once
+
+#include <array>
+#include <cstring>
+#include <functional>
+#include <type_traits>
+
+namespace vcl {
+
+class TObject;
+
+namespace detail {
+// One counter for all event types, so two different callables never share an identity.
+inline unsigned long long NextEventIdentity() {
+    static unsigned long long next = 0;
+    return ++next;
+}
+} // namespace detail
+
+template <class... Args>
+class TEvent {
+public:
+    TEvent() = default;
+    TEvent(std::nullptr_t) {}
+
+    // Binds obj->method. Two events are equal when they bind the same object and method.
+    template <class C, class M>
+    TEvent(C* obj, M method) {
+        static_assert(std::is_member_function_pointer_v<M>);
+        static_assert(sizeof(M) <= sizeof(Code), "member pointer too large");
+        data_ = obj;
+        std::memcpy(code_.data(), &method, sizeof(M));
+        fn_ = [obj, method](Args... args) { (obj->*method)(std::forward<Args>(args)...); };
+    }
+
+    // Binds a callable. Each call makes a distinct identity; copies of the event compare equal.
+    template <class F, class = std::enable_if_t<std::is_invocable_v<F&, Args...> &&
+                                                !std::is_same_v<std::decay_t<F>, TEvent>>>
+    TEvent(F f) : fn_(std::move(f)) {
+        const unsigned long long id = detail::NextEventIdentity();
+        std::memcpy(code_.data(), &id, sizeof id);
+    }
+
+    bool Assigned() const { return static_cast<bool>(fn_); }
+    explicit operator bool() const { return Assigned(); }
+    void Clear() { *this = TEvent(); }
+
+    // The object a member-function event is bound to (nullptr for callables).
+    const void* Data() const { return data_; }
+
+    void operator()(Args... args) const {
+        if (fn_) fn_(std::forward<Args>(args)...);
+    }
+
+    bool operator==(const TEvent& other) const {
+        return Assigned() == other.Assigned() && data_ == other.data_ && code_ == other.code_;
+    }
+    bool operator!=(const TEvent& other) const { return !(*this == other); }
+
+private:
+    using Code = std::array<unsigned char, 2 * sizeof(void*)>;
+    std::function<void(Args...)> fn_;
+    const void* data_ = nullptr;
+    Code code_{};
+};
+
+using TNotifyEvent = TEvent<TObject*>;
+
+} // namespace vcl

@@ -1,0 +1,205 @@
+// Published properties and methods: the table each class declares once (name, kind, read,
+// write, default, stored). Form files, Assign helpers and the form reader use it.
+#pragma once
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "classes/Events.h"
+#include "classes/Object.h"
+
+namespace vcl {
+
+enum TTypeKind { tkInteger, tkEnumeration, tkBool, tkSet, tkFloat, tkString, tkClass, tkMethod };
+
+struct TPropInfo {
+    std::string name;
+    TTypeKind kind = tkInteger;
+    std::vector<std::string> enumNames;  // tkEnumeration and tkSet: value names by ordinal
+    TClass propClass = nullptr;          // tkClass: class of the referenced or owned object
+    bool ownedObject = false;            // tkClass: a sub-object streamed as nested properties
+    bool hasDefault = false;             // ordinal kinds only, as in the class library
+    int64_t defaultOrd = 0;
+
+    // Accessors by kind (ordinals, sets as bit masks and booleans use the ordinal pair).
+    std::function<int64_t(const TObject*)> getOrd;
+    std::function<void(TObject*, int64_t)> setOrd;
+    std::function<double(const TObject*)> getFloat;
+    std::function<void(TObject*, double)> setFloat;
+    std::function<std::string(const TObject*)> getString;
+    std::function<void(TObject*, const std::string&)> setString;
+    std::function<TObject*(const TObject*)> getObject;
+    std::function<void(TObject*, TObject*)> setObject;  // empty for owned sub-objects
+    // tkMethod: binds the published method `methodName` of `root` to the event, or clears it
+    // when the name is empty; returns false when root has no such method of the right type.
+    std::function<bool(TObject* self, TObject* root, const std::string& methodName)> bindMethod;
+    // tkMethod: the name of root's published method the event is bound to ("" when none).
+    std::function<std::string(const TObject* self, const TObject* root)> methodName;
+    // Whether the property is written at all (published "stored" specifier); default true.
+    std::function<bool(const TObject*)> stored;
+};
+
+// A published method: `maker` holds std::function<TEvent<Args...>(TObject* instance)>.
+struct TMethodInfo {
+    std::string name;
+    std::any maker;
+};
+
+// Published methods of a class (handlers that form files bind by name). Registered next to
+// the metaclass, since only forms need them.
+void RegisterMethods(TClass c, std::vector<TMethodInfo> methods);
+const TMethodInfo* FindMethod(TClass c, const std::string& name);  // searches ancestors too
+std::vector<const TMethodInfo*> AllMethods(TClass c);
+
+template <class T>
+class TPropertyBuilder {
+public:
+    explicit TPropertyBuilder(TMetaClass& meta) : meta_(meta) {}
+
+    template <class Get, class Set>
+    TPropInfo& Integer(const std::string& name, Get get, Set set, std::optional<int64_t> def = {}) {
+        auto& p = Add(name, tkInteger);
+        p.getOrd = [get](const TObject* o) { return static_cast<int64_t>(Call(get, o)); };
+        p.setOrd = [set](TObject* o, int64_t v) { Apply(set, o, v); };
+        SetDefault(p, def);
+        return p;
+    }
+    template <class Get, class Set>
+    TPropInfo& Bool(const std::string& name, Get get, Set set, std::optional<bool> def = {}) {
+        auto& p = Add(name, tkBool);
+        p.getOrd = [get](const TObject* o) { return static_cast<int64_t>(Call(get, o) ? 1 : 0); };
+        p.setOrd = [set](TObject* o, int64_t v) { Apply(set, o, v != 0); };
+        if (def) { p.hasDefault = true; p.defaultOrd = *def ? 1 : 0; }
+        return p;
+    }
+    template <class Get, class Set>
+    TPropInfo& Enum(const std::string& name, Get get, Set set, std::vector<std::string> names,
+                    std::optional<int64_t> def = {}) {
+        auto& p = Add(name, tkEnumeration);
+        p.enumNames = std::move(names);
+        p.getOrd = [get](const TObject* o) { return static_cast<int64_t>(Call(get, o)); };
+        p.setOrd = [set](TObject* o, int64_t v) { ApplyEnum(set, o, v); };
+        SetDefault(p, def);
+        return p;
+    }
+    template <class Get, class Set>
+    TPropInfo& Float(const std::string& name, Get get, Set set) {
+        auto& p = Add(name, tkFloat);
+        p.getFloat = [get](const TObject* o) { return static_cast<double>(Call(get, o)); };
+        p.setFloat = [set](TObject* o, double v) { Apply(set, o, v); };
+        return p;
+    }
+    template <class Get, class Set>
+    TPropInfo& String(const std::string& name, Get get, Set set) {
+        auto& p = Add(name, tkString);
+        p.getString = [get](const TObject* o) { return std::string(Call(get, o)); };
+        p.setString = [set](TObject* o, const std::string& v) { Apply(set, o, v); };
+        return p;
+    }
+    // An owned sub-object (TFont, TZynColor, ...): streamed as Name.Prop = value lines.
+    template <class Get>
+    TPropInfo& Object(const std::string& name, Get get, TClass cls) {
+        auto& p = Add(name, tkClass);
+        p.propClass = cls;
+        p.ownedObject = true;
+        p.getObject = [get](const TObject* o) -> TObject* { return Call(get, o); };
+        return p;
+    }
+    // A reference to another component, streamed by name.
+    template <class Get, class Set>
+    TPropInfo& Reference(const std::string& name, Get get, Set set, TClass cls) {
+        auto& p = Add(name, tkClass);
+        p.propClass = cls;
+        p.getObject = [get](const TObject* o) -> TObject* { return Call(get, o); };
+        p.setObject = [set](TObject* o, TObject* v) { ApplyObject(set, o, v); };
+        return p;
+    }
+    // An event member (a TEvent<...> data member of T), bound by handler name.
+    template <class... Args>
+    TPropInfo& Event(const std::string& name, TEvent<Args...> T::*member) {
+        auto& p = Add(name, tkMethod);
+        using Maker = std::function<TEvent<Args...>(TObject*)>;
+        p.bindMethod = [member](TObject* self, TObject* root, const std::string& method) {
+            auto& ev = static_cast<T*>(self)->*member;
+            if (method.empty()) { ev.Clear(); return true; }
+            const TMethodInfo* m = FindMethod(root->ClassType(), method);
+            const Maker* maker = m ? std::any_cast<Maker>(&m->maker) : nullptr;
+            if (!maker) return false;
+            ev = (*maker)(root);
+            return true;
+        };
+        p.methodName = [member](const TObject* self, const TObject* root) -> std::string {
+            const auto& ev = static_cast<const T*>(self)->*member;
+            if (!ev.Assigned() || !root) return {};
+            for (const TMethodInfo* m : AllMethods(root->ClassType())) {
+                const Maker* maker = std::any_cast<Maker>(&m->maker);
+                if (maker && (*maker)(const_cast<TObject*>(root)) == ev) return m->name;
+            }
+            return {};
+        };
+        return p;
+    }
+
+private:
+    TPropInfo& Add(const std::string& name, TTypeKind kind) {
+        auto info = std::make_shared<TPropInfo>();
+        info->name = name;
+        info->kind = kind;
+        meta_.properties.push_back(info);
+        return *info;
+    }
+    static void SetDefault(TPropInfo& p, std::optional<int64_t> def) {
+        if (def) { p.hasDefault = true; p.defaultOrd = *def; }
+    }
+    // Getters: a member function or a data member of T.
+    template <class Get>
+    static decltype(auto) Call(Get get, const TObject* o) {
+        const T* self = static_cast<const T*>(o);
+        if constexpr (std::is_member_function_pointer_v<Get>) return (self->*get)();
+        else return (self->*get);
+    }
+    template <class Set, class V>
+    static void Apply(Set set, TObject* o, V v) {
+        T* self = static_cast<T*>(o);
+        if constexpr (std::is_member_function_pointer_v<Set>) (self->*set)(v);
+        else self->*set = static_cast<std::remove_reference_t<decltype(self->*set)>>(v);
+    }
+    template <class Set>
+    static void ApplyEnum(Set set, TObject* o, int64_t v) {
+        T* self = static_cast<T*>(o);
+        if constexpr (std::is_member_function_pointer_v<Set>) {
+            using Arg = typename SetterArg<Set>::type;
+            (self->*set)(static_cast<Arg>(v));
+        } else {
+            self->*set = static_cast<std::remove_reference_t<decltype(self->*set)>>(v);
+        }
+    }
+    template <class Set>
+    static void ApplyObject(Set set, TObject* o, TObject* v) {
+        T* self = static_cast<T*>(o);
+        using Arg = typename SetterArg<Set>::type;
+        (self->*set)(dynamic_cast<Arg>(v));
+    }
+    template <class S> struct SetterArg;
+    template <class C, class R, class A> struct SetterArg<R (C::*)(A)> {
+        using type = std::remove_cv_t<std::remove_reference_t<A>>;
+    };
+
+    TMetaClass& meta_;
+};
+
+// Builds the TMethodInfo for a published handler `void C::Method(Args...)`.
+template <class C, class... Args>
+TMethodInfo PublishedMethod(const std::string& name, void (C::*method)(Args...)) {
+    std::function<TEvent<Args...>(TObject*)> maker = [method](TObject* instance) {
+        return TEvent<Args...>(static_cast<C*>(instance), method);
+    };
+    return TMethodInfo{name, maker};
+}
+
+} // namespace vcl
