@@ -7,11 +7,8 @@ namespace vcl {
 VCL_IMPLEMENT_CLASS(TPersistent, TObject)
 
 void TPersistent::Assign(TPersistent* Source) {
-    if (Source) {
-        Source->AssignTo(this);
-        return;
-    }
-    AssignTo(nullptr);
+    if (!Source) throw EConvertError("Cannot assign a nil to a " + ClassName());
+    Source->AssignTo(this);
 }
 
 void TPersistent::DefineProperties(TFiler*) {}
