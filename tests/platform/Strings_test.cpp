@@ -153,6 +153,8 @@ TEST(TStringList, CommaText) {
     EXPECT_EQ(Lines(back), (L{"plain", "with blank", "q\"uote", "", "last"}));
     back.SetCommaText(" a b , c");
     EXPECT_EQ(Lines(back), (L{"a", "b", "c"}));
+    back.SetCommaText(std::string("x\0y", 3));   // a NUL separates like a blank
+    EXPECT_EQ(Lines(back), (L{"x", "y"}));
     back.Clear();
     back.Add("");
     EXPECT_EQ(back.CommaText(), "\"\"");
