@@ -376,4 +376,11 @@ TEST(FormText, EmbeddedFormResourcesAreFoundByName) {
     EXPECT_EQ(f->Tag(), 9);
     EXPECT_EQ(FindFormResource("Unknown"), nullptr);
     EXPECT_THROW(ReadComponentRes("Unknown", f.form), EReadError);
+
+    // tests/fixtures/EmbeddedTest.form, compiled into this program by zyn_embed_forms.
+    FormHolder g;
+    ReadComponentRes("EmbeddedTest", g.form);
+    EXPECT_EQ(g->Tag(), 7);
+    ASSERT_NE(g->Part("Part1"), nullptr);
+    EXPECT_EQ(g->Part("Part1")->Caption, "caf\xC3\xA9 '%s' \\n");
 }
