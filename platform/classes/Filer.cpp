@@ -667,14 +667,17 @@ private:
                 Fail(h.line, "Component " + h.name + " is a " + child->ClassName() + ", not a " + h.className);
             if (std::find(loaded_.begin(), loaded_.end(), child) != loaded_.end())
                 Fail(h.line, "A component named " + h.name + " already exists");
+            Start(child);
         } else {
             if (!cls->InheritsFrom(TComponent::StaticClass()) || !cls->factory)
                 Fail(h.line, "Class " + h.className + " cannot be created as a component");
             child = static_cast<TComponent*>(cls->Create(root_));
             created_.push_back(child);
+            if (child->Owner() != root_) root_->InsertComponent(child);
+            // Named while loading, as the class library does: renames may look at csLoading.
+            Start(child);
             Guard(child, "Name", h.line, [&] { child->SetName(h.name); });
         }
-        Start(child);
         if (child->HasParent()) child->SetParentComponent(parent);
         ReadBody(child, depth);
     }
