@@ -221,7 +221,8 @@ void TStrings::SetCommaText(const std::string& Value) {
 }
 
 void TStrings::BeginUpdate() {
-    if (FUpdateCount++ == 0) SetUpdateState(true);
+    if (FUpdateCount == 0) SetUpdateState(true);   // sees the count still 0
+    ++FUpdateCount;
 }
 
 void TStrings::EndUpdate() {
