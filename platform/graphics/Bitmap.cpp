@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "classes/Filer.h"
+#include "classes/Streams.h"
 #include "graphics/Canvas.h"
 #include "graphics/Picture.h"
 #include "sysutils/Exceptions.h"
@@ -281,6 +283,32 @@ size_t TBitmap::LoadFromMemory(const uint8_t* Data, size_t Size) {
 }
 
 std::vector<uint8_t> TBitmap::SaveToMemory() const { return bmp::Encode(FImage); }
+
+void TBitmap::DefineProperties(TFiler* Filer) {
+    TGraphic::DefineProperties(Filer);
+    Filer->DefineBinaryProperty("Data", [this](TStream* s) { ReadData(s); },
+                                [this](TStream* s) { WriteData(s); }, !Empty());
+}
+
+void TBitmap::ReadData(TStream* Stream) {
+    uint8_t sizeBytes[4];
+    Stream->ReadBuffer(sizeBytes, 4);
+    const uint32_t size = uint32_t(sizeBytes[0]) | (uint32_t(sizeBytes[1]) << 8) |
+                          (uint32_t(sizeBytes[2]) << 16) | (uint32_t(sizeBytes[3]) << 24);
+    if (int64_t(size) > Stream->Size() - Stream->Position())
+        throw EInvalidGraphic("Bitmap image is not valid: data truncated");
+    std::vector<uint8_t> bytes(size);
+    Stream->ReadBuffer(bytes.data(), size);
+    LoadFromMemory(bytes.data(), bytes.size());
+}
+
+void TBitmap::WriteData(TStream* Stream) {
+    const std::vector<uint8_t> bytes = SaveToMemory();
+    const uint32_t size = static_cast<uint32_t>(bytes.size());
+    const uint8_t sizeBytes[4] = {uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24)};
+    Stream->WriteBuffer(sizeBytes, 4);
+    Stream->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+}
 
 void TBitmap::Changed(TObject* Sender) { TGraphic::Changed(Sender); }
 

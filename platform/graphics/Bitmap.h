@@ -69,6 +69,10 @@ public:
     using TGraphic::LoadFromFile;
     using TGraphic::SaveToFile;
 
+    // Form streaming: the picture as the binary property "Data", a 32-bit byte count followed
+    // by the bitmap file (written only for a non-empty bitmap).
+    void DefineProperties(TFiler* Filer) override;
+
     // Fires OnChange (the canvas calls it after every drawing operation).
     void Changed(TObject* Sender) override;
 
@@ -79,6 +83,8 @@ private:
     friend class TCanvas;
     friend class TJPEGImage;
     void SetImage(bmp::Image Image, TPixelFormat Format);
+    void ReadData(TStream* Stream);
+    void WriteData(TStream* Stream);
     void Resize(int32_t AWidth, int32_t AHeight);
 
     bmp::Image FImage;

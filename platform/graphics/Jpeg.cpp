@@ -97,6 +97,7 @@ bool DecodeInto(jpeg_decompress_struct& cinfo, ErrorManager& err, const uint8_t*
         uint8_t* row = image.bits.data() + stride * (cinfo.output_height - 1 - cinfo.output_scanline);
         JSAMPROW rows[1] = {row};
         jpeg_read_scanlines(&cinfo, rows, 1);
+        if (err.warned) return false;  // corrupt data: stop before decoding the rest
         for (int32_t x = 0; x < image.width; ++x) std::swap(row[x * 3], row[x * 3 + 2]);  // RGB -> BGR
     }
     jpeg_finish_decompress(&cinfo);
