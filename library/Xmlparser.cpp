@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "classes/Streams.h"
 #include "classes/Strings.h"
@@ -61,16 +62,17 @@ void Increment(int32_t& counter) {
     if (counter < INT32_MAX) ++counter;
 }
 
-// Sets a flag for the lifetime of a scope (the run flag survives no exception).
-class RunFlag {
+// Runs a cleanup when the scope ends, also by an exception.
+template <class F>
+class ScopeExit {
 public:
-    explicit RunFlag(bool& flag) : flag_(flag) { flag_ = true; }
-    ~RunFlag() { flag_ = false; }
-    RunFlag(const RunFlag&) = delete;
-    RunFlag& operator=(const RunFlag&) = delete;
+    explicit ScopeExit(F f) : f_(std::move(f)) {}
+    ~ScopeExit() { f_(); }
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
 
 private:
-    bool& flag_;
+    F f_;
 };
 
 } // namespace
@@ -135,39 +137,70 @@ void TXMLParser::ResetRun(TObject* Obj) {
     FClosedEarly = false;
 }
 
-// Moves the document out of the buffer (or reads the file FileName straight into it), so that
-// handlers that touch the buffer cannot disturb the run; the buffer is left empty.
-void TXMLParser::TakeDocument(std::string& doc) {
-    if (FBuffer->Size() == 0) {
-        TFileStream file(FFileName, fmOpenRead | fmShareDenyWrite);
-        doc.resize(static_cast<size_t>(file.Size()));
-        if (!doc.empty()) file.ReadBuffer(doc.data(), static_cast<int64_t>(doc.size()));
-        return;
-    }
-    doc.assign(static_cast<const char*>(FBuffer->Memory()), static_cast<size_t>(FBuffer->Size()));
-    FBuffer->Clear();
-}
-
 void TXMLParser::execute(TObject* Obj) {
     if (FRunning) throw EInvalidOperation("The XML parser is already running");
-    std::string doc;
-    TakeDocument(doc);
-    RunFlag running(FRunning);
+    if (FBuffer->Size() == 0) FBuffer->LoadFromFile(FFileName);
+    FRunning = true;
+    ScopeExit endRun([this] {
+        FRunning = false;
+        FBuffer->Clear();
+    });
     ResetRun(Obj);
-    ParseDocument(doc);
+    FDocument = static_cast<const char*>(FBuffer->Memory());
+    FDocumentSize = static_cast<size_t>(FBuffer->Size());
+    ParseDocument();
 }
 
-void TXMLParser::ParseDocument(const std::string& doc) {
+// The document is read in place from the buffer; a handler that resizes or replaces the
+// buffer's memory would pull it away under the parser, so that ends the run.
+void TXMLParser::CheckDocument() const {
+    if (FBuffer->Memory() != FDocument || static_cast<size_t>(FBuffer->Size()) != FDocumentSize)
+        throw EInvalidOperation("The XML buffer was changed while it was parsed");
+}
+
+void TXMLParser::ParseDocument() {
     // The size counts the terminating NUL of the buffer, so the last report stays below 1.
-    const double size = static_cast<double>(doc.size()) + 1.0;
-    const char* bytes = doc.data();
+    const double size = static_cast<double>(FDocumentSize) + 1.0;
     size_t offset = 0;
-    while (offset < doc.size()) {
-        const size_t end = std::min(doc.size(), offset + kProgressStep);
-        for (; offset < end; ++offset) HandleByte(bytes[offset]);
-        if (offset % kProgressStep == 0) OnProgress(static_cast<double>(offset) / size);
+    while (offset < FDocumentSize) {
+        const size_t end = std::min(FDocumentSize, offset + kProgressStep);
+        while (offset < end) {
+            offset += TakePlainRun(FDocument + offset, end - offset);
+            if (offset < end) HandleByte(FDocument[offset++]);
+        }
+        if (offset % kProgressStep == 0) Fire(OnProgress, static_cast<double>(offset) / size);
     }
-    OnProgress(static_cast<double>(doc.size()) / size);
+    Fire(OnProgress, static_cast<double>(FDocumentSize) / size);
+}
+
+// Bytes that the current state only appends to the token (or ignores) are taken as one run.
+// Returns how many leading bytes of p[0..n) were such bytes; the byte after them, if any, goes
+// through HandleByte.
+size_t TXMLParser::TakePlainRun(const char* p, size_t n) {
+    size_t i = 0;
+    switch (FState) {
+    case stDefault:
+        while (i < n && p[i] != '<') ++i;
+        return i;
+    case stValue:
+        while (i < n && p[i] != '<') ++i;
+        break;
+    case stParam:
+        if (FCounter != 0) {
+            while (i < n && p[i] != '"') ++i;
+        } else {
+            while (i < n && p[i] != ' ' && p[i] != '"' && p[i] != '/' && p[i] != '>') ++i;
+        }
+        break;
+    case stComment:
+        while (i < n && p[i] != '-' && p[i] != '>') ++i;
+        if (i > 0) FCounter = 0;
+        break;
+    default:
+        return 0;
+    }
+    FToken.append(p, i);
+    return i;
 }
 
 void TXMLParser::HandleByte(char c) {
@@ -183,7 +216,21 @@ void TXMLParser::HandleByte(char c) {
 }
 
 void TXMLParser::Fire(const TTagEvent& event) {
+    if (!event.Assigned()) return;
     event(FCurrent);
+    CheckDocument();
+}
+
+void TXMLParser::Fire(const TGetStrProc& event, const std::string& text) {
+    if (!event.Assigned()) return;
+    event(text);
+    CheckDocument();
+}
+
+void TXMLParser::Fire(const TXMLProgressEvent& event, double progress) {
+    if (!event.Assigned()) return;
+    event(progress);
+    CheckDocument();
 }
 
 void TXMLParser::HandleDefault(char c) {
@@ -224,7 +271,8 @@ void TXMLParser::HandleOpenTag(char c) {
     case '!':
     case '?':
         if (FCounter == 0) {
-            FToken = "<";
+            FToken.clear();
+            FToken += '<';
             FToken += c;
             FState = stSpecial;
         }
@@ -350,7 +398,7 @@ void TXMLParser::HandleSpecial(char c) {
         return;
     }
     if (c != '>') return;
-    OnSpecial(FToken);
+    Fire(OnSpecial, FToken);
     EndAction();
     FState = stValue;
     FToken.clear();
@@ -365,7 +413,7 @@ void TXMLParser::HandleComment(char c) {
     case '>':
         if (FCounter >= 2) {
             FToken += c;
-            OnComment(FToken);
+            Fire(OnComment, FToken);
             FState = stValue;
             FToken.clear();
             FCounter = 0;  // the dash run must not count as a name length in the next tag

@@ -62,8 +62,8 @@ public:
     // record. The document is the buffer's content when it holds data, else the file
     // FileName (EFOpenError when it cannot be read, before any event). Every run starts
     // from the root record with nothing collected, and the buffer is empty afterwards, also
-    // when a handler's exception ends the run. Calling it from one of its own handlers raises
-    // EInvalidOperation.
+    // when a handler's exception ends the run. Handlers must not change the buffer during the
+    // run, nor call execute: either raises EInvalidOperation.
     void execute(TObject* Obj);
 
     const std::string& FileName() const { return FFileName; }
@@ -90,11 +90,12 @@ public:
 
 private:
     void ResetRun(TObject* Obj);
-    void TakeDocument(std::string& doc);
-    void ParseDocument(const std::string& doc);
+    void ParseDocument();
+    void CheckDocument() const;
     void FreeElementsBelowRoot();
     void FreeElementChain();
 
+    size_t TakePlainRun(const char* p, size_t n);
     void HandleByte(char c);
     void HandleDefault(char c);
     void HandleOpenTag(char c);
@@ -109,6 +110,8 @@ private:
     bool CompleteTag();  // true when CloseMode 1 closed the element at once
     void EndAction();
     void Fire(const TTagEvent& event);
+    void Fire(const TGetStrProc& event, const std::string& text);
+    void Fire(const TXMLProgressEvent& event, double progress);
 
     TMemoryStream* FBuffer = nullptr;
     TStringList* FParamList = nullptr;
@@ -125,6 +128,9 @@ private:
     // stCloseTag: the element of this "/>" was already closed by CloseMode 1.
     bool FClosedEarly = false;
     bool FRunning = false;
+    // The document of the current run: the buffer's bytes, read in place.
+    const char* FDocument = nullptr;
+    size_t FDocumentSize = 0;
     std::string FFileName;
 };
 

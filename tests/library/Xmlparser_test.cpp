@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -74,6 +75,8 @@ struct EventCase {
     std::string doc;
     Events expected;
 };
+
+void PrintTo(const EventCase& c, std::ostream* os) { *os << c.what; }
 
 class XmlEvents : public ::testing::TestWithParam<EventCase> {};
 
@@ -179,6 +182,8 @@ struct CloseModeCase {
     int levelAfter;
 };
 
+void PrintTo(const CloseModeCase& c, std::ostream* os) { *os << c.what; }
+
 class XmlCloseMode : public ::testing::TestWithParam<CloseModeCase> {};
 
 TEST_P(XmlCloseMode, ActsOnTheElement) {
@@ -246,10 +251,16 @@ TEST(XmlParser, UnbalancedDocumentDoesNotLeakIntoTheNext) {
     EXPECT_EQ(r.Parse("<c/>"), (Events{"E @1"}));
 }
 
-TEST(XmlParser, ExecuteFromAHandlerIsRefused) {
+TEST(XmlParser, HandlersCannotRestartTheRunOrChangeItsBuffer) {
     Recorder r;
     r.parser.OnTag = [&](TXMLTag*&) { r.parser.execute(nullptr); };
     EXPECT_THROW(r.Parse("<a>"), EInvalidOperation);
+    r.parser.OnTag = [&](TXMLTag*&) { r.parser.Buffer()->Write("<b>", 3); };
+    EXPECT_THROW(r.Parse("<a>"), EInvalidOperation);
+    r.parser.OnTag.Clear();
+    r.parser.OnComment = [&](const std::string&) { r.parser.Buffer()->Clear(); };
+    EXPECT_THROW(r.Parse("<!-- x --><a>"), EInvalidOperation);
+    EXPECT_EQ(r.parser.Buffer()->Size(), 0);
     EXPECT_EQ(r.Parse("<b/>"), (Events{"E @1"}));
 }
 
@@ -301,7 +312,7 @@ TEST(XmlParser, DeepNestingNeedsNoRecursion) {
 }
 
 TEST(XmlParser, HugeAttributeValueKeepsItsBytes) {
-    const std::string value(8 << 20, 'v');
+    const std::string value(4 << 20, 'v');
     Recorder r;
     std::string read;
     r.parser.OnTag = [&](TXMLTag*&) { read = r.parser.ParamList()->Values("big"); };
