@@ -17,7 +17,7 @@ int Excess(int want, int have) { return have > want ? have - want : 0; }
 
 // How far a format is from the request; compared in order, smaller is closer. A missing stencil
 // or depth buffer breaks rendering, so those count before colour depth and buffering.
-using Distance = std::array<int, 7>;
+using Distance = std::array<int, 8>;
 
 Distance DistanceTo(const PIXELFORMATDESCRIPTOR& want, const PIXELFORMATDESCRIPTOR& have) {
     bool wantDouble = want.dwFlags & PFD_DOUBLEBUFFER;
@@ -30,7 +30,8 @@ Distance DistanceTo(const PIXELFORMATDESCRIPTOR& want, const PIXELFORMATDESCRIPT
             Shortfall(want.cAccumBits, have.cAccumBits),
             doubleMismatch ? 1 : 0,
             std::abs(want.cColorBits - have.cColorBits) + Excess(want.cDepthBits, have.cDepthBits) +
-                Excess(want.cStencilBits, have.cStencilBits)};
+                Excess(want.cStencilBits, have.cStencilBits),
+            Excess(want.cAlphaBits, have.cAlphaBits)};
 }
 
 EglSurface CreateSurface(Platform& platform, const DeviceContext& dc, const PixelFormat& format) {
