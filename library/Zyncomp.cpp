@@ -14,7 +14,9 @@ VCL_IMPLEMENT_CLASS(TZynComponent, TComponent)
 VCL_IMPLEMENT_CLASS(TZynTransformed, TZynComponent)
 VCL_IMPLEMENT_CLASS_PROPS(TZynRender, TZynTransformed, [](TPropertyBuilder<TZynRender>& p) {
     p.Bool("Enabled", &TZynRender::Enabled, &TZynRender::SetEnabled, true);
-    p.Reference("Node", &TZynRender::Node, &TZynRender::SetNode, TZynCustomNode::StaticClass());
+    // The node class derives from this one and cannot be named while this class is described;
+    // the setter accepts only nodes.
+    p.Reference("Node", &TZynRender::Node, &TZynRender::SetNode, TZynComponent::StaticClass());
 })
 VCL_IMPLEMENT_CLASS(TZynCustomNode, TZynRender)
 VCL_IMPLEMENT_CLASS_PROPS(TZynCoordinates, TZynRenderProperty,

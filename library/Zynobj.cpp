@@ -299,7 +299,7 @@ void TZynNode::Exchange(int32_t Index1, int32_t Index2) {
 }
 
 void TZynNode::Move(int32_t CurIndex, int32_t NewIndex) {
-    if (CurIndex < 0 || CurIndex >= Count()) throw EListError("Bits index out of range");
+    if (CurIndex < 0 || CurIndex >= Count()) throw EBitsError("Bits index out of range");
     NewIndex = std::clamp(NewIndex, 0, Count() - 1);
     if (CurIndex == NewIndex) return;
     TZynRender* item = FItems[static_cast<size_t>(CurIndex)];
