@@ -151,7 +151,7 @@ void TZynCoordinates::DefineProperties(TFiler* Filer) {
     TZynRenderProperty::DefineProperties(Filer);
     // Form streaming drops a zero float; this stores a zero Length. It reads back through the
     // published property of the same name.
-    Filer->DefineProperty("Length", nullptr, [this](TWriter* w) { w->WriteFloat(FLength); },
+    Filer->DefineProperty("Length", nullptr, [this](TWriter* w) { w->WriteSingle(FLength); },
                           FLength == 0.0f);
 }
 

@@ -8,6 +8,8 @@
 
 #include "support/RenderProbe.h"
 #include "Zyncomp.h"
+#include "classes/Filer.h"
+#include "classes/Streams.h"
 
 using namespace zyn;
 using zyntest::RenderProbe;
@@ -366,6 +368,28 @@ TEST(ZynCoordinates, SettersAssignAndIndexedColours) {
     EXPECT_TRUE(a.Visible());
     EXPECT_EQ(a.GetColor(1), 0x00FF00);
     EXPECT_FALSE(a.OnChange.Assigned());  // takes over b's (empty) handler
+}
+
+TEST(ZynCoordinates, ZeroLengthSurvivesFormStreaming) {
+    vcl::TComponent owner(nullptr);
+    auto* source = new RenderProbe(&owner);
+    source->SetName("Probe");
+    source->Coordinates()->SetLength(0);
+    source->Coordinates()->SetVisible(true);
+    vcl::TStringStream stream;
+    {
+        vcl::TWriter writer(&stream);
+        writer.WriteRootComponent(source);
+    }
+    EXPECT_NE(stream.DataString().find("Coordinates.Length = 0"), std::string::npos)
+        << stream.DataString();
+
+    auto* target = new RenderProbe(&owner);
+    stream.SetPosition(0);
+    vcl::TReader reader(&stream);
+    reader.ReadRootComponent(target);
+    EXPECT_EQ(target->Coordinates()->Length(), 0);
+    EXPECT_TRUE(target->Coordinates()->Visible());
 }
 
 } // namespace
