@@ -4,6 +4,7 @@
 
 #include "Zynobj.h"
 #include "Zynpersist.h"
+#include "Zynstate.h"
 #include "classes/Filer.h"
 #include "classes/TypInfo.h"
 
@@ -67,7 +68,7 @@ void TZynClip::WriteValues(IZynExchange* Exchange) {
 
 void TZynClip::ReadValues(IZynExchange* Exchange) {
     TZynRender::ReadValues(Exchange);
-    ID = static_cast<TZynClipIds>(Exchange->getenums("ID", TZynClipIdsStr, HighOf(TZynClipIdsStr)));
+    ID = static_cast<TZynClipIds>(ReadNamedEnum(Exchange, "ID", TZynClipIdsStr, ID));
     for (int i = 0; i < 4; ++i)
         SetPlane(i, persist::ReadFloat(Exchange, kPlaneNames[i], FPlane[i]));
 }

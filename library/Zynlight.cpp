@@ -124,7 +124,7 @@ void TZynLight::WriteValues(IZynExchange* Exchange) {
 
 void TZynLight::ReadValues(IZynExchange* Exchange) {
     TZynRender::ReadValues(Exchange);
-    ID = static_cast<TLightID>(Exchange->getenums("ID", TLightIDStr, HighOf(TLightIDStr)));
+    ID = static_cast<TLightID>(ReadNamedEnum(Exchange, "ID", TLightIDStr, ID));
     SetKind(static_cast<TLightKind>(
         Exchange->getenums("Kind", TLightKindStr, HighOf(TLightKindStr))));
     SetCutOff(static_cast<float>(persist::ReadFloat(Exchange, "CutOff", FCutOff)));

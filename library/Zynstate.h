@@ -2,7 +2,10 @@
 // textures, clip planes).
 #pragma once
 
+#include <string>
+
 #include "Zyncomp.h"
+#include "classes/Variant.h"
 
 namespace zyn {
 
@@ -21,6 +24,19 @@ inline void AssignValues(TZynProperty* Target, TPersistent* Source) {
 template <class T, class E, class B>
 E T::*Member(E B::*member) {
     return member;
+}
+
+// The index of the name stored under Name, or Current when the stored text is no name of the
+// table. Lights and clip planes store their GL number as "ID", the attribute name under which
+// every component also stores its reference number; a number read there is not taken for an
+// enumeration value.
+template <size_t N>
+int32_t ReadNamedEnum(IZynExchange* Exchange, const std::string& Name,
+                      const std::string (&Table)[N], int32_t Current) {
+    const std::string text = Exchange->getvalue(Name, Variant(std::string())).AsString();
+    for (size_t i = 0; i < N; ++i)
+        if (Table[i] == text) return static_cast<int32_t>(i);
+    return Current;
 }
 
 inline bool IsCompiling(const TZynCustomView* AView) {
