@@ -14,6 +14,7 @@ VCL_IMPLEMENT_CLASS_PROPS(TFont, TPersistent, [](TPropertyBuilder<TFont>& p) {
     p.String("Name", &TFont::Name, &TFont::SetName);
     p.Enum("Pitch", &TFont::Pitch, &TFont::SetPitch, {"fpDefault", "fpVariable", "fpFixed"}, fpDefault);
     auto& size = p.Integer("Size", &TFont::Size, &TFont::SetSize);
+    p.Set("Style", &TFont::Style, &TFont::SetStyle, {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"}, 0);
     size.stored = [](const TObject*) { return false; };
 })
 
