@@ -20,6 +20,9 @@ namespace {
 
 // Most scans a file may have; progressive files need about a dozen, more only burns time.
 constexpr int kMaxScans = 256;
+// Most memory libjpeg may take for itself (a progressive image keeps all its coefficients:
+// 6 bytes per pixel for colour); a larger need ends in an error instead of an allocation.
+constexpr long kMaxDecoderMemory = 512L << 20;
 
 // libjpeg reports errors through error_exit, which must not return: it jumps back to the
 // decoding function, which cleans up and raises. Warnings (corrupt data) are kept and raised
@@ -66,6 +69,7 @@ bool DecodeInto(jpeg_decompress_struct& cinfo, ErrorManager& err, const uint8_t*
                 bmp::Image& image) {
     if (setjmp(err.jump)) return false;
     jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
     err.progress.progress_monitor = Progress;
     cinfo.progress = &err.progress;
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
