@@ -538,6 +538,25 @@ TEST_F(SceneRender, SelectionPassThroughCachedParentStillNamesEveryObject) {
 // ---------------------------------------------------------------------------------------------
 // Names and persistence
 
+TEST_F(SceneGraph, ColourFromAnotherObjectKeepsNotifyingItsOwnObject) {
+    TZynNode* node = NewNode();
+    TZynObject* o = NewObject();
+    node->Add(o);
+    int nodeChanges = 0;
+    node->OnChange = [&](vcl::TObject*) { ++nodeChanges; };
+    {
+        TZynObject* other = NewObject();
+        other->Color()->SetColor(0x0000FF);
+        o->SetColor(other->Color());
+        o->Assign(other);
+        other->Free();
+    }
+    EXPECT_EQ(o->Color()->Color(), 0x0000FF);
+    const int before = nodeChanges;
+    o->Color()->SetAlpha(0.25f);  // must reach o's node, not the freed object
+    EXPECT_EQ(nodeChanges, before + 1);
+}
+
 TEST_F(SceneGraph, ObjectNameFollowsTheComponentNameUntilSetApart) {
     TZynObject* o = NewObject();
     o->SetName("Box1");
