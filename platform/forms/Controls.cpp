@@ -300,6 +300,11 @@ void TWinControl::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
         if (c->Owner() == Root) Proc(c);
 }
 
+void TWinControl::Loaded() {
+    TControl::Loaded();
+    Realign();
+}
+
 TControl* TWinControl::ControlAtPos(int X, int Y) {
     for (auto it = FControls.rbegin(); it != FControls.rend(); ++it) {
         TControl* c = *it;

@@ -228,6 +228,7 @@ public:
     void SetVisible(bool Value) override;
     // Streaming: the child controls that Root owns.
     void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+    void Loaded() override;
 
     TNotifyEvent OnEnter;
     TNotifyEvent OnExit;

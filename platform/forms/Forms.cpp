@@ -139,6 +139,7 @@ void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
 
 void TCustomForm::SetMenu(TMainMenu* Value) {
     if (Value == FMenu) return;
+    // The client area keeps its size; the window grows or shrinks by the menu bar.
     const int oldClientHeight = ClientHeight();
     if (FMenu) {
         FMenu->SetForm(nullptr);
@@ -149,8 +150,8 @@ void TCustomForm::SetMenu(TMainMenu* Value) {
         FMenu->SetForm(this);
         FreeNotification(FMenu);
     }
-    (void)oldClientHeight;
     Backend().MenuChanged(this);
+    SetClientHeight(oldClientHeight);
     Realign();
 }
 
