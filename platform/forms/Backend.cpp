@@ -61,26 +61,25 @@ public:
         return std::make_unique<THeadlessPeer>(*this, Control);
     }
 
-    bool ProcessMessages() override {
-        bool any = false;
+    bool ProcessMessage() override {
         // Posted actions first, then paints, as paint messages come last on the original
         // platform. Each is taken off its queue before it runs, so a handler may post more.
-        while (!FActions.empty()) {
+        if (!FActions.empty()) {
             std::function<void()> action = std::move(FActions.front());
             FActions.pop_front();
-            any = true;
             action();
+            return true;
         }
-        while (!FPaints.empty()) {
+        if (!FPaints.empty()) {
             TControl* control = FPaints.front();
             FPaints.pop_front();
-            any = true;
             if (control->Showing()) control->PaintControl();
+            return true;
         }
-        return any;
+        return false;
     }
 
-    void WaitMessage() override { ProcessMessages(); }
+    void WaitMessage() override { ProcessMessage(); }
     bool HasMessages() const override { return !FActions.empty() || !FPaints.empty(); }
     void PostAction(std::function<void()> Action) override {
         FActions.push_back(std::move(Action));

@@ -60,8 +60,14 @@ public:
 
     // Creates the mirror of a control that gets a parent, or of a form.
     virtual std::unique_ptr<TControlPeer> CreatePeer(TControl* Control) = 0;
-    // Runs every pending message (input, posted actions, paints); returns whether any ran.
-    virtual bool ProcessMessages() = 0;
+    // Runs the next pending message (input, a posted action, a paint); returns whether one
+    // ran. ProcessMessages runs them all.
+    virtual bool ProcessMessage() = 0;
+    bool ProcessMessages() {
+        bool any = false;
+        while (ProcessMessage()) any = true;
+        return any;
+    }
     // Blocks until a message arrives (headless: returns at once) and runs it.
     virtual void WaitMessage() = 0;
     // Whether messages are pending.

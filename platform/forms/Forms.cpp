@@ -409,7 +409,7 @@ void TApplication::ProcessMessages() {
 
 bool TApplication::HandleMessage() {
     if (FTerminated) return false;
-    if (Backend().ProcessMessages()) return true;
+    if (Backend().ProcessMessage()) return true;
     if (!Idle()) return !FTerminated;
     if (FTerminated) return false;
     if (Backend().HasMessages()) return true;
