@@ -137,6 +137,13 @@ void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
     if (AComponent == FActiveControl) FActiveControl = nullptr;
 }
 
+void TCustomForm::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
+    if (Root == this)
+        for (int i = 0; i < ComponentCount(); ++i)
+            if (!Components(i)->HasParent()) Proc(Components(i));
+    TWinControl::GetChildren(Proc, Root);
+}
+
 void TCustomForm::SetMenu(TMainMenu* Value) {
     if (Value == FMenu) return;
     // The client area keeps its size; the window grows or shrinks by the menu bar.

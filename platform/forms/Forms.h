@@ -112,6 +112,9 @@ public:
     TCloseQueryEvent OnCloseQuery;
 
     void PaintControl() override { OnPaint(this); }
+    // Streaming: as root, the owned components without a parent first (menus, dialogs,
+    // scene components), then the child controls.
+    void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
 
 protected:
     friend bool SendKeyDown(TWinControl*, uint16_t, TShiftState);
