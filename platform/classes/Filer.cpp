@@ -7,10 +7,7 @@
 #include <memory>
 #include <vector>
 
-#if __has_include("classes/Streams.h")
 #include "classes/Streams.h"
-#define ZYN_HAVE_STREAMS 1
-#endif
 #include "classes/TypInfo.h"
 #include "sysutils/Exceptions.h"
 
@@ -395,7 +392,7 @@ struct TWriter::Impl {
             valueText += text;
             ++valuesWritten;
         } else {
-            valueText += "\n" + Indent(defineLevel + listDepth + 1) + text;
+            valueText += "\n" + Indent(defineLevel + listDepth) + text;
         }
     }
 };
@@ -410,11 +407,8 @@ const std::string& TWriter::Text() const { return FImpl->out; }
 
 namespace {
 
-// Writes the published and defined properties of one object; a member of TWriter's file
-// so it can reach the writer state through the public calls only.
+// The value texts of published properties, for the writer.
 struct PropertyWriter {
-    TWriter* writer;
-    std::string& out;
     TComponent* root;
 
     std::string ReferenceName(TObject* target) const {
@@ -460,7 +454,7 @@ void TWriter::WriteRootComponent(TComponent* Root) {
     if (!Root) throw EWriteError("No component to write");
     FRoot = Root;
     Impl& im = *FImpl;
-    PropertyWriter pw{this, im.out, Root};
+    PropertyWriter pw{Root};
 
     std::function<void(TObject*, const std::string&, int, int)> writeProps =
         [&](TObject* obj, const std::string& prefix, int level, int depth) {
@@ -491,11 +485,7 @@ void TWriter::WriteRootComponent(TComponent* Root) {
 
     const size_t start = im.out.size();
     writeComponent(Root, 0);
-#ifdef ZYN_HAVE_STREAMS
     if (im.stream) im.stream->WriteBuffer(im.out.data() + start, static_cast<int64_t>(im.out.size() - start));
-#else
-    (void)start;
-#endif
 }
 
 void TWriter::DefineProperty(const std::string& Name, TReaderProc, TWriterProc WriteData, bool HasData) {
@@ -520,10 +510,6 @@ void TWriter::DefineProperty(const std::string& Name, TReaderProc, TWriterProc W
 
 void TWriter::DefineBinaryProperty(const std::string& Name, TStreamProc, TStreamProc WriteData, bool HasData) {
     if (!HasData || !WriteData) return;
-#ifndef ZYN_HAVE_STREAMS
-    (void)Name;
-    throw EWriteError("Binary properties need streams");
-#else
     TMemoryStream data;
     WriteData(&data);
     std::string bytes(static_cast<size_t>(data.Size()), '\0');
@@ -531,7 +517,6 @@ void TWriter::DefineBinaryProperty(const std::string& Name, TStreamProc, TStream
     if (!bytes.empty()) data.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
     Impl& im = *FImpl;
     im.Line(im.defineLevel, im.definePrefix + Name + " = " + HexText(bytes, Impl::Indent(im.defineLevel + 1)));
-#endif
 }
 
 void TWriter::WriteInteger(int64_t Value) { FImpl->AddValue(std::to_string(Value)); }
@@ -596,17 +581,7 @@ struct TReader::Impl {
 
 TReader::TReader(const std::string& Text) : FImpl(new Impl) { FImpl->text = Text; }
 
-TReader::TReader(TStream* Stream) : FImpl(new Impl) {
-#ifndef ZYN_HAVE_STREAMS
-    (void)Stream;
-#else
-    const int64_t remaining = Stream->Size() - Stream->Position();
-    if (remaining > 0) {
-        FImpl->text.resize(static_cast<size_t>(remaining));
-        Stream->ReadBuffer(FImpl->text.data(), remaining);
-    }
-#endif
-}
+TReader::TReader(TStream* Stream) : FImpl(new Impl) { FImpl->text = Stream->ReadRemaining(); }
 
 TReader::~TReader() { delete FImpl; }
 
@@ -615,11 +590,11 @@ namespace {
 // Reads one root component and everything nested in it.
 class FormParser {
 public:
-    FormParser(TReader* reader, Lexer& lx, TComponent* root,
+    FormParser(Lexer& lx, TComponent* root,
                std::function<bool(TObject*, const std::string&, const Value&)> readDefined,
                std::vector<TComponent*>& loaded, std::vector<TComponent*>& created,
                std::function<void(TObject*, const TPropInfo*, const std::string&, const std::string&, int)> addFixup)
-        : reader_(reader), lx_(lx), root_(root), readDefined_(std::move(readDefined)), loaded_(loaded),
+        : lx_(lx), root_(root), readDefined_(std::move(readDefined)), loaded_(loaded),
           created_(created), addFixup_(std::move(addFixup)) {}
 
     void ReadRoot() {
@@ -692,14 +667,17 @@ private:
                 Fail(h.line, "Component " + h.name + " is a " + child->ClassName() + ", not a " + h.className);
             if (std::find(loaded_.begin(), loaded_.end(), child) != loaded_.end())
                 Fail(h.line, "A component named " + h.name + " already exists");
+            Start(child);
         } else {
             if (!cls->InheritsFrom(TComponent::StaticClass()) || !cls->factory)
                 Fail(h.line, "Class " + h.className + " cannot be created as a component");
             child = static_cast<TComponent*>(cls->Create(root_));
             created_.push_back(child);
+            if (child->Owner() != root_) root_->InsertComponent(child);
+            // Named while loading, as the class library does: renames may look at csLoading.
+            Start(child);
             Guard(child, "Name", h.line, [&] { child->SetName(h.name); });
         }
-        Start(child);
         if (child->HasParent()) child->SetParentComponent(parent);
         ReadBody(child, depth);
     }
@@ -829,7 +807,6 @@ public:
     }
 
 private:
-    TReader* reader_;
     Lexer& lx_;
     TComponent* root_;
     std::function<bool(TObject*, const std::string&, const Value&)> readDefined_;
@@ -865,7 +842,7 @@ void TReader::ReadRootComponent(TComponent* Root) {
 
     try {
         Lexer lx(im.text);
-        FormParser parser(this, lx, Root, readDefined, im.loaded, im.created, addFixup);
+        FormParser parser(lx, Root, readDefined, im.loaded, im.created, addFixup);
         parser.ReadRoot();
         for (const auto& f : im.fixups) {
             TComponent* target = SameText(f.target, Root->Name()) ? Root : Root->FindComponent(f.target);
@@ -919,14 +896,10 @@ void TReader::DefineBinaryProperty(const std::string& Name, TStreamProc ReadData
     im.found = true;
     const Value& v = *im.wantedValue;
     if (v.type != vaBinary) Fail(v.line, "Binary value expected for " + Name);
-#ifndef ZYN_HAVE_STREAMS
-    (void)ReadData;
-#else
     TMemoryStream data;
     if (!v.text.empty()) data.WriteBuffer(v.text.data(), static_cast<int64_t>(v.text.size()));
     data.SetPosition(0);
     ReadData(&data);
-#endif
 }
 
 TValueType TReader::NextValue() const {

@@ -168,7 +168,8 @@ bool NeedsQuotes(const std::string& S) {
         if (static_cast<unsigned char>(c) <= ' ' || c == '"' || c == ',') return true;
     return false;
 }
-bool IsCommaBlank(char c) { return c >= 1 && c <= ' '; }
+// Separating blanks: every byte up to ' ', NUL included (a NUL must not stall the reader).
+bool IsCommaBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 } // namespace
 
 std::string TStrings::CommaText() const {
@@ -221,7 +222,8 @@ void TStrings::SetCommaText(const std::string& Value) {
 }
 
 void TStrings::BeginUpdate() {
-    if (FUpdateCount++ == 0) SetUpdateState(true);
+    if (FUpdateCount == 0) SetUpdateState(true);   // sees the count still 0
+    ++FUpdateCount;
 }
 
 void TStrings::EndUpdate() {

@@ -20,40 +20,52 @@ struct Decimal {
     int Exponent = 0;
 };
 
-// Rounds Value to Precision (1..18) significant digits, correctly rounded from the binary value.
-Decimal ToDecimal(double Value, int Precision) {
+// Keeps the first Keep significant digits, rounding half away from zero on the decimal
+// digits; a carry may add a digit in front (and raise the exponent).
+void RoundDigits(Decimal& d, long Keep) {
+    if (d.Digits.empty() || Keep >= static_cast<long>(d.Digits.size())) return;
+    if (Keep < 0) { d.Digits.clear(); d.Exponent = 0; return; }
+    const size_t keep = static_cast<size_t>(Keep);
+    const bool up = d.Digits[keep] >= '5';
+    d.Digits.resize(keep);
+    if (up) {
+        size_t i = keep;
+        while (i > 0 && d.Digits[i - 1] == '9') d.Digits[--i] = '0';
+        if (i > 0) ++d.Digits[i - 1];
+        else { d.Digits.insert(d.Digits.begin(), '1'); ++d.Exponent; }
+    }
+    while (!d.Digits.empty() && d.Digits.back() == '0') d.Digits.pop_back();
+    if (d.Digits.empty()) d.Exponent = 0;
+}
+
+// Reads to_chars' scientific text "d.ddde+XX".
+Decimal FromScientific(const char* First, const char* Last, bool Negative) {
     Decimal d;
-    d.Negative = std::signbit(Value);
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(Value), std::chars_format::scientific,
-                           Precision - 1);
-    const char* e = std::find(buf, r.ptr, 'e');
-    for (const char* p = buf; p < e; ++p)
+    d.Negative = Negative;
+    const char* e = std::find(First, Last, 'e');
+    for (const char* p = First; p < e; ++p)
         if (*p >= '0' && *p <= '9') d.Digits += *p;
     int exp10 = 0;
-    std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), r.ptr, exp10);
+    if (e != Last) std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), Last, exp10);
     d.Exponent = exp10 + 1;
     while (!d.Digits.empty() && d.Digits.back() == '0') d.Digits.pop_back();
     if (d.Digits.empty()) d.Exponent = 0;
     return d;
 }
 
-// Keeps the digits up to Decimals places after the point, rounding half away from zero on the
-// decimal digits (as the class library rounds its decimal form).
-void RoundToDecimals(Decimal& d, int Decimals) {
-    const long keep = static_cast<long>(d.Exponent) + Decimals;
-    if (d.Digits.empty() || keep >= static_cast<long>(d.Digits.size())) return;
-    if (keep < 0) { d.Digits.clear(); d.Exponent = 0; return; }
-    const bool up = d.Digits[static_cast<size_t>(keep)] >= '5';
-    d.Digits.resize(static_cast<size_t>(keep));
-    if (up) {
-        long i = keep - 1;
-        while (i >= 0 && d.Digits[static_cast<size_t>(i)] == '9') d.Digits[static_cast<size_t>(i--)] = '0';
-        if (i >= 0) ++d.Digits[static_cast<size_t>(i)];
-        else { d.Digits.insert(d.Digits.begin(), '1'); ++d.Exponent; }
-    }
-    while (!d.Digits.empty() && d.Digits.back() == '0') d.Digits.pop_back();
-    if (d.Digits.empty()) d.Exponent = 0;
+// The value's first 18 significant digits (correctly rounded from the binary value), the form
+// the class library rounds from: 0.5, 0.25 and 1234.5 round up, not to even.
+Decimal ToDecimal18(double Value) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(Value), std::chars_format::scientific, 17);
+    return FromScientific(buf, r.ptr, std::signbit(Value));
+}
+
+// Value rounded to Precision (1..18) significant digits.
+Decimal ToDecimal(double Value, int Precision) {
+    Decimal d = ToDecimal18(Value);
+    RoundDigits(d, Precision);
+    return d;
 }
 
 std::string ExponentText(int Exponent, int MinDigits, bool AlwaysSign) {
@@ -110,11 +122,14 @@ std::string Fixed(const Decimal& d, int Decimals, bool Thousands) {
     return s;
 }
 
-std::string General(double Value, int Precision, int Digits) {
-    const Decimal d = ToDecimal(Value, Precision);
+std::string General(const Decimal& d, int Precision, int Digits) {
     if (d.Digits.empty()) return "0";
     if (d.Exponent > Precision || d.Exponent < -3) return Scientific(d, 1, Digits, false);
     return Fixed(d, -1, false);
+}
+
+std::string General(double Value, int Precision, int Digits) {
+    return General(ToDecimal(Value, Precision), Precision, Digits);
 }
 
 } // namespace
@@ -131,10 +146,11 @@ std::string FloatToStrF(double Value, TFloatFormat Format, int Precision, int Di
     case ffFixed:
     case ffNumber:
     case ffCurrency: {
-        Decimal d = ToDecimal(Value, Precision);
-        if (d.Exponent > Precision) return General(Value, Precision, 0);
+        Decimal d = ToDecimal18(Value);
+        if (ToDecimal(Value, Precision).Exponent > Precision) return General(Value, Precision, 0);
         Digits = std::clamp(Digits, 0, 18);
-        RoundToDecimals(d, Digits);
+        // One rounding to whichever is shorter: Precision digits or Digits decimals.
+        RoundDigits(d, std::min<long>(Precision, static_cast<long>(d.Exponent) + Digits));
         return Fixed(d, Digits, Format != ffFixed);
     }
     }
@@ -145,12 +161,9 @@ std::string FloatToStr(double Value) { return FloatToStrF(Value, ffGeneral, 15, 
 
 std::string FloatToStrShortest(double Value) {
     if (!std::isfinite(Value)) return NonFinite(Value);
-    for (int p = 15; p <= 17; ++p) {
-        const std::string s = FloatToStrF(Value, ffGeneral, p, 0);
-        double back = 0;
-        if (TryStrToFloat(s, back) && back == Value) return s;
-    }
-    return FloatToStrF(Value, ffGeneral, 17, 0);
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(Value), std::chars_format::scientific);
+    return General(FromScientific(buf, r.ptr, std::signbit(Value)), 15, 0);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "classes/Filer.h"
+#include "classes/Streams.h"
 #include "classes/TypInfo.h"
 #include "sysutils/Exceptions.h"
 
@@ -54,6 +55,7 @@ public:
     TComponentRef<TTestPart> Partner{this};
     TNotifyEvent OnPing;
     std::vector<std::string> Lines;  // a defined list property
+    std::string Data;                // a defined binary property
     bool Hidden = false;             // published, but not stored
     int LoadedCalls = 0;
     bool WasLoadingInLoaded = false;
@@ -85,6 +87,11 @@ public:
                 w->WriteListEnd();
             },
             !Lines.empty());
+        Filer->DefineBinaryProperty(
+            "Data",
+            [this](TStream* s) { Data = s->ReadRemaining(); },
+            [this](TStream* s) { s->WriteString(Data); },
+            !Data.empty());
     }
 
     void Loaded() override {
@@ -198,6 +205,7 @@ TEST(FormText, RoundTripKeepsEveryKindOfValue) {
     a->Partner = b;
     a->OnPing = TNotifyEvent(f.form, &TTestForm::PartPing);
     a->Lines = {"one", "", "it's"};
+    for (int i = 0; i < 40; ++i) a->Data += static_cast<char>(i * 7 - 3);
     a->Hidden = true;
     a->SetTag(42);
     b->Partner = a;
@@ -229,6 +237,7 @@ TEST(FormText, RoundTripKeepsEveryKindOfValue) {
     EXPECT_EQ(ra->Position.Y, 0.0f);
     EXPECT_EQ(ra->Position.Z, 0.1f);
     EXPECT_EQ(ra->Lines, a->Lines);
+    EXPECT_EQ(ra->Data, a->Data);
     EXPECT_FALSE(ra->Hidden);
     EXPECT_EQ(ra->Tag(), 42);
     EXPECT_EQ(ra->Partner.Get(), rb);  // forward reference, resolved after the whole root
@@ -247,6 +256,14 @@ TEST(FormText, RoundTripKeepsEveryKindOfValue) {
         EXPECT_FALSE(p->ComponentState().Contains(csReading));
     }
     EXPECT_EQ(WriteComponentToText(g.form), text);
+
+    // The same through streams.
+    TMemoryStream stream;
+    TWriter(&stream).WriteRootComponent(g.form);
+    stream.SetPosition(0);
+    FormHolder h;
+    TReader(&stream).ReadRootComponent(h.form);
+    EXPECT_EQ(WriteComponentToText(h.form), text);
 }
 
 TEST(FormText, ReaderAcceptsHandWrittenForms) {
@@ -309,6 +326,10 @@ TEST(FormText, MalformedTextRaisesReadErrorWithTheLine) {
         {"object F: TTestForm\n  object P: TTestPart\n    Partner = F\n  end\nend\n",
          "Error reading P.Partner: F is not a TTestPart (line 3)"},
         {"object F: TTestForm\n  object P: TTestPart\n    Lines = 'x'\n  end\nend\n", "list expected, found string (line 3)"},
+        {"object F: TTestForm\n  object P: TTestPart\n    Lines = ('a' 1)\n  end\nend\n", "string expected, found integer (line 3)"},
+        {"object F: TTestForm\n  object P: TTestPart\n    Data = {0A1}\n  end\nend\n", "Odd number of digits in binary value (line 3)"},
+        {"object F: TTestForm\n  object P: TTestPart\n    Data = {0A\n 1G}\n  end\nend\n", "Invalid binary value (line 4)"},
+        {"object F: TTestForm\n  object P: TTestPart\n    Data = 12\n  end\nend\n", "Binary value expected for Data (line 3)"},
         {"object F: TTestForm\n  object P: TTestPart\n  end\n  object p: TTestPart\n  end\nend\n",
          "A component named p already exists (line 4)"},
         {"object F: TTestForm\n  object 1P: TTestPart\n  end\nend\n", "Invalid number (line 2)"},
@@ -376,4 +397,11 @@ TEST(FormText, EmbeddedFormResourcesAreFoundByName) {
     EXPECT_EQ(f->Tag(), 9);
     EXPECT_EQ(FindFormResource("Unknown"), nullptr);
     EXPECT_THROW(ReadComponentRes("Unknown", f.form), EReadError);
+
+    // tests/fixtures/EmbeddedTest.form, compiled into this program by zyn_embed_forms.
+    FormHolder g;
+    ReadComponentRes("EmbeddedTest", g.form);
+    EXPECT_EQ(g->Tag(), 7);
+    ASSERT_NE(g->Part("Part1"), nullptr);
+    EXPECT_EQ(g->Part("Part1")->Caption, "caf\xC3\xA9 '%s' \\n");
 }
