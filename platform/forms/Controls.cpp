@@ -47,6 +47,9 @@ VCL_IMPLEMENT_CLASS_PROPS(TControl, TComponent, [](TPropertyBuilder<TControl>& p
     p.Event("OnMouseMove", &TControl::OnMouseMove);
     p.Event("OnMouseUp", &TControl::OnMouseUp);
     p.Event("OnResize", &TControl::OnResize);
+    p.Event("OnMouseWheel", &TControl::OnMouseWheel);
+    p.Event("OnMouseWheelDown", &TControl::OnMouseWheelDown);
+    p.Event("OnMouseWheelUp", &TControl::OnMouseWheelUp);
 })
 
 // ---------------------------------------------------------------------------------------------
@@ -234,6 +237,15 @@ void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
 }
 
 void TControl::Resize() { OnResize(this); }
+
+bool TControl::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
+    bool handled = false;
+    OnMouseWheel(this, Shift, WheelDelta, MousePos, handled);
+    if (handled) return true;
+    if (WheelDelta < 0) OnMouseWheelDown(this, Shift, MousePos, handled);
+    else if (WheelDelta > 0) OnMouseWheelUp(this, Shift, MousePos, handled);
+    return handled;
+}
 
 // ---------------------------------------------------------------------------------------------
 // TWinControl
@@ -507,6 +519,17 @@ void SendDblClick(TControl* Control, TMouseButton Button, TShiftState Shift, int
     Shift.Include(ssDouble);
     Control->MouseDown(Button, Shift, X, Y);
     if (Button == mbLeft) Control->DblClick();
+}
+
+bool SendMouseWheel(TControl* Control, TShiftState Shift, int WheelDelta, int X, int Y) {
+    // Unhandled turns go up to the parents, as the class library does.
+    for (TControl* c = Control; c; c = c->Parent()) {
+        if (!c->Enabled()) return false;
+        if (c->DoMouseWheel(Shift, WheelDelta, Point(X + Control->FormLeft() - c->FormLeft(),
+                                                    Y + Control->FormTop() - c->FormTop())))
+            return true;
+    }
+    return false;
 }
 
 bool SendKeyDown(TWinControl* Control, uint16_t Key, TShiftState Shift) {

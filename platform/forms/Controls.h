@@ -44,6 +44,8 @@ using TMouseEvent = TEvent<TObject*, TMouseButton, TShiftState, int, int>;
 using TMouseMoveEvent = TEvent<TObject*, TShiftState, int, int>;
 using TKeyEvent = TEvent<TObject*, uint16_t&, TShiftState>;
 using TKeyPressEvent = TEvent<TObject*, char&>;
+using TMouseWheelEvent = TEvent<TObject*, TShiftState, int, TPoint, bool&>;
+using TMouseWheelUpDownEvent = TEvent<TObject*, TShiftState, TPoint, bool&>;
 
 class TControl : public TComponent {
     VCL_CLASS(TControl, TComponent)
@@ -126,6 +128,11 @@ public:
     TMouseMoveEvent OnMouseMove;
     TMouseEvent OnMouseUp;
     TNotifyEvent OnResize;
+    // Wheel turns: OnMouseWheel first (WheelDelta 120 per notch, positive away from the
+    // user); when it leaves Handled false, OnMouseWheelDown or OnMouseWheelUp.
+    TMouseWheelEvent OnMouseWheel;
+    TMouseWheelUpDownEvent OnMouseWheelDown;
+    TMouseWheelUpDownEvent OnMouseWheelUp;
 
     // Back end mirror of this control (nullptr until the back end made one).
     TControlPeer* Peer() const { return FPeer.get(); }
@@ -149,6 +156,7 @@ protected:
     friend void SendMouseUp(TControl*, TMouseButton, TShiftState, int, int);
     friend void SendMouseMove(TControl*, TShiftState, int, int);
     friend void SendDblClick(TControl*, TMouseButton, TShiftState, int, int);
+    friend bool SendMouseWheel(TControl*, TShiftState, int, int, int);
 
     virtual void Click();
     virtual void DblClick();
@@ -156,6 +164,8 @@ protected:
     virtual void MouseMove(TShiftState Shift, int X, int Y);
     virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
     virtual void Resize();
+    // Returns whether a handler took the wheel turn.
+    virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos);
     virtual void TextChanged() {}
     void Destroying() override;
     // Tells the peer that a mirrored property changed.
@@ -301,6 +311,8 @@ void SendMouseDown(TControl* Control, TMouseButton Button, TShiftState Shift, in
 void SendMouseUp(TControl* Control, TMouseButton Button, TShiftState Shift, int X, int Y);
 void SendMouseMove(TControl* Control, TShiftState Shift, int X, int Y);
 void SendDblClick(TControl* Control, TMouseButton Button, TShiftState Shift, int X, int Y);
+// A wheel turn over the control; returns whether a handler took it.
+bool SendMouseWheel(TControl* Control, TShiftState Shift, int WheelDelta, int X, int Y);
 // A key for the focused control: the form's menu shortcuts first, then dialog keys (Return
 // clicks the default button, Escape the cancel button) unless the control wants the key, then
 // the form's OnKeyDown when KeyPreview is set, then the control's. Returns true when handled
