@@ -110,7 +110,11 @@ bool ValidRange(std::uint32_t first, std::uint32_t count, std::uint32_t listBase
 bool GlyphFor(FT_Face face, std::uint8_t code, FT_UInt* index) {
     char32_t unicode = CodePage1252ToUnicode(code);
     if (unicode < 0x20 || unicode == 0x7F) return false;
-    *index = FT_Get_Char_Index(face, unicode);  // 0: the face's missing-glyph shape
+    // Symbol faces map the bytes themselves, at 0xF000 + byte.
+    if (face->charmap && face->charmap->encoding == FT_ENCODING_MS_SYMBOL)
+        *index = FT_Get_Char_Index(face, 0xF000u + code);
+    else
+        *index = FT_Get_Char_Index(face, unicode);  // 0: the face's missing-glyph shape
     return true;
 }
 
@@ -126,12 +130,13 @@ void CompileBitmapGlyph(FT_Face face, std::uint8_t code) {
     const FT_Bitmap& bitmap = slot->bitmap;
     const float advance = static_cast<float>(slot->advance.x) / 64.0f;
     const int width = static_cast<int>(bitmap.width), height = static_cast<int>(bitmap.rows);
-    if (width == 0 || height == 0 || bitmap.pixel_mode != FT_PIXEL_MODE_MONO) {
+    const std::size_t rowBytes = (static_cast<std::size_t>(width) + 7) / 8;
+    if (width == 0 || height == 0 || bitmap.pixel_mode != FT_PIXEL_MODE_MONO ||
+        bitmap.pitch < static_cast<int>(rowBytes)) {
         glBitmap(0, 0, 0, 0, advance, 0, nullptr);
         return;
     }
     // glBitmap wants rows bottom-up; FreeType gives them top-down.
-    const std::size_t rowBytes = (static_cast<std::size_t>(width) + 7) / 8;
     std::vector<GLubyte> bits(rowBytes * static_cast<std::size_t>(height));
     for (int row = 0; row < height; ++row) {
         const unsigned char* source = bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
