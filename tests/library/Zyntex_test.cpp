@@ -262,6 +262,22 @@ TEST_F(TextureTest, AnExceptionDuringRenderLeavesTheMatrixStateAsFound) {
     EXPECT_EQ(GetInt(GL_MATRIX_MODE), GL_MODELVIEW);
 }
 
+TEST_F(TextureTest, PictureFilterAndZeroAlphaSurviveFormStreaming) {
+    auto* t = NewTexture(4, 2);
+    t->SetName("Tex");
+    t->SetAlpha(0);
+    t->SetFilter({tfMagFilter, tfMipMapping});
+    t->ClampX = true;
+    auto* loaded = zyntest::StreamThroughForm(t, new TZynTexture(&owner), [](TZynTexture*) {});
+    EXPECT_EQ(loaded->Bitmap()->Width(), 4);
+    EXPECT_EQ(loaded->Bitmap()->GetPixel(1, 0), 0x00FF00);
+    EXPECT_FLOAT_EQ(loaded->Alpha(), 0);
+    EXPECT_TRUE(loaded->Filter() == (TZynTexFilter{tfMagFilter, tfMipMapping}));
+    EXPECT_TRUE(loaded->ClampX);
+    ASSERT_TRUE(loaded->HasPixelBuffer());
+    EXPECT_EQ(loaded->PixelBuffer()[3], 0);
+}
+
 class TextureFiles : public TextureTest {
 protected:
     void SetUp() override {
