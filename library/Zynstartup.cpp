@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Zynclass.h"
+#include "Zyngl.h"
 #include "Zynobj.h"
 
 namespace zyn {
@@ -22,7 +23,7 @@ const TUnitStart kUnits[] = {
     {"Zyndefs", nullptr, nullptr},
     {"Xmlparser", nullptr, nullptr},
     {"Zynmath", nullptr, nullptr},
-    {"Zyngl", nullptr, nullptr},
+    {"Zyngl", ZynglInitialization, nullptr},
     {"Zynclass", ZynclassInitialization, ZynclassFinalization},
     {"Zynglu", nullptr, nullptr},
     {"Zynwgl", nullptr, nullptr},
