@@ -384,6 +384,16 @@ TEST_F(ControllerTest, ExtremePointerPositionsAndStepsStayFinite) {
     EXPECT_NE(camera->Transformation()->Translation()->Z(), 2.0f);
 }
 
+TEST_F(ControllerTest, TurnsBeyondTheSingleRangeCountModuloOneRevolution) {
+    auto* camera = Make<TZynPerspectiveCamera>();
+    auto* ctl = Make<TZynMouseController>();
+    ctl->SetControlled(camera);
+    ctl->SetTurnAngle(1e39);  // more than a single holds
+    EXPECT_TRUE(ctl->HandleKey(VK_RIGHT, kNoShift));  // RollRight
+    EXPECT_FLOAT_EQ(camera->Transformation()->Rotation()->Z(),
+                    static_cast<float>(std::fmod(1e39, 360.0)));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Controlled components that are not cameras
 
