@@ -443,9 +443,7 @@ void TZynTexture::Render(TZynCustomView* AView) {
 
 void TZynTexture::Assign(TPersistent* Source) {
     if (auto* source = dynamic_cast<TZynTexture*>(Source)) FBitmap->Assign(source->FBitmap.get());
-    TNotifyEvent handler = OnChange;
     TZynRender::Assign(Source);
-    OnChange = handler;
 }
 
 void TZynTexture::DefineProperties(TFiler* Filer) {
