@@ -12,6 +12,7 @@
 #include "Zyncntrl.h"
 #include "Zyncomp.h"
 #include "classes/Filer.h"
+#include "sysutils/SysUtils.h"
 
 using namespace zyn;
 
@@ -435,6 +436,8 @@ TEST_F(ControllerTest, AComponentOfAnyTransformedClassCanBeControlled) {
     auto* ctl = Make<TZynPersonController>();
     ctl->SetControlled(plain);
     EXPECT_TRUE(ctl->HandleKey(VK_UP, kNoShift));  // no camera: nothing moves
+    EXPECT_FALSE(ctl->DoAction(-1, 1.0));
+    EXPECT_FALSE(ctl->DoAction(ControllerActionCount, 1.0));
     EXPECT_EQ(plain->Transformation()->Translation()->Z(), 0.0f);
 
     auto* camera = Make<TZynPerspectiveCamera>();
@@ -496,6 +499,27 @@ TEST_F(ControllerTest, OneNotificationPerStepAndNoneWhenNothingChanges) {
     ctl->HandleMouseDown(mbRight, kNoShift, 10, 10);
     EXPECT_TRUE(ctl->HandleMouseMove(kNoShift, 10, 10));  // two moves by zero
     EXPECT_EQ(notifications, 1);
+}
+
+TEST_F(ControllerTest, AFailedStepStillReportsItsChangesAndKeepsTheHandler) {
+    // A flat scale after the rotation: no canonical form exists, reordering raises.
+    auto* camera = Make<TZynPerspectiveCamera>();
+    auto* node = Make<TZynRender>();
+    TZynTransformation* t = node->Transformation();
+    t->Rotation()->SetValues(30, 40, 0);
+    t->Scale()->SetValues(1, 0, 1);
+    t->Translation()->SetValues(1, 2, 3);
+    t->SetOrder(toScaRotTra);
+    int notifications = 0;
+    node->OnChange = TNotifyEvent([&](TObject*) { ++notifications; });
+    auto* ctl = Make<TZynPersonController>();
+    ctl->SetCamera(camera);
+    ctl->SetControlled(node);
+    EXPECT_THROW(ctl->HandleKey(VK_UP, kNoShift), Exception);
+    EXPECT_EQ(notifications, 1);  // the translation was rewritten before the failure
+    EXPECT_EQ(t->OnChange, TNotifyEvent(static_cast<TZynTransformed*>(node), &TZynTransformed::SubChange));
+    t->Scale()->SetValues(1, 1, 1);
+    EXPECT_EQ(notifications, 2);
 }
 
 // ---------------------------------------------------------------------------------------------
