@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "classes/Filer.h"
 #include "classes/TypInfo.h"
@@ -147,7 +148,9 @@ void MoveWithinRange(TZynTransformation& t, double d, const TZynMathVector& v) {
 // ---------------------------------------------------------------------------------------------
 // TZynControllerActions
 
-TZynControllerActions::TZynControllerActions() { std::fill(std::begin(FCodes), std::end(FCodes), ActionNone); }
+TZynControllerActions::TZynControllerActions() {
+    std::fill(std::begin(FCodes), std::end(FCodes), ActionNone);
+}
 
 void TZynControllerActions::SetAction(int32_t Index, const std::string& Text) {
     if (!InTable(Index)) return;

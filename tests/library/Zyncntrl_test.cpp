@@ -136,7 +136,8 @@ TEST(ControllerActions, UnknownTextsAndIndicesLeaveTheTableAlone) {
 
 TEST(ControllerActions, AssignCopiesTheTwelveMovementsAndKeepsResetAndAdjust) {
     TZynControllerActions source, target;
-    for (int i = 0; i < ControllerActionCount; ++i) source.SetAction(i, std::string(1, char('B' + i)));
+    for (int i = 0; i < ControllerActionCount; ++i)
+        source.SetAction(i, std::string(1, char('B' + i)));
     target.SetReset("X");
     target.SetAdjust("Y");
     int changes = 0;
@@ -156,10 +157,11 @@ TEST_F(ControllerTest, EachClassStartsWithItsBindingsAndSteps) {
     using V = std::vector<std::string>;
     const std::string n = "(None)";
     struct Case { const char* name; TZynCustomController* c; V bindings; double step, turn; };
+    const V base{n, n, n, n, n, n, n, n, n, n, n, n, "R", "A"};
     const std::vector<Case> cases = {
-        {"custom", Make<TZynCustomController>(), V{n, n, n, n, n, n, n, n, n, n, n, n, "R", "A"}, 0.1, 1.0},
-        {"car", Make<TZynCarController>(), V{n, n, n, n, n, n, n, n, n, n, n, n, "R", "A"}, 0.1, 1.0},
-        {"presentation", Make<TZynPresentationController>(), V{n, n, n, n, n, n, n, n, n, n, n, n, "R", "A"}, 0.1, 1.0},
+        {"custom", Make<TZynCustomController>(), base, 0.1, 1.0},
+        {"car", Make<TZynCarController>(), base, 0.1, 1.0},
+        {"presentation", Make<TZynPresentationController>(), base, 0.1, 1.0},
         {"person", Make<TZynPersonController>(),
          V{n, n, n, n, "Up", "Down", "Left", "Right", "PgUp", "PgDn", n, n, "R", "A"}, 0.1, 1.0},
         {"mouse", Make<TZynMouseController>(),
@@ -517,7 +519,8 @@ TEST_F(ControllerTest, AFailedStepStillReportsItsChangesAndKeepsTheHandler) {
     ctl->SetControlled(node);
     EXPECT_THROW(ctl->HandleKey(VK_UP, kNoShift), Exception);
     EXPECT_EQ(notifications, 1);  // the translation was rewritten before the failure
-    EXPECT_EQ(t->OnChange, TNotifyEvent(static_cast<TZynTransformed*>(node), &TZynTransformed::SubChange));
+    const TNotifyEvent own(static_cast<TZynTransformed*>(node), &TZynTransformed::SubChange);
+    EXPECT_EQ(t->OnChange, own);
     t->Scale()->SetValues(1, 1, 1);
     EXPECT_EQ(notifications, 2);
 }
@@ -791,7 +794,9 @@ TEST_F(ControllerTest, CarAssignCopiesItsOwnValues) {
 // Presentation
 
 TEST_F(ControllerTest, PresentationKeysSetModeAndDistance) {
-    struct Case { const char* name; uint16_t key; bool handled; TZynPresentationMode mode; float z; };
+    struct Case {
+        const char* name; uint16_t key; bool handled; TZynPresentationMode mode; float z;
+    };
     const std::vector<Case> cases = {
         {"Left", VK_LEFT, true, pmLeft, 2},
         {"Right", VK_RIGHT, true, pmRight, 2},
