@@ -466,6 +466,16 @@ TEST_F(ControllerTest, ADestroyedControlledOrCameraIsForgotten) {
     EXPECT_EQ(ctl->Actions()->GetCode(caMoveForward), VK_UP);
 }
 
+TEST_F(ControllerTest, TakingTheControlledOutOfTheSharedOwnerForgetsIt) {
+    auto* camera = Make<TZynPerspectiveCamera>();
+    auto* ctl = Make<TZynMouseController>();
+    ctl->SetControlled(camera);
+    owner.RemoveComponent(camera);
+    EXPECT_EQ(ctl->Controlled(), nullptr);
+    EXPECT_EQ(ctl->Camera(), nullptr);
+    camera->Free();
+}
+
 TEST_F(ControllerTest, AHandlerMayFreeTheControlledComponent) {
     // Up: a move, then a turn; Left: Reset; A: Adjust; PgUp: a turn.
     for (uint16_t key : {uint16_t(VK_UP), uint16_t(VK_LEFT), uint16_t('A'), uint16_t(VK_PRIOR)}) {
