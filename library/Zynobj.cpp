@@ -324,7 +324,7 @@ int32_t TZynNode::IndexOf(const TZynRender* Item) const {
 
 void TZynNode::Clear() {
     for (int32_t i = Count() - 1; i >= 0; --i)
-        if (i < Count()) RemoveAt(i, true);
+        if (i < Count()) Delete(i);
     FItems.clear();
     FIndirect.clear();
     TZynAnchor* anchor = FAnchor;

@@ -276,6 +276,32 @@ TEST_F(SceneGraph, ClearAndDestructionDetachChildrenAndFreeTheAnchor) {
     EXPECT_EQ(kept->Node(), nullptr);
 }
 
+// A node class that keeps its own bookkeeping of entries: it relies on Add reaching its Insert
+// and Clear reaching its Delete.
+class CountingNode : public TZynNode {
+public:
+    using TZynNode::TZynNode;
+    std::vector<std::string> calls;
+    void Insert(int32_t Index, TZynRender* Item) override {
+        calls.push_back("Insert " + std::to_string(Index));
+        TZynNode::Insert(Index, Item);
+    }
+    void Delete(int32_t Index) override {
+        calls.push_back("Delete " + std::to_string(Index));
+        TZynNode::Delete(Index);
+    }
+};
+
+TEST_F(SceneGraph, AddAndClearGoThroughTheOverridableEntryOperations) {
+    auto* node = new CountingNode(&owner);
+    node->Add(NewObject("a"));
+    node->Add(NewObject("b"));
+    node->Clear();
+    EXPECT_EQ(node->calls,
+              (std::vector<std::string>{"Insert 0", "Insert 1", "Delete 1", "Delete 0"}));
+    EXPECT_EQ(node->Count(), 0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Change routing
 
