@@ -402,6 +402,22 @@ TEST_F(SceneSearch, TraverseFiresDownEachUpWithLevelsAndHonoursBreak) {
                        "up root 0"}));
 }
 
+TEST_F(SceneGraph, TraverseHandlerMayFreeTheEntryItIsGiven) {
+    TZynNode* root = NewNode("root");
+    TZynNode* inner = NewNode("inner");
+    TZynObject* leaf = NewObject("leaf");
+    root->Add(inner);
+    root->Add(leaf);
+    std::vector<std::string> log;
+    root->OnTraverse = [&](vcl::TObject*, TZynRender* item, int32_t) {
+        log.push_back(item->ObjectName);
+        if (item == inner) item->Free();  // the node it was is not walked any more
+    };
+    root->Traverse();
+    EXPECT_EQ(log, (std::vector<std::string>{"inner", "leaf"}));
+    EXPECT_EQ(root->Count(), 1);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Rendering of objects and nodes
 
