@@ -174,6 +174,16 @@ void MultRight(std::array<double, 16>& S, const std::array<double, 16>& T) {
     S = r;
 }
 
+// The identity as a matrix, for the projections without a projection matrix.
+const TZynMatrix& IdentityMatrix() {
+    struct TIdentity {
+        TZynMatrix m;
+        TIdentity() { m.SetIdentityMatrix(); }
+    };
+    static const TIdentity identity;
+    return identity.m;
+}
+
 std::array<double, 16> Identity() {
     std::array<double, 16> t{};
     for (int i = 0; i < 4; ++i) t[Flat(i, i)] = 1;
@@ -224,9 +234,7 @@ TZynMathVector4d TZynMatrix::Project(const TZynMathVector4d& v, const TZynMathVe
 
 TZynMathVector4d TZynMatrix::Project(const TZynMathVector4d& v,
                                      const TZynMathVector4d& viewport) const {
-    TZynMatrix identity;
-    identity.SetIdentityMatrix();
-    return Project(v, viewport, identity);
+    return Project(v, viewport, IdentityMatrix());
 }
 
 TZynMathVector4d TZynMatrix::Project(const TZynMathVector4d& v) const {
@@ -263,9 +271,7 @@ TZynMathVector4d TZynMatrix::UnProject(const TZynMathVector4d& v, const TZynMath
 
 TZynMathVector4d TZynMatrix::UnProject(const TZynMathVector4d& v,
                                        const TZynMathVector4d& viewport) const {
-    TZynMatrix identity;
-    identity.SetIdentityMatrix();
-    return UnProject(v, viewport, identity);
+    return UnProject(v, viewport, IdentityMatrix());
 }
 
 TZynMathVector4d TZynMatrix::UnProject(const TZynMathVector4d& v) const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <utility>
 
 namespace zyn {
@@ -148,9 +149,8 @@ int32_t Partition(const iArray& keys, iArray& idx, int32_t lo, int32_t hi) {
     return j;
 }
 
-} // namespace
-
-void QuickSort(const iArray& keys, iArray& idx, int32_t lo, int32_t hi) {
+// Sorts idx[lo..hi] (lo < hi, all in range) by the partition steps.
+void SortRange(const iArray& keys, iArray& idx, int32_t lo, int32_t hi) {
     // The two parts of a partition are disjoint, so the order in which they are sorted does
     // not change the result. Recursing into the smaller part and looping over the larger one
     // keeps the stack depth logarithmic even when many keys are equal (they all stay left).
@@ -159,10 +159,10 @@ void QuickSort(const iArray& keys, iArray& idx, int32_t lo, int32_t hi) {
         const bool sortRight = hi - j >= 2, sortLeft = j - lo >= 2;
         if (sortRight && sortLeft) {
             if (hi - j < j - lo) {
-                QuickSort(keys, idx, j + 1, hi);
+                SortRange(keys, idx, j + 1, hi);
                 hi = j - 1;
             } else {
-                QuickSort(keys, idx, lo, j - 1);
+                SortRange(keys, idx, lo, j - 1);
                 lo = j + 1;
             }
         } else if (sortRight) {
@@ -173,6 +173,20 @@ void QuickSort(const iArray& keys, iArray& idx, int32_t lo, int32_t hi) {
             return;
         }
     }
+}
+
+} // namespace
+
+// A range of fewer than two entries needs no sorting. The bounds and the indices in the range
+// come from the caller, so they are checked before any of them is used.
+void QuickSort(const iArray& keys, iArray& idx, int32_t lo, int32_t hi) {
+    if (lo >= hi) return;
+    if (lo < 0 || static_cast<size_t>(hi) >= idx.size())
+        throw std::out_of_range("QuickSort: range outside the index array");
+    for (int32_t i = lo; i <= hi; ++i)
+        if (idx[static_cast<size_t>(i)] < 0 || static_cast<size_t>(idx[static_cast<size_t>(i)]) >= keys.size())
+            throw std::out_of_range("QuickSort: index outside the key array");
+    SortRange(keys, idx, lo, hi);
 }
 
 } // namespace zyn

@@ -61,7 +61,9 @@ int32_t ZynMathIntLog2(int32_t n);
 // The permutation of 0..n-1 that orders keys ascending (not stable; see QuickSort).
 iArray SortIndirect(const iArray& keys);
 // Sorts idx[lo..hi] in place by keys[idx[.]]. The order of equal keys is the one the
-// partition steps below produce; later stages of the library depend on it.
+// partition steps below produce; later stages of the library depend on it. A range of fewer
+// than two entries is left alone; bounds outside idx, or entries of idx outside keys, raise
+// std::out_of_range before anything moves.
 void QuickSort(const iArray& keys, iArray& idx, int32_t lo, int32_t hi);
 
 } // namespace zyn

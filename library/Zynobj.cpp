@@ -324,7 +324,7 @@ int32_t TZynNode::IndexOf(const TZynRender* Item) const {
 
 void TZynNode::Clear() {
     for (int32_t i = Count() - 1; i >= 0; --i)
-        if (i < Count()) RemoveAt(i, true);
+        if (i < Count()) Delete(i);
     FItems.clear();
     FIndirect.clear();
     TZynAnchor* anchor = FAnchor;
@@ -437,9 +437,17 @@ void TZynNode::DoTraverse(TObject* Sender, const TZynTraverseDownEvent& Down,
     bool stop = false;
     if (Down) Down(Sender, this, Level, stop);
     if (stop) return;
-    for (size_t i = 0; i < FItems.size(); ++i) {
-        TZynRender* item = FItems[i];
-        if (Each) Each(Sender, item, Level);
+    for (int32_t i = 0; i < Count(); ++i) {
+        TZynRender* item = FItems[static_cast<size_t>(i)];
+        if (Each) {
+            Each(Sender, item, Level);
+            // The handler may have removed (or freed) the entry: it is not walked then, and the
+            // entry that moved up into its place comes next.
+            if (IndexOf(item) < 0) {
+                --i;
+                continue;
+            }
+        }
         if (auto* node = dynamic_cast<TZynNode*>(item)) node->DoTraverse(Sender, Down, Each, Up, Level + 1);
     }
     if (Up) Up(Sender, this, Level);

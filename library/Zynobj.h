@@ -98,20 +98,20 @@ public:
     // routes its changes here. Raises "Can not create a link to myself." when Item is this
     // node or would make the graph cyclic; EListError for an index outside 0..Count.
     int32_t Add(TZynRender* Item) override;
-    void Insert(int32_t Index, TZynRender* Item);
+    virtual void Insert(int32_t Index, TZynRender* Item);
     // A link: rendered, searched, counted and written like a child, never re-parented or freed.
-    int32_t AddIndirect(TZynRender* Item);
+    virtual int32_t AddIndirect(TZynRender* Item);
     // Removes the first entry equal to Item (a direct child is detached, and freed when this
     // node owns it). Returns its index or -1; notifies OnItemNotification in both cases.
     int32_t Remove(TZynRender* Item) override;
     int32_t Extract(TZynRender* Item) override;
     // Removes exactly the entry at Index.
-    void Delete(int32_t Index);
-    void Exchange(int32_t Index1, int32_t Index2);
-    void Move(int32_t CurIndex, int32_t NewIndex);
-    int32_t IndexOf(const TZynRender* Item) const;
-    // Removes every entry and frees the anchor.
-    void Clear();
+    virtual void Delete(int32_t Index);
+    virtual void Exchange(int32_t Index1, int32_t Index2);
+    virtual void Move(int32_t CurIndex, int32_t NewIndex);
+    virtual int32_t IndexOf(const TZynRender* Item) const;
+    // Deletes every entry, last first, and frees the anchor.
+    virtual void Clear();
 
     TZynAnchor* GetAnchor();
     TZynAnchor* Anchor() const { return FAnchor; }  // nullptr until first GetAnchor

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -203,6 +205,26 @@ TEST(ZynMath, QuickSortMatchesTheRecursiveStepsIncludingEqualKeys) {
         ReferenceQuickSort(keys, expected, 0, n - 1);
         ASSERT_EQ(SortIndirect(keys), expected) << "round " << round;
     }
+}
+
+TEST(ZynMath, QuickSortLeavesShortRangesAndRefusesBadBounds) {
+    const iArray keys{3, 1, 2};
+    iArray idx{0, 1, 2};
+    QuickSort(keys, idx, 1, 1);
+    QuickSort(keys, idx, 2, 0);
+    QuickSort(keys, idx, 0, -1);
+    EXPECT_EQ(idx, (iArray{0, 1, 2}));
+    QuickSort(keys, idx, 1, 2);  // a part of the array only
+    EXPECT_EQ(idx, (iArray{0, 1, 2}));
+    QuickSort(keys, idx, 0, 2);
+    EXPECT_EQ(idx, (iArray{1, 2, 0}));
+
+    iArray bad{0, 1, 2};
+    EXPECT_THROW(QuickSort(keys, bad, -1, 2), std::out_of_range);
+    EXPECT_THROW(QuickSort(keys, bad, 0, 3), std::out_of_range);
+    bad = {0, 7, 2};
+    EXPECT_THROW(QuickSort(keys, bad, 0, 2), std::out_of_range);
+    EXPECT_EQ(bad, (iArray{0, 7, 2}));
 }
 
 TEST(ZynMath, QuickSortSortsAndKeepsAPermutation) {

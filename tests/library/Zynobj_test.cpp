@@ -276,6 +276,32 @@ TEST_F(SceneGraph, ClearAndDestructionDetachChildrenAndFreeTheAnchor) {
     EXPECT_EQ(kept->Node(), nullptr);
 }
 
+// A node class that keeps its own bookkeeping of entries: it relies on Add reaching its Insert
+// and Clear reaching its Delete.
+class CountingNode : public TZynNode {
+public:
+    using TZynNode::TZynNode;
+    std::vector<std::string> calls;
+    void Insert(int32_t Index, TZynRender* Item) override {
+        calls.push_back("Insert " + std::to_string(Index));
+        TZynNode::Insert(Index, Item);
+    }
+    void Delete(int32_t Index) override {
+        calls.push_back("Delete " + std::to_string(Index));
+        TZynNode::Delete(Index);
+    }
+};
+
+TEST_F(SceneGraph, AddAndClearGoThroughTheOverridableEntryOperations) {
+    auto* node = new CountingNode(&owner);
+    node->Add(NewObject("a"));
+    node->Add(NewObject("b"));
+    node->Clear();
+    EXPECT_EQ(node->calls,
+              (std::vector<std::string>{"Insert 0", "Insert 1", "Delete 1", "Delete 0"}));
+    EXPECT_EQ(node->Count(), 0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Change routing
 
@@ -374,6 +400,22 @@ TEST_F(SceneSearch, TraverseFiresDownEachUpWithLevelsAndHonoursBreak) {
                        "down root 0", "each a 0", "down a 1", "each x 1", "each y 1", "down y 2",
                        "up a 1", "each x 0", "each a2 0", "down a2 1", "each z 1", "up a2 1",
                        "up root 0"}));
+}
+
+TEST_F(SceneGraph, TraverseHandlerMayFreeTheEntryItIsGiven) {
+    TZynNode* root = NewNode("root");
+    TZynNode* inner = NewNode("inner");
+    TZynObject* leaf = NewObject("leaf");
+    root->Add(inner);
+    root->Add(leaf);
+    std::vector<std::string> log;
+    root->OnTraverse = [&](vcl::TObject*, TZynRender* item, int32_t) {
+        log.push_back(item->ObjectName);
+        if (item == inner) item->Free();  // the node it was is not walked any more
+    };
+    root->Traverse();
+    EXPECT_EQ(log, (std::vector<std::string>{"inner", "leaf"}));
+    EXPECT_EQ(root->Count(), 1);
 }
 
 // ---------------------------------------------------------------------------------------------
