@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "classes/Filer.h"
+#include "classes/Streams.h"
 #include "graphics/Canvas.h"
 #include "graphics/Picture.h"
 #include "sysutils/Exceptions.h"
@@ -249,6 +251,22 @@ std::vector<uint8_t> TBitmap::DIBits32() const {
     return out;
 }
 
+void TBitmap::PutDIBits32(const uint8_t* Bits) {
+    const uint8_t* src = Bits;
+    for (int32_t y = FImage.height - 1; y >= 0; --y) {
+        uint8_t* row = RowOf(FImage, y);
+        for (int32_t x = 0; x < FImage.width; ++x, src += 4) {
+            if (FImage.bitCount == 32) {
+                std::memcpy(row + size_t(x) * 4, src, 3);
+                row[size_t(x) * 4 + 3] = 0;
+            } else {
+                PutColor(FImage, row, x, RGB(src[2], src[1], src[0]));
+            }
+        }
+    }
+    Changed(this);
+}
+
 TCanvas* TBitmap::Canvas() { return FCanvas.get(); }
 
 void TBitmap::SetImage(bmp::Image Image, TPixelFormat Format) {
@@ -281,6 +299,32 @@ size_t TBitmap::LoadFromMemory(const uint8_t* Data, size_t Size) {
 }
 
 std::vector<uint8_t> TBitmap::SaveToMemory() const { return bmp::Encode(FImage); }
+
+void TBitmap::DefineProperties(TFiler* Filer) {
+    TGraphic::DefineProperties(Filer);
+    Filer->DefineBinaryProperty("Data", [this](TStream* s) { ReadData(s); },
+                                [this](TStream* s) { WriteData(s); }, !Empty());
+}
+
+void TBitmap::ReadData(TStream* Stream) {
+    uint8_t sizeBytes[4];
+    Stream->ReadBuffer(sizeBytes, 4);
+    const uint32_t size = uint32_t(sizeBytes[0]) | (uint32_t(sizeBytes[1]) << 8) |
+                          (uint32_t(sizeBytes[2]) << 16) | (uint32_t(sizeBytes[3]) << 24);
+    if (int64_t(size) > Stream->Size() - Stream->Position())
+        throw EInvalidGraphic("Bitmap image is not valid: data truncated");
+    std::vector<uint8_t> bytes(size);
+    Stream->ReadBuffer(bytes.data(), size);
+    LoadFromMemory(bytes.data(), bytes.size());
+}
+
+void TBitmap::WriteData(TStream* Stream) {
+    const std::vector<uint8_t> bytes = SaveToMemory();
+    const uint32_t size = static_cast<uint32_t>(bytes.size());
+    const uint8_t sizeBytes[4] = {uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24)};
+    Stream->WriteBuffer(sizeBytes, 4);
+    Stream->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+}
 
 void TBitmap::Changed(TObject* Sender) { TGraphic::Changed(Sender); }
 

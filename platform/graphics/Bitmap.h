@@ -57,6 +57,10 @@ public:
     // The pixels as 32 bits per pixel, B, G, R, 0, rows bottom-up without padding: what a
     // device-independent read at 32 bits gives.
     std::vector<uint8_t> DIBits32() const;
+    // The reverse: replaces every pixel from Width x Height x 4 bytes laid out as DIBits32
+    // gives them (which is also what an OpenGL read of GL_BGRA rows gives), keeping the size
+    // and pixel format; fires OnChange once.
+    void PutDIBits32(const uint8_t* Bits);
 
     TCanvas* Canvas();
 
@@ -69,6 +73,10 @@ public:
     using TGraphic::LoadFromFile;
     using TGraphic::SaveToFile;
 
+    // Form streaming: the picture as the binary property "Data", a 32-bit byte count followed
+    // by the bitmap file (written only for a non-empty bitmap).
+    void DefineProperties(TFiler* Filer) override;
+
     // Fires OnChange (the canvas calls it after every drawing operation).
     void Changed(TObject* Sender) override;
 
@@ -79,6 +87,8 @@ private:
     friend class TCanvas;
     friend class TJPEGImage;
     void SetImage(bmp::Image Image, TPixelFormat Format);
+    void ReadData(TStream* Stream);
+    void WriteData(TStream* Stream);
     void Resize(int32_t AWidth, int32_t AHeight);
 
     bmp::Image FImage;

@@ -1,10 +1,6 @@
 #include "graphics/Graphic.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-
+#include "classes/Streams.h"
 #include "sysutils/Exceptions.h"
 
 namespace vcl {
@@ -15,30 +11,22 @@ namespace detail {
 
 namespace {
 // Largest image file read: a 16384 x 16384 bitmap at 32 bits with its headers fits.
-constexpr std::streamoff kMaxFileSize = (std::streamoff(1) << 30) + (1 << 16);
+constexpr int64_t kMaxFileSize = (int64_t(1) << 30) + (1 << 16);
 } // namespace
 
 std::vector<uint8_t> ReadFileBytes(const std::string& FileName) {
-    std::ifstream in(FileName, std::ios::binary | std::ios::ate);
-    if (!in)
-        throw EFOpenError("Cannot open file \"" + FileName + "\". " + std::strerror(errno));
-    const std::streamoff size = in.tellg();
+    TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+    const int64_t size = file.Size();
     if (size < 0 || size > kMaxFileSize)
         throw EInvalidGraphic("Image file \"" + FileName + "\" is too large");
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    in.seekg(0);
-    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size))
-        throw EReadError("Stream read error");
+    file.ReadBuffer(bytes.data(), size);
     return bytes;
 }
 
 void WriteFileBytes(const std::string& FileName, const std::vector<uint8_t>& Bytes) {
-    std::ofstream out(FileName, std::ios::binary | std::ios::trunc);
-    if (!out)
-        throw EFCreateError("Cannot create file \"" + FileName + "\". " + std::strerror(errno));
-    out.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
-    out.flush();
-    if (!out) throw EWriteError("Stream write error");
+    TFileStream file(FileName, fmCreate);
+    file.WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
 }
 
 } // namespace detail
@@ -50,6 +38,18 @@ void TGraphic::LoadFromFile(const std::string& FileName) {
 
 void TGraphic::SaveToFile(const std::string& FileName) {
     detail::WriteFileBytes(FileName, SaveToMemory());
+}
+
+void TGraphic::LoadFromStream(TStream* Stream) {
+    const int64_t start = Stream->Position();
+    const std::string bytes = Stream->ReadRemaining();
+    const size_t used = LoadFromMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    Stream->SetPosition(start + static_cast<int64_t>(used));
+}
+
+void TGraphic::SaveToStream(TStream* Stream) {
+    const std::vector<uint8_t> bytes = SaveToMemory();
+    Stream->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
 void TGraphic::Changed(TObject*) { OnChange(this); }

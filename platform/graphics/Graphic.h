@@ -39,6 +39,9 @@ public:
     // Files: EFOpenError / EFCreateError when the file cannot be opened or created.
     virtual void LoadFromFile(const std::string& FileName);
     virtual void SaveToFile(const std::string& FileName);
+    // Streams: the image starts at the stream's position, which ends right after it.
+    virtual void LoadFromStream(TStream* Stream);
+    virtual void SaveToStream(TStream* Stream);
 
     TNotifyEvent OnChange;
 
