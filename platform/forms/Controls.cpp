@@ -15,9 +15,12 @@ namespace vcl {
 
 namespace {
 
-const std::vector<std::string> kAlignNames{"alNone", "alTop", "alBottom", "alLeft", "alRight",
-                                           "alClient"};
-const std::vector<std::string> kAnchorNames{"akLeft", "akTop", "akRight", "akBottom"};
+std::vector<std::string> AlignNames() {
+    return {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"};
+}
+std::vector<std::string> AnchorNames() {
+    return {"akLeft", "akTop", "akRight", "akBottom"};
+}
 
 THandle NextHandle() {
     static THandle next = 0;
@@ -33,8 +36,8 @@ VCL_IMPLEMENT_CLASS_PROPS(TControl, TComponent, [](TPropertyBuilder<TControl>& p
     p.Integer("Top", &TControl::Top, &TControl::SetTop);
     p.Integer("Width", &TControl::Width, &TControl::SetWidth);
     p.Integer("Height", &TControl::Height, &TControl::SetHeight);
-    p.Enum("Align", &TControl::Align, &TControl::SetAlign, kAlignNames, alNone);
-    p.Set("Anchors", &TControl::Anchors, &TControl::SetAnchors, kAnchorNames, 3);
+    p.Enum("Align", &TControl::Align, &TControl::SetAlign, AlignNames(), alNone);
+    p.Set("Anchors", &TControl::Anchors, &TControl::SetAnchors, AnchorNames(), 3);
     p.Bool("Visible", &TControl::Visible, &TControl::SetVisible, true);
     p.Bool("Enabled", &TControl::Enabled, &TControl::SetEnabled, true);
     p.String("Caption", &TControl::Caption, &TControl::SetCaption);
