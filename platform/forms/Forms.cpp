@@ -268,6 +268,9 @@ void TCustomForm::Activate() {
     if (previous && previous != this) previous->Deactivate();
     FActive = true;
     Screen->SetActiveForm(this);
+    // Headless, nothing else can take the focus: a form that shows makes the application
+    // active. The FLTK back end follows the window manager's focus instead.
+    if (Backend().IsHeadless()) Application->SetActive(true);
     if (!FActiveControl) SelectNext(true);
     OnActivate(this);
 }
