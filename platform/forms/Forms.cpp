@@ -150,7 +150,8 @@ void TCustomForm::InitForm() {
 }
 
 void TCustomForm::Destroying() {
-    if (FCreated) OnDestroy(this);
+    // Runs again when an owner that is being freed frees this form: OnDestroy fires once.
+    if (FCreated && !ComponentState().Contains(csDestroying)) OnDestroy(this);
     if (Screen && Screen->ActiveForm() == this) Screen->SetActiveForm(nullptr);
     FActiveControl = nullptr;
     if (FMenu) {

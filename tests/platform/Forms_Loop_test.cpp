@@ -242,6 +242,15 @@ TEST_F(FormsLoop, ReleaseFreesTheFormFromTheLoop) {
     Application->ProcessMessages();
     EXPECT_TRUE(destroyed);
 
+    // A form freed with its owner says OnDestroy once.
+    auto* owner = new TComponent(nullptr);
+    auto* owned = new TForm(owner);
+    int destroys = 0;
+    owned->OnDestroy = [&](TObject*) { ++destroys; };
+    owned->InitForm();
+    owner->Free();
+    EXPECT_EQ(destroys, 1);
+
     // A form freed before the loop gets to it is simply forgotten.
     auto* other = new TForm(Application);
     other->Release();
