@@ -268,8 +268,14 @@ VCL_IMPLEMENT_CLASS_PROPS(TWinControl, TControl, [](TPropertyBuilder<TWinControl
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
 TWinControl::~TWinControl() {
-    // Children that someone else owns lose their parent.
-    for (TControl* c : std::vector<TControl*>(FControls)) c->FParent = nullptr;
+    // Children that someone else owns lose their parent, and with it their mirrors; then this
+    // control's own mirror goes while the control is still a TWinControl.
+    for (TControl* c : std::vector<TControl*>(FControls)) {
+        c->FParent = nullptr;
+        c->FPeer.reset();
+    }
+    FControls.clear();
+    SetPeer(nullptr);
 }
 
 void TWinControl::Destroying() {
@@ -305,7 +311,12 @@ void TWinControl::InsertControl(TControl* AControl) {
 void TWinControl::RemoveControl(TControl* AControl) {
     auto it = std::find(FControls.begin(), FControls.end(), AControl);
     if (it == FControls.end()) return;
-    if (auto* win = dynamic_cast<TWinControl*>(AControl)) win->DestroyHandle();
+    // Mirrors live in their parent's window: the whole subtree lets go of them, and gets new
+    // ones under its next parent.
+    if (auto* win = dynamic_cast<TWinControl*>(AControl)) {
+        win->DestroyHandle();
+        win->ReleasePeers();
+    }
     AControl->FPeer.reset();
     FControls.erase(it);
     if (AControl->FParent == this) AControl->FParent = nullptr;
@@ -354,6 +365,13 @@ void TWinControl::CreateHandle() {
     for (TControl* c : FControls) {
         if (auto* win = dynamic_cast<TWinControl*>(c)) win->CreateHandle();
         else if (!c->Peer()) c->SetPeer(Backend().CreatePeer(c));
+    }
+}
+
+void TWinControl::ReleasePeers() {
+    for (TControl* c : FControls) {
+        if (auto* win = dynamic_cast<TWinControl*>(c)) win->ReleasePeers();
+        c->FPeer.reset();
     }
 }
 

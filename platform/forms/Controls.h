@@ -275,6 +275,7 @@ private:
     void CreateHandle();
     void AlignControls();
     void InvalidateTree();
+    void ReleasePeers();
 
     std::vector<TControl*> FControls;
     THandle FHandle = 0;

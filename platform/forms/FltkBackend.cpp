@@ -208,8 +208,6 @@ void WindowPos(const TControl* c, int& x, int& y) {
 
 void Dispose(Fl_Widget*& w) {
     if (!w) return;
-    if (Fl_Group* g = w->as_group())
-        while (g->children()) g->remove(g->child(0));  // children belong to their own peers
     if (w->parent()) w->parent()->remove(w);
     if (Fl_Window* win = w->as_window()) win->hide();
     w->user_data(nullptr);  // deletion waits for the loop; its peer is gone now
@@ -243,7 +241,17 @@ void DrawBitmap(const TBitmap& bitmap, int x, int y, int w = -1, int h = -1) {
 class TFltkPeer : public TControlPeer {
 public:
     explicit TFltkPeer(TControl* Control) : FControl(Control) {}
-    ~TFltkPeer() override { Dispose(FWidget); }
+    ~TFltkPeer() override {
+        // Widgets of child controls belong to their own peers: they leave this group first,
+        // so deleting it never deletes them (its own inner widgets go with it).
+        Fl_Group* group = FWidget ? FWidget->as_group() : nullptr;
+        if (auto* win = dynamic_cast<TWinControl*>(FControl); win && group)
+            for (int i = 0; i < win->ControlCount(); ++i)
+                if (auto* child = dynamic_cast<TFltkPeer*>(win->Controls(i)->Peer());
+                    child && child->FWidget && child->FWidget->parent() == group)
+                    group->remove(child->FWidget);
+        Dispose(FWidget);
+    }
 
     Fl_Widget* Widget() const { return FWidget; }
     TControl* Control() const { return FControl; }

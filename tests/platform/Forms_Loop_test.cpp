@@ -14,6 +14,7 @@
 
 #include "forms/Backend.h"
 #include "forms/Dialogs.h"
+#include "forms/ExtCtrls.h"
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
 #include "graphics/Bitmap.h"
@@ -111,6 +112,19 @@ TEST_F(FormsLoop, PaintsWaitForTheLoopAndRunOnce) {
     view->SetBounds(0, 0, 40, 10);
     view->Repaint();
     EXPECT_EQ(view->CanvasBitmap()->Height(), 10);
+
+    // Moving a container moves the windows inside it: they are made again under the new one.
+    auto* box = new TPanel(form);
+    box->SetParent(form);
+    auto* inner = new TCountingControl(form);
+    inner->SetParent(box);
+    EXPECT_EQ(inner->created, 1);
+    auto* other = new TPanel(form);
+    other->SetParent(form);
+    box->SetParent(other);
+    EXPECT_EQ(inner->destroyed, 1);
+    EXPECT_EQ(inner->created, 2);
+    EXPECT_TRUE(inner->HandleAllocated());
 
     view->RecreateWnd();
     EXPECT_EQ(view->destroyed, 1);
