@@ -463,6 +463,10 @@ void TApplication::SetActive(bool Value) {
     else OnDeactivate(this);
 }
 
+THandle TApplication::Handle() const {
+    return FMainForm && FMainForm->HandleAllocated() ? FMainForm->Handle() : 0;
+}
+
 bool TApplication::Idle() {
     bool done = true;
     OnIdle(this, done);
@@ -608,6 +612,19 @@ bool ShellOpen(const std::string& FileOrAddress) {
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace vcl
+
+namespace vcl {
+
+intptr_t ShellExecute(THandle, const std::string& Operation, const std::string& File,
+                      const std::string&, const std::string&, int) {
+    std::string verb = Operation;
+    std::transform(verb.begin(), verb.end(), verb.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (!verb.empty() && verb != "open") return 31;
+    return ShellOpen(File) ? 42 : 2;
 }
 
 } // namespace vcl

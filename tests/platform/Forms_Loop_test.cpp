@@ -300,9 +300,12 @@ TEST(FormsShell, ShellOpenPassesTheAddressAsOneArgument) {
     EXPECT_EQ(got, address + "|1");
     EXPECT_FALSE(std::ifstream(folder + "/pwned").good());
 
+    EXPECT_EQ(ShellExecute(Application->Handle(), "print", address, "", "", SW_SHOWNORMAL), 31);
+
     setenv("PATH", folder.c_str(), 1);
     std::remove((folder + "/xdg-open").c_str());
     EXPECT_FALSE(ShellOpen("https://example.org/"));
+    EXPECT_LE(ShellExecute(0, "open", "https://example.org/", "", "", SW_SHOWNORMAL), 32);
 
     setenv("PATH", savedPath.c_str(), 1);
     std::remove(out.c_str());
