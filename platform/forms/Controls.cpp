@@ -95,8 +95,11 @@ TCustomForm* TControl::ParentForm() const {
 }
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-    AWidth = std::max(AWidth, 0);
-    AHeight = std::max(AHeight, 0);
+    // Values come from form text too: kept in a range where every sum of them still fits.
+    ALeft = std::clamp(ALeft, -kMaxCoord, kMaxCoord);
+    ATop = std::clamp(ATop, -kMaxCoord, kMaxCoord);
+    AWidth = std::clamp(AWidth, 0, kMaxCoord);
+    AHeight = std::clamp(AHeight, 0, kMaxCoord);
     if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
     const bool resized = AWidth != FWidth || AHeight != FHeight;
     FLeft = ALeft;
@@ -109,11 +112,11 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 }
 
 void TControl::SetClientWidth(int Value) {
-    SetWidth(Value + (FWidth - ClientWidth()));
+    SetWidth(std::clamp(Value, 0, kMaxCoord) + (FWidth - ClientWidth()));
 }
 
 void TControl::SetClientHeight(int Value) {
-    SetHeight(Value + (FHeight - ClientHeight()));
+    SetHeight(std::clamp(Value, 0, kMaxCoord) + (FHeight - ClientHeight()));
 }
 
 void TControl::SetAlign(TAlign Value) {
