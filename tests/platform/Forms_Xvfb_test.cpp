@@ -8,11 +8,15 @@
 
 #include "forms/Backend.h"
 #include "forms/Forms.h"
+#include "forms/ComCtrls.h"
+#include "forms/ExtCtrls.h"
+#include "forms/Menus.h"
 #include "forms/StdCtrls.h"
 
 // After the forms headers: Xlib defines macros (KeyPress, None, Bool) that clash with names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -102,7 +106,7 @@ std::string StartXvfb(TProcess& server) {
 
 // Runs the message loop until Done holds; false when it never did (a bounded number of turns).
 bool PumpUntil(const std::function<bool()>& Done) {
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         if (Done()) return true;
         Application->ProcessMessages();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -145,6 +149,115 @@ void SendButton(Display* x, Window w, int type, int px, int py) {
     e.xbutton.same_screen = True;
     XSendEvent(x, w, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
     XFlush(x);
+}
+
+Window FindWindowNamed(Display* x, const std::string& title) {
+    Window root = DefaultRootWindow(x), r = 0, p = 0, *children = nullptr, found = 0;
+    unsigned int count = 0;
+    if (!XQueryTree(x, root, &r, &p, &children, &count)) return 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        if (XFetchName(x, children[i], &name) && name) {
+            if (title == name) found = children[i];
+            XFree(name);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+void SendKey(Display* x, Window w, KeySym sym) {
+    for (int type : {KeyPress, KeyRelease}) {
+        XEvent e{};
+        e.xkey.type = type;
+        e.xkey.display = x;
+        e.xkey.window = w;
+        e.xkey.root = DefaultRootWindow(x);
+        e.xkey.keycode = XKeysymToKeycode(x, sym);
+        e.xkey.same_screen = True;
+        XSendEvent(x, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+    }
+    XFlush(x);
+}
+
+// Every kind of control in one form: shown, typed into, resized and freed without trouble.
+void RunRichForm(Display* x) {
+    auto* form = new TForm(nullptr);
+    form->SetBounds(10, 10, 400, 300);
+    form->SetKeyPreview(true);
+    auto* menu = new TMainMenu(form);
+    auto* file = new TMenuItem(form);
+    file->SetCaption("&File");
+    menu->Items()->Add(file);
+    auto* exit = new TMenuItem(form);
+    exit->SetCaption("E&xit");
+    file->Add(exit);
+    form->SetMenu(menu);
+    auto* panel = new TPanel(form);
+    panel->SetParent(form);
+    panel->SetWidth(150);
+    panel->SetAlign(alRight);
+    auto* edit = new TEdit(form);
+    edit->SetParent(panel);
+    edit->SetBounds(5, 5, 100, 22);
+    auto* updown = new TUpDown(form);
+    updown->SetParent(panel);
+    updown->SetAssociate(edit);
+    auto* memo = new TMemo(form);
+    memo->SetParent(panel);
+    memo->SetBounds(5, 40, 140, 60);
+    memo->Lines()->Add("line");
+    auto* combo = new TComboBox(form);
+    combo->SetParent(panel);
+    combo->SetTop(110);
+    combo->Items()->Add("one");
+    auto* label = new TLabel(form);
+    label->SetParent(form);
+    label->SetCaption("&Label");
+    auto* bar = new TTrackBar(form);
+    bar->SetParent(form);
+    bar->SetTop(30);
+    auto* progress = new TProgressBar(form);
+    progress->SetParent(form);
+    progress->SetTop(90);
+    progress->SetPosition(40);
+    auto* shape = new TShape(form);
+    shape->SetParent(form);
+    shape->SetBounds(10, 120, 40, 40);
+    auto* bevel = new TBevel(form);
+    bevel->SetParent(form);
+    bevel->SetBounds(60, 120, 40, 40);
+    auto* check = new TCheckBox(form);
+    check->SetParent(form);
+    check->SetTop(170);
+    std::string previewed;
+    form->OnKeyDown = [&](TObject*, uint16_t& key, TShiftState) { previewed += char(key); };
+
+    form->SetCaption("rich form");
+    form->Show();
+    edit->SetFocus();
+    // The form's X window, found by its title once the server has it.
+    Window formWindow = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (formWindow = FindWindowNamed(x, "rich form")) != 0; }));
+    SendKey(x, formWindow, XK_a);
+    // The key reaches the focused edit through the form's preview; the edit already showed
+    // the up-down's position.
+    EXPECT_TRUE(PumpUntil([&] { return edit->Text() == "0a"; })) << edit->Text();
+    EXPECT_EQ(previewed, "A");
+
+    form->SetBounds(10, 10, 500, 350);
+    Application->ProcessMessages();
+    EXPECT_EQ(panel->Left(), 350);
+    // Reparenting a container with controls inside it, and freeing a control on its own.
+    auto* holder = new TPanel(form);
+    holder->SetParent(form);
+    check->SetParent(holder);
+    holder->SetParent(panel);
+    combo->Free();
+    Application->ProcessMessages();
+    EXPECT_NE(check->Peer(), nullptr);
+    form->Free();
+    Application->ProcessMessages();
 }
 
 void RunOnDisplay() {
@@ -196,6 +309,7 @@ void RunOnDisplay() {
 
     form->Free();
     Application->ProcessMessages();
+    RunRichForm(x);
     XCloseDisplay(x);
 }
 
