@@ -1,15 +1,23 @@
 // TComponent: ownership, names, tags, component state and free notification.
 //
 // Destruction follows the class library's order. Free() (or the owner freeing it) runs
-// BeginDestroy() while the object is still whole: it sets csDestroying, tells every component
-// that asked for free notification (Notification(this, opRemove)) and frees the owned
-// components (each removed from this owner with a notification), then removes itself from its
-// owner, and only then deletes the object. The destructor of TComponent runs the same steps
-// when they have not run yet (a plain delete), but by then only the base is left, so library
-// code always frees components with Free().
+// BeginDestroy() while the object is still whole: it calls Destroying() (csDestroying here and
+// in every owned component), tells every component linked by FreeNotification
+// (Notification(this, opRemove)), frees the owned components (last first; each is removed from
+// this owner with an opRemove notification to the owner and its components, then freed with
+// Free), then removes itself from its owner, and only then deletes the object. The destructor
+// of TComponent runs the same steps when they have not run yet (a plain delete, or a component
+// that is a member or lives on the stack), but by then only the base is left, so library code
+// always frees heap components with Free().
+//
+// Watched references: a component that keeps a pointer to another component it does not own
+// holds it in a TComponentRef<T> (below). The reference registers the free-notification link
+// and is cleared automatically, right after the holder's Notification(target, opRemove) has
+// run, so the holder's override still sees the old value and the pointer never dangles.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +34,23 @@ using TComponentState = TSet<TComponentStateFlag, 16>;
 
 enum TOperation { opInsert, opRemove };
 
+class TComponent;
+using TGetChildProc = std::function<void(TComponent*)>;
+
+namespace detail {
+// The part of a TComponentRef the holder knows about, so it can clear it.
+class TComponentRefBase {
+public:
+    virtual void Released(TComponent* AComponent) = 0;
+
+protected:
+    ~TComponentRefBase() = default;
+};
+} // namespace detail
+
+// True when Ident is a letter or '_' followed by letters, digits or '_' (ASCII).
+bool IsValidIdent(const std::string& Ident);
+
 class TComponent : public TPersistent {
     VCL_CLASS(TComponent, TPersistent)
 public:
@@ -34,8 +59,8 @@ public:
     TComponent(const TComponent&) = delete;
     TComponent& operator=(const TComponent&) = delete;
 
-    // Destroys the component in the class library's order (see above). Safe on nullptr via
-    // the free function FreeAndNil / vcl::Free.
+    // Destroys the component in the class library's order (see above). For a pointer that may
+    // be nullptr use FreeAndNil.
     void Free();
 
     TComponent* Owner() const { return FOwner; }
@@ -46,7 +71,8 @@ public:
 
     const std::string& Name() const { return FName; }
     // Raises EComponentError "'%s' is not a valid component name" for a non-identifier and
-    // "A component named %s already exists" when the owner has another with that name.
+    // "A component named %s already exists" when the owner has another with that name (names
+    // compare without regard to case). The empty name is allowed and never clashes.
     virtual void SetName(const std::string& NewName);
 
     intptr_t Tag() const { return FTag; }
@@ -55,32 +81,53 @@ public:
     const TComponentState& ComponentState() const { return FComponentState; }
     void SetDesigning(bool Value);  // includes/excludes csDesigning here and in owned components
 
+    // Takes AComponent into this owner's list (it leaves its previous owner first); the name
+    // must be unique here. Sends Notification(AComponent, opInsert) to this owner and its
+    // components. RemoveComponent sends opRemove the same way, then takes it out of the list.
     void InsertComponent(TComponent* AComponent);
     void RemoveComponent(TComponent* AComponent);
     void DestroyComponents();
 
-    // Asks AComponent to call this->Notification(AComponent, opRemove) when it is freed (and
-    // vice versa: the link is mutual, as in the class library).
+    // Links this component and AComponent: when either is freed, the other receives
+    // Notification(freed, opRemove). The link is mutual, as in the class library.
     void FreeNotification(TComponent* AComponent);
     void RemoveFreeNotification(TComponent* AComponent);
 
-    // Streaming state for readers (csLoading while a form file fills the component).
+    // Streaming. The form writer asks GetChildren for the components written nested inside
+    // this one: by default the root lists the components it owns, in creation order, and
+    // other components list none. Components with a parent concept override these.
+    virtual void GetChildren(const TGetChildProc& Proc, TComponent* Root);
+    virtual bool HasParent() const { return false; }
+    virtual TComponent* GetParentComponent() const { return nullptr; }
+    virtual void SetParentComponent(TComponent*) {}
+
+    // Called by the form reader on every component it filled, after all references are
+    // resolved; the default clears csLoading.
     virtual void Loaded();
     void SetLoading(bool Value);
     void SetReading(bool Value);
 
 protected:
+    // Called for insertions into and removals from this owner, and for the free notifications
+    // this component asked for. The default forwards the call to every owned component;
+    // overrides call the inherited one.
     virtual void Notification(TComponent* AComponent, TOperation Operation);
-    // Called first by BeginDestroy, while the object is whole (sets csDestroying).
+    // Called first by BeginDestroy, while the object is whole (sets csDestroying here and in
+    // the owned components).
     virtual void Destroying();
     virtual void ValidateRename(TComponent* AComponent, const std::string& CurName,
                                 const std::string& NewName);
     void BeginDestroy();
 
 private:
+    template <class T> friend class TComponentRef;
+
     void Insert(TComponent* AComponent);
     void Remove(TComponent* AComponent);
-    void RemoveNotification(TComponent* AComponent);
+    void RemoveFreeNotifications();
+    // Delivers Notification to Target, then clears Target's watched references to AComponent.
+    static void Notify(TComponent* Target, TComponent* AComponent, TOperation Operation);
+    void ReleaseRefs(TComponent* AComponent);
 
     TComponent* FOwner = nullptr;
     std::string FName;
@@ -88,7 +135,43 @@ private:
     TComponentState FComponentState;
     std::vector<TComponent*> FComponents;
     std::vector<TComponent*> FFreeNotifies;
+    std::vector<detail::TComponentRefBase*> FRefs;
     bool FDestroyStarted = false;
+};
+
+// A watched reference held by a component (the holder) to another component it does not own:
+//     TComponentRef<TZynCamera> FCamera{this};
+//     FCamera = camera;            // registers the free-notification link
+//     if (FCamera) FCamera->...;   // nullptr once the camera was freed
+// The holder's Notification(camera, opRemove) still sees the old value; the reference is
+// cleared right after it returns.
+template <class T>
+class TComponentRef final : private detail::TComponentRefBase {
+public:
+    explicit TComponentRef(TComponent* Holder) : FHolder(Holder) { FHolder->FRefs.push_back(this); }
+    ~TComponentRef() {
+        auto& refs = FHolder->FRefs;
+        for (auto it = refs.begin(); it != refs.end(); ++it)
+            if (*it == this) { refs.erase(it); break; }
+    }
+    TComponentRef(const TComponentRef&) = delete;
+    TComponentRef& operator=(const TComponentRef&) = delete;
+
+    TComponentRef& operator=(T* Value) { Set(Value); return *this; }
+    void Set(T* Value) {
+        FValue = Value;
+        if (Value) FHolder->FreeNotification(Value);
+    }
+    T* Get() const { return FValue; }
+    operator T*() const { return FValue; }
+    T* operator->() const { return FValue; }
+
+private:
+    void Released(TComponent* AComponent) override {
+        if (FValue && static_cast<TComponent*>(FValue) == AComponent) FValue = nullptr;
+    }
+    TComponent* FHolder;
+    T* FValue = nullptr;
 };
 
 // Frees a component (nullptr is fine) and clears the pointer.

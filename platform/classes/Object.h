@@ -85,14 +85,17 @@ private:
         return &meta;                                                      \
     }
 
+// The table is filled on first use; a property may name its own class (a reference to another
+// component of the same class), so the metaclass exists before its table is filled.
 #define VCL_IMPLEMENT_CLASS_PROPS(Self, Base, declare)                     \
     ::vcl::TClass Self::StaticClass() {                                    \
-        static const ::vcl::TMetaClass meta = [] {                         \
-            ::vcl::TMetaClass m{#Self, Base::StaticClass(),                \
-                                ::vcl::detail::MakeFactory<Self>(), {}};   \
-            ::vcl::TPropertyBuilder<Self> builder(m);                      \
+        static ::vcl::TMetaClass meta{#Self, Base::StaticClass(),          \
+                                      ::vcl::detail::MakeFactory<Self>(), {}}; \
+        static bool filled = false;                                        \
+        if (!filled) {                                                     \
+            filled = true;                                                 \
+            ::vcl::TPropertyBuilder<Self> builder(meta);                   \
             declare(builder);                                              \
-            return m;                                                      \
-        }();                                                               \
+        }                                                                  \
         return &meta;                                                      \
     }

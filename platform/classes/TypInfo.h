@@ -5,6 +5,7 @@
 #include <any>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,9 @@ struct TPropInfo {
     bool ownedObject = false;            // tkClass: a sub-object streamed as nested properties
     bool hasDefault = false;             // ordinal kinds only, as in the class library
     int64_t defaultOrd = 0;
+    int64_t minOrd = INT64_MIN;          // tkInteger: the range the property's type holds
+    int64_t maxOrd = INT64_MAX;
+    bool singleFloat = false;            // tkFloat: a Single, written with float precision
 
     // Accessors by kind (ordinals, sets as bit masks and booleans use the ordinal pair).
     std::function<int64_t(const TObject*)> getOrd;
@@ -66,6 +70,13 @@ public:
         auto& p = Add(name, tkInteger);
         p.getOrd = [get](const TObject* o) { return static_cast<int64_t>(Call(get, o)); };
         p.setOrd = [set](TObject* o, int64_t v) { Apply(set, o, v); };
+        using V = std::decay_t<decltype(Call(get, static_cast<const TObject*>(nullptr)))>;
+        if constexpr (std::is_integral_v<V> && sizeof(V) < sizeof(int64_t)) {
+            p.minOrd = std::numeric_limits<V>::min();
+            p.maxOrd = std::numeric_limits<V>::max();
+        } else if constexpr (std::is_unsigned_v<V>) {
+            p.minOrd = 0;
+        }
         SetDefault(p, def);
         return p;
     }
@@ -92,6 +103,20 @@ public:
         auto& p = Add(name, tkFloat);
         p.getFloat = [get](const TObject* o) { return static_cast<double>(Call(get, o)); };
         p.setFloat = [set](TObject* o, double v) { Apply(set, o, v); };
+        using V = std::decay_t<decltype(Call(get, static_cast<const TObject*>(nullptr)))>;
+        p.singleFloat = std::is_same_v<V, float>;
+        return p;
+    }
+    // A set of enumeration values: the getter returns a TSet<E, N> (or an integer bit mask),
+    // the setter takes one. Values with an ordinal of 64 or more are not streamed.
+    template <class Getter, class Setter>
+    TPropInfo& Set(const std::string& name, Getter get, Setter set, std::vector<std::string> names,
+                   std::optional<int64_t> defMask = {}) {
+        auto& p = Add(name, tkSet);
+        p.enumNames = std::move(names);
+        p.getOrd = [get](const TObject* o) { return ToMask(Call(get, o)); };
+        p.setOrd = [set](TObject* o, int64_t v) { ApplySet(set, o, v); };
+        SetDefault(p, defMask);
         return p;
     }
     template <class Get, class Set>
@@ -184,6 +209,39 @@ private:
         T* self = static_cast<T*>(o);
         using Arg = typename SetterArg<Set>::type;
         (self->*set)(dynamic_cast<Arg>(v));
+    }
+    template <class V>
+    static int64_t ToMask(const V& v) {
+        if constexpr (std::is_integral_v<V>) {
+            return static_cast<int64_t>(v);
+        } else {
+            uint64_t mask = 0;
+            const auto& bits = v.Bits();
+            for (size_t i = 0; i < bits.size() && i < 64; ++i)
+                if (bits.test(i)) mask |= uint64_t(1) << i;
+            return static_cast<int64_t>(mask);
+        }
+    }
+    template <class V>
+    static V FromMask(int64_t v) {
+        if constexpr (std::is_integral_v<V>) {
+            return static_cast<V>(v);
+        } else {
+            V result;
+            auto& bits = result.Bits();
+            for (size_t i = 0; i < bits.size() && i < 64; ++i)
+                if (static_cast<uint64_t>(v) & (uint64_t(1) << i)) bits.set(i);
+            return result;
+        }
+    }
+    template <class Setter>
+    static void ApplySet(Setter set, TObject* o, int64_t v) {
+        T* self = static_cast<T*>(o);
+        if constexpr (std::is_member_function_pointer_v<Setter>) {
+            (self->*set)(FromMask<typename SetterArg<Setter>::type>(v));
+        } else {
+            self->*set = FromMask<std::remove_reference_t<decltype(self->*set)>>(v);
+        }
     }
     template <class S> struct SetterArg;
     template <class C, class R, class A> struct SetterArg<R (C::*)(A)> {

@@ -31,5 +31,8 @@ VCL_DECLARE_EXCEPTION(EReadError, EStreamError);      // read past the end / mal
 VCL_DECLARE_EXCEPTION(EWriteError, EStreamError);
 VCL_DECLARE_EXCEPTION(EClassNotFound, EReadError);    // form file names an unregistered class
 VCL_DECLARE_EXCEPTION(EInvalidGraphic, Exception);    // unreadable or corrupt image file
+VCL_DECLARE_EXCEPTION(EStringListError, EListError);  // string list index, duplicates, sorting
+VCL_DECLARE_EXCEPTION(EBitsError, Exception);         // negative bit index
+VCL_DECLARE_EXCEPTION(EVariantError, Exception);      // variant of a kind that cannot convert
 
 } // namespace vcl

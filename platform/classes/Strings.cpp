@@ -1,0 +1,432 @@
+#include "classes/Strings.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "classes/MergeSort.h"
+#include "classes/Streams.h"
+#include "sysutils/SysUtils.h"
+
+namespace vcl {
+
+VCL_IMPLEMENT_CLASS(TStrings, TPersistent)
+VCL_IMPLEMENT_CLASS(TStringList, TStrings)
+
+// ---------------------------------------------------------------------------------------------
+// TStrings
+
+void TStrings::IndexError(int Index) {
+    throw EStringListError(Format("List index out of bounds (%d)", Index));
+}
+
+int TStrings::CompareStrings(const std::string& S1, const std::string& S2) const {
+    return CompareText(S1, S2);
+}
+
+int TStrings::Add(const std::string& S) {
+    const int index = Count();
+    Insert(index, S);
+    return index;
+}
+
+int TStrings::AddObject(const std::string& S, TObject* AObject) {
+    const int index = Add(S);
+    SetObjects(index, AObject);
+    return index;
+}
+
+void TStrings::InsertObject(int Index, const std::string& S, TObject* AObject) {
+    Insert(Index, S);
+    SetObjects(Index, AObject);
+}
+
+void TStrings::AddStrings(const TStrings* Strings) {
+    if (!Strings) return;
+    BeginUpdate();
+    try {
+        const int n = Strings->Count();   // fixed first: Strings may be this list
+        for (int i = 0; i < n; ++i) AddObject(Strings->Strings(i), Strings->Objects(i));
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TStrings::Exchange(int Index1, int Index2) {
+    BeginUpdate();
+    try {
+        const std::string s = Strings(Index1);
+        TObject* o = Objects(Index1);
+        SetStrings(Index1, Strings(Index2));
+        SetObjects(Index1, Objects(Index2));
+        SetStrings(Index2, s);
+        SetObjects(Index2, o);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TStrings::Move(int CurIndex, int NewIndex) {
+    if (CurIndex == NewIndex) return;
+    BeginUpdate();
+    try {
+        const std::string s = Strings(CurIndex);
+        TObject* o = Objects(CurIndex);
+        if (NewIndex < 0 || NewIndex >= Count()) IndexError(NewIndex);
+        Delete(CurIndex);
+        InsertObject(NewIndex, s, o);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+int TStrings::IndexOf(const std::string& S) const {
+    for (int i = 0; i < Count(); ++i)
+        if (CompareStrings(Strings(i), S) == 0) return i;
+    return -1;
+}
+
+int TStrings::IndexOfName(const std::string& Name) const {
+    for (int i = 0; i < Count(); ++i) {
+        const std::string s = Strings(i);
+        const size_t eq = s.find('=');
+        if (eq != std::string::npos && CompareStrings(s.substr(0, eq), Name) == 0) return i;
+    }
+    return -1;
+}
+
+int TStrings::IndexOfObject(const TObject* AObject) const {
+    for (int i = 0; i < Count(); ++i)
+        if (Objects(i) == AObject) return i;
+    return -1;
+}
+
+std::string TStrings::Names(int Index) const {
+    const std::string s = Strings(Index);
+    const size_t eq = s.find('=');
+    return eq == std::string::npos ? std::string() : s.substr(0, eq);
+}
+
+std::string TStrings::ValueFromIndex(int Index) const {
+    const std::string s = Strings(Index);
+    const size_t eq = s.find('=');
+    return eq == std::string::npos ? std::string() : s.substr(eq + 1);
+}
+
+std::string TStrings::Values(const std::string& Name) const {
+    const int i = IndexOfName(Name);
+    return i < 0 ? std::string() : ValueFromIndex(i);
+}
+
+void TStrings::SetValues(const std::string& Name, const std::string& Value) {
+    int i = IndexOfName(Name);
+    if (!Value.empty()) {
+        if (i < 0) i = Add("");
+        SetStrings(i, Name + "=" + Value);
+    } else if (i >= 0) {
+        Delete(i);
+    }
+}
+
+std::string TStrings::Text() const {
+    std::string text;
+    for (int i = 0; i < Count(); ++i) {
+        text += Strings(i);
+        text += "\r\n";
+    }
+    return text;
+}
+
+void TStrings::SetText(const std::string& Value) {
+    BeginUpdate();
+    try {
+        Clear();
+        size_t i = 0;
+        const size_t n = Value.size();
+        while (i < n) {
+            const size_t start = i;
+            while (i < n && Value[i] != '\r' && Value[i] != '\n') ++i;
+            Add(Value.substr(start, i - start));
+            if (i < n && Value[i] == '\r') ++i;
+            if (i < n && Value[i] == '\n') ++i;
+        }
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+namespace {
+bool NeedsQuotes(const std::string& S) {
+    for (char c : S)
+        if (static_cast<unsigned char>(c) <= ' ' || c == '"' || c == ',') return true;
+    return false;
+}
+// Separating blanks: every byte up to ' ', NUL included (a NUL must not stall the reader).
+bool IsCommaBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+} // namespace
+
+std::string TStrings::CommaText() const {
+    if (Count() == 1 && Strings(0).empty()) return "\"\"";
+    std::string text;
+    for (int i = 0; i < Count(); ++i) {
+        const std::string s = Strings(i);
+        if (i > 0) text += ',';
+        text += NeedsQuotes(s) ? "\"" + StringReplaceAll(s, "\"", "\"\"") + "\"" : s;
+    }
+    return text;
+}
+
+void TStrings::SetCommaText(const std::string& Value) {
+    BeginUpdate();
+    try {
+        Clear();
+        size_t i = 0;
+        const size_t n = Value.size();
+        auto skipBlanks = [&] { while (i < n && IsCommaBlank(Value[i])) ++i; };
+        skipBlanks();
+        while (i < n) {
+            std::string item;
+            if (Value[i] == '"') {
+                for (++i; i < n; ++i) {
+                    if (Value[i] == '"') {
+                        if (i + 1 < n && Value[i + 1] == '"') { item += '"'; ++i; }
+                        else { ++i; break; }
+                    } else {
+                        item += Value[i];
+                    }
+                }
+            } else {
+                const size_t start = i;
+                while (i < n && static_cast<unsigned char>(Value[i]) > ' ' && Value[i] != ',') ++i;
+                item = Value.substr(start, i - start);
+            }
+            Add(item);
+            skipBlanks();
+            if (i < n && Value[i] == ',') {
+                ++i;
+                skipBlanks();
+            }
+        }
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TStrings::BeginUpdate() {
+    if (FUpdateCount == 0) SetUpdateState(true);   // sees the count still 0
+    ++FUpdateCount;
+}
+
+void TStrings::EndUpdate() {
+    if (FUpdateCount > 0 && --FUpdateCount == 0) SetUpdateState(false);
+}
+
+void TStrings::SetUpdateState(bool) {}
+
+bool TStrings::Equals(const TStrings* Other) const {
+    if (!Other || Other->Count() != Count()) return false;
+    for (int i = 0; i < Count(); ++i)
+        if (Strings(i) != Other->Strings(i)) return false;
+    return true;
+}
+
+void TStrings::Assign(TPersistent* Source) {
+    if (auto* src = dynamic_cast<TStrings*>(Source)) {
+        if (src == this) return;
+        BeginUpdate();
+        try {
+            Clear();
+            AddStrings(src);
+        } catch (...) {
+            EndUpdate();
+            throw;
+        }
+        EndUpdate();
+        return;
+    }
+    TPersistent::Assign(Source);
+}
+
+void TStrings::LoadFromStream(TStream* Stream) { SetText(Stream->ReadRemaining()); }
+
+void TStrings::SaveToStream(TStream* Stream) const { Stream->WriteString(Text()); }
+
+void TStrings::LoadFromFile(const std::string& FileName) {
+    TFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
+    LoadFromStream(&stream);
+}
+
+void TStrings::SaveToFile(const std::string& FileName) const {
+    TFileStream stream(FileName, fmCreate);
+    SaveToStream(&stream);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TStringList
+
+namespace {
+[[noreturn]] void SortedListError() {
+    throw EStringListError("Operation not allowed on sorted string list");
+}
+} // namespace
+
+TStringList::~TStringList() {
+    OnChange.Clear();
+    OnChanging.Clear();
+}
+
+void TStringList::CheckIndex(int Index) const {
+    if (Index < 0 || Index >= Count()) IndexError(Index);
+}
+
+std::string TStringList::Strings(int Index) const {
+    CheckIndex(Index);
+    return FList[static_cast<size_t>(Index)].FString;
+}
+
+TObject* TStringList::Objects(int Index) const {
+    CheckIndex(Index);
+    return FList[static_cast<size_t>(Index)].FObject;
+}
+
+void TStringList::SetStrings(int Index, const std::string& S) {
+    if (FSorted) SortedListError();
+    CheckIndex(Index);
+    Changing();
+    FList[static_cast<size_t>(Index)].FString = S;
+    Changed();
+}
+
+void TStringList::SetObjects(int Index, TObject* AObject) {
+    CheckIndex(Index);
+    Changing();
+    FList[static_cast<size_t>(Index)].FObject = AObject;
+    Changed();
+}
+
+void TStringList::Insert(int Index, const std::string& S) {
+    if (FSorted) SortedListError();
+    if (Index < 0 || Index > Count()) IndexError(Index);
+    InsertItem(Index, S, nullptr);
+}
+
+void TStringList::InsertItem(int Index, const std::string& S, TObject* AObject) {
+    Changing();
+    FList.insert(FList.begin() + Index, Item{S, AObject});
+    Changed();
+}
+
+void TStringList::Delete(int Index) {
+    CheckIndex(Index);
+    Changing();
+    FList.erase(FList.begin() + Index);
+    Changed();
+}
+
+void TStringList::Clear() {
+    if (FList.empty()) return;
+    Changing();
+    FList.clear();
+    Changed();
+}
+
+int TStringList::Add(const std::string& S) { return AddObject(S, nullptr); }
+
+int TStringList::AddObject(const std::string& S, TObject* AObject) {
+    int index = Count();
+    if (FSorted && Find(S, index)) {
+        if (FDuplicates == dupIgnore) return index;
+        if (FDuplicates == dupError) throw EStringListError("String list does not allow duplicates");
+    }
+    InsertItem(index, S, AObject);
+    return index;
+}
+
+void TStringList::Exchange(int Index1, int Index2) {
+    CheckIndex(Index1);
+    CheckIndex(Index2);
+    Changing();
+    std::swap(FList[static_cast<size_t>(Index1)], FList[static_cast<size_t>(Index2)]);
+    Changed();
+}
+
+int TStringList::IndexOf(const std::string& S) const {
+    if (!FSorted) return TStrings::IndexOf(S);
+    int index = -1;
+    return Find(S, index) ? index : -1;
+}
+
+bool TStringList::Find(const std::string& S, int& Index) const {
+    // The first line not sorting before S.
+    int lo = 0, hi = Count();
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (CompareStrings(FList[static_cast<size_t>(mid)].FString, S) < 0) lo = mid + 1;
+        else hi = mid;
+    }
+    Index = lo;
+    return lo < Count() && CompareStrings(FList[static_cast<size_t>(lo)].FString, S) == 0;
+}
+
+void TStringList::Sort() {
+    if (Count() < 2) return;
+    Changing();
+    detail::MergeSort(FList, [this](const Item& a, const Item& b) {
+        return CompareStrings(a.FString, b.FString) < 0;
+    });
+    Changed();
+}
+
+void TStringList::CustomSort(TStringListSortCompare Compare) {
+    if (Count() < 2 || !Compare) return;
+    // Sort a permutation so that Compare always sees the list as it was.
+    std::vector<int> order(FList.size());
+    std::iota(order.begin(), order.end(), 0);
+    detail::MergeSort(order, [&](int a, int b) { return Compare(this, a, b) < 0; });
+    Changing();
+    std::vector<Item> sorted;
+    sorted.reserve(FList.size());
+    for (int i : order) sorted.push_back(std::move(FList[static_cast<size_t>(i)]));
+    FList.swap(sorted);
+    Changed();
+}
+
+void TStringList::SetSorted(bool Value) {
+    if (FSorted == Value) return;
+    if (Value) Sort();
+    FSorted = Value;
+}
+
+void TStringList::SetCaseSensitive(bool Value) {
+    if (FCaseSensitive == Value) return;
+    FCaseSensitive = Value;
+    if (FSorted) Sort();
+}
+
+int TStringList::CompareStrings(const std::string& S1, const std::string& S2) const {
+    return FCaseSensitive ? CompareStr(S1, S2) : CompareText(S1, S2);
+}
+
+void TStringList::Changing() {
+    if (UpdateCount() == 0) OnChanging(this);
+}
+
+void TStringList::Changed() {
+    if (UpdateCount() == 0) OnChange(this);
+}
+
+void TStringList::SetUpdateState(bool Updating) {
+    if (Updating) Changing();
+    else Changed();
+}
+
+} // namespace vcl
