@@ -5,6 +5,8 @@
 
 #include "Zynclass.h"
 #include "Zynobj.h"
+#include "Zynprimitiveobj.h"
+#include "Zynshape.h"
 
 namespace zyn {
 
@@ -40,7 +42,7 @@ const TUnitStart kUnits[] = {
     {"Zynattr", nullptr, nullptr},
     {"Zynlabel", nullptr, nullptr},
     {"Zynprimclasses", nullptr, nullptr},
-    {"Zynprimitiveobj", nullptr, nullptr},
+    {"Zynprimitiveobj", ZynprimitiveobjInitialization, nullptr},
     {"Zyncustomfuncobj", nullptr, nullptr},
     {"Zyncustomrotobj", nullptr, nullptr},
     {"Zyn3dobj", nullptr, nullptr},
@@ -51,7 +53,7 @@ const TUnitStart kUnits[] = {
     {"Zynpointset", nullptr, nullptr},
     {"Zynpoly", nullptr, nullptr},
     {"Zynrotobj", nullptr, nullptr},
-    {"Zynshape", nullptr, nullptr},
+    {"Zynshape", ZynshapeInitialization, nullptr},
     {"Zyntext", nullptr, nullptr},
     {"Zyntimer", nullptr, nullptr},
     {"Zyndxfimport", nullptr, nullptr},
