@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <typeinfo>
 
 #include "Zynpersist.h"
 #include "classes/TypInfo.h"
@@ -708,8 +709,10 @@ std::vector<T2DIntPoint> TZynPrimitiveObj::OpenEdges(const iArray& Masters) cons
                 edge(s[2 * k + 1], s[2 * k + 3]);
                 edge(s[2 * k + 2], s[2 * k]);
             }
+            // The closing edge runs the way the last face winds: an even-length triangle
+            // strip ends on a flipped triangle, so its edge runs backwards like a quad strip's.
             if (n > 2) {
-                if (array->Type() == GL_TRIANGLE_STRIP) edge(s[n - 2], s[n - 1]);
+                if (array->Type() == GL_TRIANGLE_STRIP && n % 2 == 1) edge(s[n - 2], s[n - 1]);
                 else edge(s[n - 1], s[n - 2]);
             }
             if (n % 2 == 1) edge(s[n - 1], s[n - 3]);
@@ -871,11 +874,15 @@ TObject* TZynPrimitiveObj::ReadComp(IZynExchange* Exchange, TXMLTag* Tag) {
     }
     if (Tag && Tag->Name == "Points") {
         FPoints->ReadValues(Exchange);
+        // A plain mesh cannot rebuild anything: the points the file gives it are its geometry,
+        // also when the file stored nothing else (StoreMode smPoints writes no "Inited").
+        if (typeid(*this) == typeid(TZynPrimitiveObj)) Inited = true;
         return FPoints.get();
     }
     if (Tag && Tag->Name == "Primitive") {
         TZynPrimitiveArray* array = FPrimitives[static_cast<size_t>(AddPrimitiveArray(GL_POINTS))].get();
         array->ReadValues(Exchange);
+        CheckLoadedArray(Exchange, array);
         return array;
     }
     return TZynObject::ReadComp(Exchange, Tag);
@@ -889,32 +896,19 @@ bool TZynPrimitiveObj::IndicesValid(const TZynPrimitiveArray* Array) const {
     return true;
 }
 
-// Arrays read from a file name points and modes that the file may get wrong: an array with a
-// mode outside 0..9 or an index outside the points is reported and emptied, so nothing draws
-// or computes through it.
-void TZynPrimitiveObj::CheckLoadedArrays(IZynExchange* Exchange) {
-    for (size_t i = 0; i < FPrimitives.size(); ++i) {
-        TZynPrimitiveArray* array = FPrimitives[i].get();
-        std::string problem;
-        if (array->Type() > GL_POLYGON)
-            problem = Format("primitive type %d is not 0..9", static_cast<int32_t>(array->Type()));
-        else if (!IndicesValid(array))
-            problem = Format("an index lies outside the %d points", FPoints->Count());
-        if (problem.empty()) continue;
-        Exchange->Error(10, Format("%s: primitive %d: %s; its indices were dropped.",
-                                   ObjectName.c_str(), static_cast<int32_t>(i), problem.c_str()));
-        array->SetCount(0);
-    }
-}
-
-void TZynPrimitiveObj::ReadRef(IZynExchange* Exchange) {
-    TZynObject::ReadRef(Exchange);
-    CheckLoadedArrays(Exchange);
-    // A plain mesh cannot rebuild anything: what the file gave it is its geometry, also when
-    // the file stored only its points.
-    if (!Inited && ClassType() == TZynPrimitiveObj::StaticClass() &&
-        (FPoints->Count() > 0 || !FPrimitives.empty()))
-        Inited = true;
+// An array read from a file may name a mode outside 0..9 or points the mesh does not have
+// (the points are written before the arrays, so they are known here). Such an array is
+// reported and emptied, so that nothing draws or computes through it.
+void TZynPrimitiveObj::CheckLoadedArray(IZynExchange* Exchange, TZynPrimitiveArray* Array) {
+    std::string problem;
+    if (Array->Type() > GL_POLYGON)
+        problem = Format("primitive type %d is not 0..9", static_cast<int32_t>(Array->Type()));
+    else if (!IndicesValid(Array))
+        problem = Format("an index lies outside the %d points", FPoints->Count());
+    if (problem.empty()) return;
+    Exchange->Error(10, Format("%s: primitive %d: %s; its indices were dropped.", ObjectName,
+                               GetPrimitiveCount() - 1, problem));
+    Array->SetCount(0);
 }
 
 void ZynprimitiveobjInitialization() { RegisterRenderClass(TZynPrimitiveObj::StaticClass()); }

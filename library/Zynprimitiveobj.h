@@ -91,7 +91,6 @@ public:
     void WriteValues(IZynExchange* Exchange) override;
     void ReadValues(IZynExchange* Exchange) override;
     TObject* ReadComp(IZynExchange* Exchange, TXMLTag* Tag) override;
-    void ReadRef(IZynExchange* Exchange) override;
 
 protected:
     void DoRender(TZynCustomView* AView) override;
@@ -100,7 +99,7 @@ protected:
 private:
     void RenderArray(TZynCustomView* AView, TZynPrimitiveArray* Array, int32_t Index);
     bool IndicesValid(const TZynPrimitiveArray* Array) const;
-    void CheckLoadedArrays(IZynExchange* Exchange);
+    void CheckLoadedArray(IZynExchange* Exchange, TZynPrimitiveArray* Array);
 
     std::unique_ptr<TZynPrimitivePoints> FPoints;
     std::vector<std::unique_ptr<TZynPrimitiveArray>> FPrimitives;
