@@ -46,63 +46,83 @@ TZynMathVector Add(const TZynMathVector& a, const TZynMathVector& b) {
     return {a.x + b.x, a.y + b.y, a.z + b.z};
 }
 
-// Coincident-point search: points hashed into cubic cells three tolerances wide, so that every
-// point within tolerance of a query lies in one of at most two cells per axis (the window of
-// 1.25 tolerances on each side leaves room for rounding). Members of a cell are kept in
-// insertion order in linked lists threaded through one integer block.
-class TCellGrid {
+} // namespace
+
+namespace detail {
+
+// Coincident-point search. Points are sorted into cubic cells two tolerances wide, so that two
+// points at the same position (every coordinate difference below tolerance) lie in the same or
+// in neighbouring cells, also after rounding. The cells are kept as runs of one sorted block,
+// members in index order, and neighbouring runs are met by nine cursors that only move forward
+// while the cells are visited in order. The cells are numbered densely within the bounding box
+// and sorted by a stable radix sort, so the whole search is linear in the number of points
+// (a box too large to number falls back to a comparison sort). The mesh keeps one of these and
+// reuses its blocks, so repeated searches do not fetch fresh memory each time.
+class TCellRuns {
 public:
-    TCellGrid(double Tolerance, size_t Expected, int32_t PointCount)
-        : FCell(3.0 * Tolerance), FWindow(1.25 * Tolerance),
-          FNext(static_cast<size_t>(PointCount), -1) {
-        size_t capacity = 16;
-        while (capacity < 2 * Expected + 1) capacity *= 2;
-        FSlots.assign(capacity, TSlot{});
-    }
+    struct TKey {
+        int64_t x = 0, y = 0, z = 0;
+        auto operator<=>(const TKey&) const = default;
+    };
+    struct TRun {
+        TKey key;
+        size_t first = 0, last = 0;
+    };
 
-    static bool Hashable(const TZynMathVector& p) {
-        return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-    }
+    // Working blocks of the searches, kept between calls.
+    std::vector<int32_t> candidates, first, second, count;
 
-    void Insert(const TZynMathVector& p, int32_t Point) {
-        TSlot& slot = FindSlot({Cell(p.x), Cell(p.y), Cell(p.z)}, true);
-        if (slot.head < 0) slot.head = Point;
-        else FNext[static_cast<size_t>(slot.tail)] = Point;
-        slot.tail = Point;
-    }
-
-    // Calls Visit(first member) for every non-empty cell near p; Visit walks the list with Next.
-    template <class F>
-    void ForEachNearCell(const TZynMathVector& p, F Visit) const {
-        const int64_t x0 = Cell(p.x - FWindow), x1 = Cell(p.x + FWindow);
-        const int64_t y0 = Cell(p.y - FWindow), y1 = Cell(p.y + FWindow);
-        const int64_t z0 = Cell(p.z - FWindow), z1 = Cell(p.z + FWindow);
-        for (int64_t x = x0;; x = x1) {
-            for (int64_t y = y0;; y = y1) {
-                for (int64_t z = z0;; z = z1) {
-                    const TSlot& slot = const_cast<TCellGrid*>(this)->FindSlot({x, y, z}, false);
-                    if (slot.head >= 0) Visit(slot.head);
-                    if (z == z1) break;
-                }
-                if (y == y1) break;
-            }
-            if (x == x1) break;
+    // Points: the indices to take part, ascending; points that are not finite are left out.
+    void Build(const TZynMathVector* Vertices, const std::vector<int32_t>& Points, double Tolerance) {
+        FCell = 2.0 * Tolerance;
+        FCells.clear();
+        FPoints.clear();
+        FMembers.clear();
+        FRuns.clear();
+        for (int32_t i : Points) {
+            const TZynMathVector& v = Vertices[i];
+            if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) continue;
+            FCells.push_back({Cell(v.x), Cell(v.y), Cell(v.z)});
+            FPoints.push_back(i);
+        }
+        if (FCells.empty()) return;
+        SortOrder();
+        FMembers.resize(FOrder.size());
+        for (size_t k = 0; k < FOrder.size(); ++k) {
+            const uint32_t m = FOrder[k];
+            FMembers[k] = FPoints[m];
+            if (k == 0 || FCells[m] != FRuns.back().key) FRuns.push_back({FCells[m], k, k + 1});
+            else FRuns.back().last = k + 1;
         }
     }
 
-    int32_t Next(int32_t Point) const { return FNext[static_cast<size_t>(Point)]; }
+    // Calls Visit(a, b) with the member ranges of every cell a and each neighbouring cell b
+    // (a itself included); a range is a pair of member positions [first, last).
+    template <class F>
+    void ForEachNeighbourPair(F Visit) const {
+        const size_t runs = FRuns.size();
+        size_t cursor[9] = {};
+        for (size_t a = 0; a < runs; ++a) {
+            const TKey& k = FRuns[a].key;
+            int c = 0;
+            for (int64_t dx = -1; dx <= 1; ++dx)
+                for (int64_t dy = -1; dy <= 1; ++dy, ++c) {
+                    const TKey from{k.x + dx, k.y + dy, k.z - 1};
+                    size_t& r = cursor[c];
+                    while (r < runs && FRuns[r].key < from) ++r;
+                    for (size_t b = r; b < runs; ++b) {
+                        const TKey& kb = FRuns[b].key;
+                        if (kb.x != from.x || kb.y != from.y || kb.z > k.z + 1) break;
+                        Visit(FRuns[a], FRuns[b]);
+                    }
+                }
+        }
+    }
+
+    int32_t Index(size_t Member) const { return FMembers[Member]; }
 
 private:
-    struct TKey {
-        int64_t x = 0, y = 0, z = 0;
-        bool operator==(const TKey&) const = default;
-    };
-    struct TSlot {
-        TKey key;
-        int32_t head = -1;
-        int32_t tail = -1;
-    };
-
+    // Cells stay far from the ends of int64, so that neighbours one cell away exist.
     int64_t Cell(double v) const {
         const double c = std::floor(v / FCell);
         constexpr double kLimit = 4.0e18;
@@ -111,58 +131,75 @@ private:
         return static_cast<int64_t>(c);
     }
 
-    static uint64_t Hash(const TKey& k) {
-        uint64_t h = static_cast<uint64_t>(k.x) * 0x9E3779B97F4A7C15ull;
-        h ^= static_cast<uint64_t>(k.y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
-        h ^= static_cast<uint64_t>(k.z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
-        h ^= h >> 33;
-        h *= 0xFF51AFD7ED558CCDull;
-        h ^= h >> 33;
-        return h;
+    // FOrder: positions 0..n-1 of FCells in ascending cell order, equal cells in given order.
+    void SortOrder() {
+        TKey lo = FCells[0], hi = FCells[0];
+        for (const TKey& c : FCells) {
+            lo = {std::min(lo.x, c.x), std::min(lo.y, c.y), std::min(lo.z, c.z)};
+            hi = {std::max(hi.x, c.x), std::max(hi.y, c.y), std::max(hi.z, c.z)};
+        }
+        const double rx = static_cast<double>(hi.x) - static_cast<double>(lo.x) + 1;
+        const double ry = static_cast<double>(hi.y) - static_cast<double>(lo.y) + 1;
+        const double rz = static_cast<double>(hi.z) - static_cast<double>(lo.z) + 1;
+        FOrder.resize(FCells.size());
+        for (size_t i = 0; i < FOrder.size(); ++i) FOrder[i] = static_cast<uint32_t>(i);
+        if (rx * ry * rz >= 0x1p62) {
+            std::stable_sort(FOrder.begin(), FOrder.end(),
+                             [&](uint32_t a, uint32_t b) { return FCells[a] < FCells[b]; });
+            return;
+        }
+        const auto ny = static_cast<uint64_t>(ry), nz = static_cast<uint64_t>(rz);
+        FKeys.resize(FCells.size());
+        uint64_t top = 0;
+        for (size_t i = 0; i < FCells.size(); ++i) {
+            const TKey& c = FCells[i];
+            FKeys[i] = (static_cast<uint64_t>(c.x - lo.x) * ny + static_cast<uint64_t>(c.y - lo.y)) * nz +
+                       static_cast<uint64_t>(c.z - lo.z);
+            top = std::max(top, FKeys[i]);
+        }
+        RadixSort(top);
     }
 
-    TSlot& FindSlot(const TKey& key, bool Create) {
-        if (Create && 2 * (FUsed + 1) > FSlots.size()) Rehash();
-        const size_t mask = FSlots.size() - 1;
-        for (size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
-            TSlot& slot = FSlots[i];
-            if (slot.head < 0) {
-                if (!Create) return slot;
-                slot.key = key;
-                ++FUsed;
-                return slot;
+    // Stable LSD radix sort of FOrder by FKeys, 11 bits a pass, as many passes as top needs.
+    void RadixSort(uint64_t top) {
+        constexpr int kBits = 11;
+        constexpr size_t kBuckets = size_t(1) << kBits;
+        FNext.resize(FOrder.size());
+        std::vector<size_t> count(kBuckets);
+        for (int shift = 0; shift < 64 && (top >> shift) != 0; shift += kBits) {
+            std::fill(count.begin(), count.end(), 0);
+            for (uint32_t m : FOrder) ++count[(FKeys[m] >> shift) & (kBuckets - 1)];
+            size_t sum = 0;
+            for (size_t& c : count) {
+                const size_t n = c;
+                c = sum;
+                sum += n;
             }
-            if (slot.key == key) return slot;
+            for (uint32_t m : FOrder) FNext[count[(FKeys[m] >> shift) & (kBuckets - 1)]++] = m;
+            FOrder.swap(FNext);
         }
     }
 
-    void Rehash() {
-        std::vector<TSlot> old(FSlots.size() * 2);
-        old.swap(FSlots);
-        const size_t mask = FSlots.size() - 1;
-        for (const TSlot& s : old) {
-            if (s.head < 0) continue;
-            size_t i = Hash(s.key) & mask;
-            while (FSlots[i].head >= 0) i = (i + 1) & mask;
-            FSlots[i] = s;
-        }
-    }
-
-    double FCell;
-    double FWindow;
-    std::vector<int32_t> FNext;
-    std::vector<TSlot> FSlots;
-    size_t FUsed = 0;
+    double FCell = 1;
+    std::vector<TKey> FCells;       // cell of each taking point
+    std::vector<int32_t> FPoints;   // the taking points, ascending
+    std::vector<uint64_t> FKeys;    // dense cell numbers
+    std::vector<uint32_t> FOrder, FNext;
+    std::vector<int32_t> FMembers;  // point indices, cell by cell
+    std::vector<TRun> FRuns;
 };
+
+} // namespace detail
+
+namespace {
+
+using detail::TCellRuns;
 
 bool SamePlace(const TZynMathVector& a, const TZynMathVector& b) {
     const double t = static_cast<double>(tolerance);
     return std::fabs(a.x - b.x) < t && std::fabs(a.y - b.y) < t && std::fabs(a.z - b.z) < t;
 }
 
-bool Identical(const TZynMathVector& a, const TZynMathVector& b) {
-    return a.x == b.x && a.y == b.y && a.z == b.z;
-}
 
 } // namespace
 
@@ -173,6 +210,11 @@ TZynPrimitiveObj::TZynPrimitiveObj(TComponent* AOwner)
     : TZynObject(AOwner),
       FPoints(std::make_unique<TZynPrimitivePoints>()),
       FTextureFlags(std::make_unique<TZynTextureFlags>()) {}
+
+detail::TCellRuns& TZynPrimitiveObj::CellRuns() const {
+    if (!FCellRuns) FCellRuns = std::make_unique<detail::TCellRuns>();
+    return *FCellRuns;
+}
 
 TZynPrimitiveObj::~TZynPrimitiveObj() {
     // Not virtual here any more: the subclass parts are gone, only the base clears.
@@ -323,34 +365,36 @@ void TZynPrimitiveObj::RenderArray(TZynCustomView* AView, TZynPrimitiveArray* Ar
 void TZynPrimitiveObj::CalcMaster(int32_t Bit, iArray& Masters) const {
     const int32_t n = FPoints->Count();
     Masters.assign(static_cast<size_t>(n), -1);
-    std::vector<int32_t> candidates;
+    TCellRuns& cells = CellRuns();
+    std::vector<int32_t>& candidates = cells.candidates;
+    candidates.clear();
     for (int32_t i = 0; i < n; ++i)
         if (FPoints->GetFlag(i, Bit)) candidates.push_back(i);
     const double tol = static_cast<double>(tolerance);
     if (candidates.size() >= 2 && FPoints->Defined(daVertex) && tol > 0) {
-        // Each candidate, in index order, takes the master of the lowest-numbered earlier
-        // candidate at the same position. A point identical to the one it matched is not
-        // entered in the grid: every later point that meets it meets that one too.
+        // first[c]: the lowest-numbered earlier candidate at the same position as c. Each
+        // candidate then takes the master of that point, which is decided already.
         const TZynMathVector* p = FPoints->Vertices();
-        TCellGrid grid(tol, candidates.size(), n);
-        for (int32_t c : candidates) {
-            const TZynMathVector& pc = p[c];
-            if (!TCellGrid::Hashable(pc)) continue;
-            int32_t best = -1;
-            grid.ForEachNearCell(pc, [&](int32_t j) {
-                for (; j >= 0 && (best < 0 || j < best); j = grid.Next(j))
-                    if (SamePlace(pc, p[j])) {
-                        best = j;
-                        return;
+        std::vector<int32_t>& first = cells.first;
+        first.assign(static_cast<size_t>(n), -1);
+        cells.Build(p, candidates, tol);
+        cells.ForEachNeighbourPair([&](const TCellRuns::TRun& a, const TCellRuns::TRun& b) {
+            for (size_t i = a.first; i < a.last; ++i) {
+                const int32_t c = cells.Index(i);
+                int32_t& best = first[static_cast<size_t>(c)];
+                for (size_t j = b.first; j < b.last; ++j) {
+                    const int32_t k = cells.Index(j);
+                    if (k >= c || (best >= 0 && k >= best)) break;  // members ascend
+                    if (SamePlace(p[c], p[k])) {
+                        best = k;
+                        break;
                     }
-            });
-            if (best >= 0) {
-                Masters[static_cast<size_t>(c)] = Masters[static_cast<size_t>(best)];
-                if (!Identical(pc, p[best])) grid.Insert(pc, c);
-            } else {
-                Masters[static_cast<size_t>(c)] = c;
-                grid.Insert(pc, c);
+                }
             }
+        });
+        for (int32_t c : candidates) {
+            const int32_t f = first[static_cast<size_t>(c)];
+            Masters[static_cast<size_t>(c)] = f < 0 ? c : Masters[static_cast<size_t>(f)];
         }
     }
     for (int32_t i = 0; i < n; ++i)
@@ -532,27 +576,43 @@ void TZynPrimitiveObj::SetReliefBitmap(const TBitmap* Bitmap, float Depth, float
     // Welded groups: size and representative of each point.
     std::vector<int32_t> size(static_cast<size_t>(n), 1), rep(static_cast<size_t>(n));
     for (int32_t q = 0; q < n; ++q) rep[static_cast<size_t>(q)] = q;
-    std::vector<int32_t> welded;
+    TCellRuns& cells = CellRuns();
+    std::vector<int32_t>& welded = cells.candidates;
+    welded.clear();
     for (int32_t q = 0; q < n; ++q)
         if (FPoints->GetFlag(q, pfWeld)) welded.push_back(q);
     const double tol = static_cast<double>(tolerance);
     if (!welded.empty() && tol > 0) {
-        TCellGrid grid(tol, welded.size(), n);
-        for (int32_t q : welded)
-            if (TCellGrid::Hashable(p[q])) grid.Insert(p[q], q);
-        for (int32_t q : welded) {
-            if (!TCellGrid::Hashable(p[q])) continue;
-            int32_t count = 0, first = -1, second = -1;
-            grid.ForEachNearCell(p[q], [&](int32_t j) {
-                for (; j >= 0; j = grid.Next(j)) {
-                    if (!SamePlace(p[q], p[j])) continue;
-                    ++count;
-                    if (first < 0 || j < first) { second = first; first = j; }
-                    else if (second < 0 || j < second) second = j;
+        // Per welded point: how many welded points lie at its position (itself included) and
+        // the two lowest-numbered of them.
+        std::vector<int32_t>& lowest = cells.first;
+        std::vector<int32_t>& second = cells.second;
+        std::vector<int32_t>& count = cells.count;
+        lowest.assign(static_cast<size_t>(n), -1);
+        second.assign(static_cast<size_t>(n), -1);
+        count.assign(static_cast<size_t>(n), 0);
+        cells.Build(p, welded, tol);
+        cells.ForEachNeighbourPair([&](const TCellRuns::TRun& a, const TCellRuns::TRun& b) {
+            for (size_t i = a.first; i < a.last; ++i) {
+                const auto q = static_cast<size_t>(cells.Index(i));
+                for (size_t j = b.first; j < b.last; ++j) {
+                    const int32_t k = cells.Index(j);
+                    if (!SamePlace(p[q], p[k])) continue;
+                    ++count[q];
+                    if (lowest[q] < 0 || k < lowest[q]) {
+                        second[q] = lowest[q];
+                        lowest[q] = k;
+                    } else if (second[q] < 0 || k < second[q]) {
+                        second[q] = k;
+                    }
                 }
-            });
-            size[static_cast<size_t>(q)] = std::max(count, 1);
-            rep[static_cast<size_t>(q)] = (first == 0 && second >= 0) ? second : first;
+            }
+        });
+        for (int32_t q : welded) {
+            const auto k = static_cast<size_t>(q);
+            if (count[k] == 0) continue;  // not finite: alone
+            size[k] = count[k];
+            rep[k] = (lowest[k] == 0 && second[k] >= 0) ? second[k] : lowest[k];
         }
     }
 

@@ -19,6 +19,10 @@ class TBitmap;
 namespace zyn {
 using namespace vcl;
 
+namespace detail {
+class TCellRuns;  // working storage of the coincident-point searches
+}
+
 enum TZynStoreMode { smDefault, smPoints, smAll };
 extern const std::string TZynStoreModeStr[3];
 
@@ -104,6 +108,10 @@ private:
     std::unique_ptr<TZynPrimitivePoints> FPoints;
     std::vector<std::unique_ptr<TZynPrimitiveArray>> FPrimitives;
     std::unique_ptr<TZynTextureFlags> FTextureFlags;
+    // Kept between searches so that repeated ones reuse their memory; not part of the mesh's
+    // value (neither copied nor stored).
+    mutable std::unique_ptr<detail::TCellRuns> FCellRuns;
+    detail::TCellRuns& CellRuns() const;
 };
 
 void ZynprimitiveobjInitialization();

@@ -208,8 +208,10 @@ TEST_F(SphereTest, EveryTessellationIsClosedWithUnitNormalsAndOutwardFaces) {
                 iArray masters;
                 s->CalcMaster(pfWeld, masters);
                 EXPECT_TRUE(s->OpenEdges(masters).empty()) << where;
-                for (int32_t i = 0; i < p.Count(); ++i)
-                    if (p.GetFlag(i, pfWeld)) ASSERT_TRUE(p.EqualPos(i, masters[i])) << where;
+                for (int32_t i = 0; i < p.Count(); ++i) {
+                    if (!p.GetFlag(i, pfWeld)) continue;
+                    ASSERT_TRUE(p.EqualPos(i, masters[i])) << where;
+                }
 
                 // Every face, taken in OpenGL's order, winds counter-clockwise seen from outside.
                 for (int32_t a = 0; a < s->GetPrimitiveCount(); ++a) {
