@@ -21,7 +21,7 @@ public:
 
     // Larger spheres are not built (they stay empty): the points of one sphere must fit in
     // memory and in the 32-bit indices.
-    static constexpr int64_t kMaxPoints = int64_t(1) << 24;
+    static constexpr int64_t kMaxPoints = int64_t(1) << 22;
 
     int32_t Slices() const { return FSlices; }
     int32_t Stacks() const { return FStacks; }
