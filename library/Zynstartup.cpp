@@ -85,9 +85,4 @@ void ZynFinalize() {
         if (kUnits[i].finalization) kUnits[i].finalization();
 }
 
-namespace {
-// Loading the library (or starting a program that contains this unit) starts it.
-__attribute__((constructor)) void LibraryLoaded() { ZynInitialize(); }
-} // namespace
-
 } // namespace zyn
