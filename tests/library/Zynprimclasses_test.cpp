@@ -8,11 +8,18 @@
 #include "Xmlparser.h"
 #include "Zynprimclasses.h"
 #include "support/GLFixture.h"
-#include "support/MemoryExchange.h"
+#include "support/RecordingExchange.h"
+#include "support/SceneLoad.h"
 
 using namespace zyn;
 
 namespace {
+
+std::vector<std::string> ChildNames(const zyntest::RecordingExchange::Element& e) {
+    std::vector<std::string> names;
+    for (const auto& c : e.Children) names.push_back(c->Name);
+    return names;
+}
 
 TZynMathVector V(double x, double y, double z) { return {x, y, z}; }
 
@@ -378,37 +385,37 @@ TEST(PrimitiveArray, AssignCopiesIndicesTypeEnabledAndTextureOnly) {
 // Scene-file values
 
 TEST(PrimitiveArray, IndicesTextRoundTripsAndAppends) {
-    zyntest::MemoryExchange out;
+    zyntest::RecordingExchange out;
     TZynPrimitiveArray a(GL_TRIANGLE_FAN);
     Fill(a, {5, 6, 7});
     a.WriteComp(&out, "Primitive");
-    const zyntest::MemoryElement& e = *out.root.children.at(0);
-    ASSERT_NE(e.Attr("Indices"), nullptr);
-    EXPECT_EQ(*e.Attr("Indices"), "5,6,7");
-    EXPECT_EQ(*e.Attr("Type"), "6");
+    const zyntest::RecordingExchange::Element& e = *out.Root().Children.at(0);
+    ASSERT_NE(e.Attribute("Indices"), nullptr);
+    EXPECT_EQ(*e.Attribute("Indices"), "5,6,7");
+    EXPECT_EQ(*e.Attribute("Type"), "6");
 
     for (const auto& [text, count] : std::vector<std::pair<std::string, int>>{
              {"1,2,3", 3}, {"1,2,", 2}, {"", 0}, {"4", 1}}) {
-        zyntest::MemoryElement in;
-        in.name = "Primitive";
-        in.attrs = {{"Type", "4"}, {"Indices", text}};
+        zyntest::RecordingExchange::Element in;
+        in.Name = "Primitive";
+        in.Attributes = {{"Type", "4"}, {"Indices", text}};
         TZynPrimitiveArray b(GL_POINTS);
-        zyntest::MemoryExchange ex;
-        ex.Load(in, &b);
+        zyntest::RecordingExchange ex;
+        zyntest::LoadScene(&ex, in, &b);
         EXPECT_EQ(b.Count(), count) << text;
         EXPECT_EQ(b.Type(), static_cast<uint32_t>(GL_TRIANGLES));
     }
 }
 
 TEST(PointItem, ReadsMissingKeysAsTheirDefaults) {
-    zyntest::MemoryElement in;
-    in.name = "Point";
-    in.attrs = {{"P", "1,2,3"}};
+    zyntest::RecordingExchange::Element in;
+    in.Name = "Point";
+    in.Attributes = {{"P", "1,2,3"}};
     TZynPointItem item;
     item.Normal()->SetValues(5, 5, 5);
     item.EdgeFlag = false;
-    zyntest::MemoryExchange ex;
-    ex.Load(in, &item);
+    zyntest::RecordingExchange ex;
+    zyntest::LoadScene(&ex, in, &item);
     ExpectVec(item.Point()->GetAsMathVector(), V(1, 2, 3));
     ExpectVec(item.Normal()->GetAsMathVector(), V(0, 1, 0));
     ExpectVec(item.Texture()->GetAsMathVector(), ZEROVEC);
@@ -423,14 +430,14 @@ TEST(PointStore, PointsRoundTripThroughPointElements) {
     p.Add(V(1, 2, 3), V(0, 0, 1), V(0.5, 0.25, 0));
     p.Add(V(-1, 0, 0), V(1, 0, 0), V(0, 1, 0));
     p.SetFlag(1, pfWeld, true);
-    zyntest::MemoryExchange out;
+    zyntest::RecordingExchange out;
     p.WriteComp(&out, "Points");
-    const zyntest::MemoryElement& e = *out.root.children.at(0);
-    EXPECT_EQ(e.ChildNames(), (std::vector<std::string>{"Point", "Point"}));
+    const zyntest::RecordingExchange::Element& e = *out.Root().Children.at(0);
+    EXPECT_EQ(ChildNames(e), (std::vector<std::string>{"Point", "Point"}));
 
     TZynPrimitivePoints back;
-    zyntest::MemoryExchange in;
-    in.Load(e, &back);
+    zyntest::RecordingExchange in;
+    zyntest::LoadScene(&in, e, &back);
     ASSERT_EQ(back.Count(), 2);
     for (int i = 0; i < 2; ++i)
         for (int kind = 0; kind < 3; ++kind) ExpectVec(back.GetVector(i, kind), p.GetVector(i, kind), 1e-6);
@@ -453,14 +460,14 @@ TEST(TextureFlags, AssignSkipsEnvMappingAndRoundTrips) {
     b.Assign(nullptr);
     EXPECT_EQ(b.Mode, txLinearZX);
 
-    zyntest::MemoryExchange out;
+    zyntest::RecordingExchange out;
     a.WriteComp(&out, "TextureFlags");
-    const zyntest::MemoryElement& e = *out.root.children.at(0);
-    EXPECT_EQ(e.ChildNames(), std::vector<std::string>{"ParamVector"});
-    EXPECT_EQ(*e.Attr("Mode"), "txLinearZX");
+    const zyntest::RecordingExchange::Element& e = *out.Root().Children.at(0);
+    EXPECT_EQ(ChildNames(e), std::vector<std::string>{"ParamVector"});
+    EXPECT_EQ(*e.Attribute("Mode"), "txLinearZX");
     TZynTextureFlags c;
-    zyntest::MemoryExchange in;
-    in.Load(e, &c);
+    zyntest::RecordingExchange in;
+    zyntest::LoadScene(&in, e, &c);
     EXPECT_EQ(c.Mode, txLinearZX);
     EXPECT_EQ(c.ShiftY, -1);
     EXPECT_TRUE(c.EnvMapping);

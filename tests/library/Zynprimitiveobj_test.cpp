@@ -12,12 +12,19 @@
 #include "Zynprimitiveobj.h"
 #include "graphics/Bitmap.h"
 #include "sysutils/Exceptions.h"
-#include "support/MemoryExchange.h"
+#include "support/RecordingExchange.h"
+#include "support/SceneLoad.h"
 #include "support/RenderProbe.h"
 
 using namespace zyn;
 
 namespace {
+
+std::vector<std::string> ChildNames(const zyntest::RecordingExchange::Element& e) {
+    std::vector<std::string> names;
+    for (const auto& c : e.Children) names.push_back(c->Name);
+    return names;
+}
 
 void ExpectVec(const TZynMathVector& a, const TZynMathVector& b, double eps = 1e-12) {
     EXPECT_NEAR(a.x, b.x, eps);
@@ -554,10 +561,11 @@ TEST_F(MeshTest, ACopyOfABuiltMeshDrawsTheSameArraysWithTheirStateNodes) {
     EXPECT_EQ(copy.GetPrimitive(0)->Material(), nullptr);
 }
 
-zyntest::MemoryElement Saved(TZynPrimitiveObj& m) {
-    zyntest::MemoryExchange out;
-    m.WriteComp(&out, "Object");
-    return std::move(*out.root.children.at(0));
+// The exchange that recorded m's element (its first child of the root).
+std::unique_ptr<zyntest::RecordingExchange> Saved(TZynPrimitiveObj& m) {
+    auto out = std::make_unique<zyntest::RecordingExchange>();
+    m.WriteComp(out.get(), "Object");
+    return out;
 }
 
 TEST_F(MeshTest, StoreModesDecideWhatTheSceneFileHolds) {
@@ -571,14 +579,15 @@ TEST_F(MeshTest, StoreModesDecideWhatTheSceneFileHolds) {
         BuildBox(m, true);
         m.Inited = true;
         m.StoreMode = c.mode;
-        const zyntest::MemoryElement e = Saved(m);
-        const std::vector<std::string> names = e.ChildNames();
+        const auto saved = Saved(m);
+        const zyntest::RecordingExchange::Element& e = *saved->Root().Children.at(0);
+        const std::vector<std::string> names = ChildNames(e);
         auto has = [&](const std::string& n) { return std::find(names.begin(), names.end(), n) != names.end(); };
         EXPECT_TRUE(has("TextureFlags"));
         EXPECT_EQ(has("Points"), c.points) << c.mode;
         EXPECT_EQ(has("Primitive"), c.primitives) << c.mode;
-        EXPECT_EQ(e.Attr("Inited") != nullptr, c.inited) << c.mode;
-        EXPECT_EQ(*e.Attr("StoreMode"), TZynStoreModeStr[c.mode]);
+        EXPECT_EQ(e.Attribute("Inited") != nullptr, c.inited) << c.mode;
+        EXPECT_EQ(*e.Attribute("StoreMode"), TZynStoreModeStr[c.mode]);
     }
 }
 
@@ -588,12 +597,13 @@ TEST_F(MeshTest, AMeshSavedWithAllItsDataLoadsBuiltAndDrawsWithoutRebuilding) {
     src.GetPrimitive(0)->Enabled = false;
     src.Inited = true;
     src.StoreMode = smAll;
-    const zyntest::MemoryElement e = Saved(src);
+    const auto saved = Saved(src);
+    const zyntest::RecordingExchange::Element& e = *saved->Root().Children.at(0);
 
     TZynPrimitiveObj back(&owner);
-    zyntest::MemoryExchange in;
-    in.Load(e, &back);
-    EXPECT_TRUE(in.errors.empty());
+    zyntest::RecordingExchange in;
+    zyntest::LoadScene(&in, e, &back);
+    EXPECT_TRUE(in.Messages().empty());
     EXPECT_TRUE(back.Inited);
     EXPECT_EQ(back.StoreMode, smAll);
     ASSERT_EQ(back.GetPrimitiveCount(), 1);
@@ -607,46 +617,47 @@ TEST_F(MeshTest, APlainMeshSavedWithOnlyItsPointsKeepsThem) {
     TZynPrimitiveObj src(&owner);
     BuildBox(src, false);
     src.StoreMode = smPoints;
-    const zyntest::MemoryElement e = Saved(src);
+    const auto saved = Saved(src);
+    const zyntest::RecordingExchange::Element& e = *saved->Root().Children.at(0);
     TZynPrimitiveObj back(&owner);
-    zyntest::MemoryExchange in;
-    in.Load(e, &back);
+    zyntest::RecordingExchange in;
+    zyntest::LoadScene(&in, e, &back);
     EXPECT_TRUE(back.Inited);  // nothing could rebuild them
     EXPECT_EQ(back.Points()->Count(), 24);
 
     // A subclass rebuilds from its parameters instead.
     TestMesh sub(&owner);
-    in.Load(e, &sub);
+    zyntest::LoadScene(&in, e, &sub);
     EXPECT_FALSE(sub.Inited);
 }
 
 TEST_F(MeshTest, LoadedArraysWithBadIndicesOrModesAreReportedAndEmptied) {
-    zyntest::MemoryElement e;
-    e.name = "Object";
-    e.attrs = {{"Inited", "true"}, {"StoreMode", "smAll"}};
-    auto points = std::make_unique<zyntest::MemoryElement>();
-    points->name = "Points";
+    zyntest::RecordingExchange::Element e;
+    e.Name = "Object";
+    e.Attributes = {{"Inited", "true"}, {"StoreMode", "smAll"}};
+    auto points = std::make_unique<zyntest::RecordingExchange::Element>();
+    points->Name = "Points";
     for (int i = 0; i < 3; ++i) {
-        auto p = std::make_unique<zyntest::MemoryElement>();
-        p->name = "Point";
-        p->attrs = {{"P", std::to_string(i) + ",0,0"}};
-        points->children.push_back(std::move(p));
+        auto p = std::make_unique<zyntest::RecordingExchange::Element>();
+        p->Name = "Point";
+        p->Attributes = {{"P", std::to_string(i) + ",0,0"}};
+        points->Children.push_back(std::move(p));
     }
-    e.children.push_back(std::move(points));
+    e.Children.push_back(std::move(points));
     for (auto [type, indices] : std::vector<std::pair<std::string, std::string>>{
              {"4", "0,1,2"}, {"4", "0,1,3"}, {"4", "0,-1,2"}, {"12", "0,1,2"}, {"-1", "0"}}) {
-        auto p = std::make_unique<zyntest::MemoryElement>();
-        p->name = "Primitive";
-        p->attrs = {{"Type", type}, {"Indices", indices}};
-        e.children.push_back(std::move(p));
+        auto p = std::make_unique<zyntest::RecordingExchange::Element>();
+        p->Name = "Primitive";
+        p->Attributes = {{"Type", type}, {"Indices", indices}};
+        e.Children.push_back(std::move(p));
     }
     TZynPrimitiveObj m(&owner);
-    zyntest::MemoryExchange in;
-    in.Load(e, &m);
+    zyntest::RecordingExchange in;
+    zyntest::LoadScene(&in, e, &m);
     ASSERT_EQ(m.GetPrimitiveCount(), 5);
     EXPECT_EQ(m.GetPrimitive(0)->Count(), 3);
     for (int i = 1; i < 5; ++i) EXPECT_EQ(m.GetPrimitive(i)->Count(), 0) << i;
-    EXPECT_EQ(in.errors.size(), 4u);
+    EXPECT_EQ(in.Messages().size(), 4u);
     // Whatever survived is safe to compute with.
     m.CalcNormals();
     EXPECT_EQ(EdgesOf(m).size(), 3u);

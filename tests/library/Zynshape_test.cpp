@@ -9,7 +9,8 @@
 #include "Xmlparser.h"
 #include "Zynshape.h"
 #include "classes/Filer.h"
-#include "support/MemoryExchange.h"
+#include "support/RecordingExchange.h"
+#include "support/SceneLoad.h"
 #include "support/RenderProbe.h"
 
 using namespace zyn;
@@ -244,36 +245,36 @@ TEST_F(SphereTest, SceneValuesUseLowerCaseCountsAndApplyTheModeLast) {
     TZynSphere s(&owner);
     s.SetSlices(6);
     s.SetRadius(2.5);
-    zyntest::MemoryExchange out;
+    zyntest::RecordingExchange out;
     s.WriteComp(&out, "Object");
-    const zyntest::MemoryElement& e = *out.root.children.at(0);
-    EXPECT_EQ(*e.Attr("slices"), "6");
-    EXPECT_EQ(*e.Attr("stacks"), "10");
-    EXPECT_EQ(*e.Attr("Mode"), "smGlobal");
-    EXPECT_EQ(*e.Attr("Radius"), "2.5");
+    const zyntest::RecordingExchange::Element& e = *out.Root().Children.at(0);
+    EXPECT_EQ(*e.Attribute("slices"), "6");
+    EXPECT_EQ(*e.Attribute("stacks"), "10");
+    EXPECT_EQ(*e.Attribute("Mode"), "smGlobal");
+    EXPECT_EQ(*e.Attribute("Radius"), "2.5");
 
-    zyntest::MemoryElement in;
-    in.name = "Object";
-    in.attrs = {{"slices", "40"}, {"stacks", "7"}, {"Mode", "smRegular"}, {"Radius", "3"}};
+    zyntest::RecordingExchange::Element in;
+    in.Name = "Object";
+    in.Attributes = {{"slices", "40"}, {"stacks", "7"}, {"Mode", "smRegular"}, {"Radius", "3"}};
     TZynSphere r(&owner);
-    zyntest::MemoryExchange ex;
-    ex.Load(in, &r);
+    zyntest::RecordingExchange ex;
+    zyntest::LoadScene(&ex, in, &r);
     EXPECT_EQ(r.Mode(), smRegular);
     EXPECT_EQ(r.Stacks(), 7);
     EXPECT_EQ(r.Slices(), 12);
     EXPECT_EQ(r.Radius(), 3.0);
-    EXPECT_TRUE(ex.errors.empty());
+    EXPECT_TRUE(ex.Messages().empty());
 }
 
 TEST_F(SphereTest, HugeCountsInASceneFileAreReportedAndBuildNothing) {
-    zyntest::MemoryElement in;
-    in.name = "Object";
-    in.attrs = {{"slices", "2000000000"}, {"stacks", "2000000000"}, {"Radius", "INF"}};
+    zyntest::RecordingExchange::Element in;
+    in.Name = "Object";
+    in.Attributes = {{"slices", "2000000000"}, {"stacks", "2000000000"}, {"Radius", "INF"}};
     TZynSphere r(&owner);
-    zyntest::MemoryExchange ex;
-    ex.Load(in, &r);
-    ASSERT_EQ(ex.errors.size(), 1u);
-    EXPECT_EQ(ex.errors[0].rfind("20: ", 0), 0u);
+    zyntest::RecordingExchange ex;
+    zyntest::LoadScene(&ex, in, &r);
+    ASSERT_EQ(ex.Messages().size(), 1u);
+    EXPECT_EQ(ex.Messages()[0].rfind("  Warning: ", 0), 0u) << ex.Messages()[0];
     r.Init();
     EXPECT_EQ(r.Points()->Count(), 0);
 }
