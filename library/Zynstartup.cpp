@@ -3,10 +3,16 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "Zynattr.h"
 #include "Zynclass.h"
+#include "Zynclip.h"
+#include "Zyngl.h"
+#include "Zynlight.h"
+#include "Zynmat.h"
 #include "Zynobj.h"
 #include "Zynprimitiveobj.h"
 #include "Zynshape.h"
+#include "Zyntex.h"
 
 namespace zyn {
 
@@ -24,13 +30,13 @@ const TUnitStart kUnits[] = {
     {"Zyndefs", nullptr, nullptr},
     {"Xmlparser", nullptr, nullptr},
     {"Zynmath", nullptr, nullptr},
-    {"Zyngl", nullptr, nullptr},
+    {"Zyngl", ZynglInitialization, nullptr},
     {"Zynclass", ZynclassInitialization, ZynclassFinalization},
     {"Zynglu", nullptr, nullptr},
     {"Zynwgl", nullptr, nullptr},
     {"Zyndebug", nullptr, nullptr},
-    {"Zyntex", nullptr, nullptr},
-    {"Zynmat", nullptr, nullptr},
+    {"Zyntex", ZyntexInitialization, ZyntexFinalization},
+    {"Zynmat", ZynmatInitialization, nullptr},
     {"Zynabout", nullptr, nullptr},
     {"Zyncanvasview", nullptr, nullptr},
     {"Zyncam", nullptr, nullptr},
@@ -39,17 +45,17 @@ const TUnitStart kUnits[] = {
     {"Zyncomp", nullptr, nullptr},
     {"Zynexchange", nullptr, nullptr},
     {"Zynobj", ZynobjInitialization, ZynobjFinalization},
-    {"Zynattr", nullptr, nullptr},
+    {"Zynattr", ZynattrInitialization, nullptr},
     {"Zynlabel", nullptr, nullptr},
     {"Zynprimclasses", nullptr, nullptr},
     {"Zynprimitiveobj", ZynprimitiveobjInitialization, nullptr},
     {"Zyncustomfuncobj", nullptr, nullptr},
     {"Zyncustomrotobj", nullptr, nullptr},
     {"Zyn3dobj", nullptr, nullptr},
-    {"Zynclip", nullptr, nullptr},
+    {"Zynclip", ZynclipInitialization, nullptr},
     {"Zynfuncobj", nullptr, nullptr},
     {"Zyngeom", nullptr, nullptr},
-    {"Zynlight", nullptr, nullptr},
+    {"Zynlight", ZynlightInitialization, nullptr},
     {"Zynpointset", nullptr, nullptr},
     {"Zynpoly", nullptr, nullptr},
     {"Zynrotobj", nullptr, nullptr},

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Xmlparser.h"
+#include "Zynmat.h"
 #include "Zynprimitiveobj.h"
 #include "graphics/Bitmap.h"
 #include "sysutils/Exceptions.h"
@@ -225,6 +226,40 @@ TEST_F(MeshRender, SelectionPassesNameEachEnabledArrayByItsListPosition) {
     GLint depth = 0;
     glGetIntegerv(GL_NAME_STACK_DEPTH, &depth);
     EXPECT_EQ(depth, 0);
+}
+
+TEST_F(MeshRender, EachArrayDrawsWithItsOwnMaterialUntilThatIsFreed) {
+    SetLastRenderedMaterial(nullptr);
+    glEnable(GL_LIGHTING);  // no light: the emission shows
+    auto* red = new TZynMaterial(&owner);
+    auto* green = new TZynMaterial(&owner);
+    red->ColorEmission()->SetColor(0x0000FF);
+    green->ColorEmission()->SetColor(0x00FF00);
+    TZynPrimitiveObj* m = new TZynPrimitiveObj(&owner);
+    for (auto [x, y] : {std::pair{-1.0, -1.0}, {0.0, -1.0}, {0.0, 1.0}, {-1.0, 1.0}}) {
+        m->Points()->Add(x, y, 0);
+        m->Points()->Add(x + 1, y, 0);
+    }
+    for (int half = 0; half < 2; ++half) {
+        const int32_t a = m->AddPrimitiveArray(GL_QUADS);
+        for (int corner : {0, 2, 4, 6}) m->AddIndex(corner + half, a);
+        m->GetPrimitive(a)->SetMaterial(half ? green : red);
+    }
+    m->Inited = true;
+    m->Render(view);
+    const zyntest::Rgba left = Pixel(16, 32), right = Pixel(48, 32);
+    EXPECT_GT(left.r, 200);
+    EXPECT_LT(left.g, 60);
+    EXPECT_GT(right.g, 200);
+    EXPECT_LT(right.r, 60);
+
+    green->Free();
+    EXPECT_EQ(m->GetPrimitive(1)->Material(), nullptr);
+    ResetFrame();
+    m->Render(view);  // draws on without it
+    EXPECT_GT(Pixel(16, 32).r, 200);
+    glDisable(GL_LIGHTING);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 // ---------------------------------------------------------------------------------------------
