@@ -11,6 +11,7 @@
 #include "Xmlparser.h"
 #include "Zynmat.h"
 #include "Zynprimitiveobj.h"
+#include "Zynstartup.h"
 #include "graphics/Bitmap.h"
 #include "sysutils/Exceptions.h"
 #include "support/RecordingExchange.h"
@@ -664,6 +665,42 @@ TEST_F(MeshTest, APlainMeshSavedWithOnlyItsPointsKeepsThem) {
     TestMesh sub(&owner);
     zyntest::LoadScene(&in, e, &sub);
     EXPECT_FALSE(sub.Inited);
+}
+
+TEST_F(MeshTest, ArraysKeepTheirOwnStateNodesThroughASceneFile) {
+    ZynInitialize();
+    auto* root = new TZynNode(&owner);
+    auto* material = new TZynMaterial(&owner);
+    material->ObjectName = "red";
+    root->GetAnchor()->Add(material);
+    auto* m = new TZynPrimitiveObj(&owner);
+    BuildBox(*m, true);
+    m->AddPrimitiveArray(GL_POINTS);
+    m->GetPrimitive(0)->SetMaterial(material);  // the array's own, not the object's
+    m->Inited = true;
+    m->StoreMode = smAll;
+    root->Add(m);
+    zyntest::RecordingExchange out;
+    root->WriteComp(&out, "TZYNNODE");
+
+    auto* back = new TZynNode(&owner);
+    zyntest::RecordingExchange in;
+    zyntest::LoadScene(&in, *out.Root().Children.at(0), back);
+    EXPECT_TRUE(in.Messages().empty());
+    ASSERT_EQ(back->Count(), 1);
+    auto* mesh = dynamic_cast<TZynPrimitiveObj*>(back->GetItems(0));
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->GetPrimitiveCount(), 2);
+    // The scene reader resolves the references of every object that registered some, the
+    // arrays after their mesh (the shared test loader does so for components only).
+    for (int32_t i = 0; i < mesh->GetPrimitiveCount(); ++i) mesh->GetPrimitive(i)->ReadRef(&in);
+    ASSERT_NE(back->Anchor(), nullptr);
+    ASSERT_EQ(back->Anchor()->Count(), 1);
+    EXPECT_EQ(mesh->GetPrimitive(0)->Material(), back->Anchor()->GetItems(0));
+    EXPECT_EQ(mesh->GetPrimitive(1)->Material(), nullptr);
+    EXPECT_EQ(mesh->Material(), nullptr);
+    back->Anchor()->GetItems(0)->Free();
+    EXPECT_EQ(mesh->GetPrimitive(0)->Material(), nullptr);
 }
 
 TEST_F(MeshTest, LoadedArraysWithBadIndicesOrModesAreReportedAndEmptied) {
