@@ -853,10 +853,9 @@ void TZynPrimitiveObj::SplitTriangle(int32_t ArrayIndex, int32_t Triangle) {
         item.Normal()->SetAsMathVector(mid(1));
         item.Texture()->SetAsMathVector(mid(2));
         FPoints->Add(&item);
-        // Positions keep double precision (the item holds singles).
-        FPoints->Vertices()[first + e] = mid(0);
-        FPoints->Normals()[first + e] = mid(1);
-        if (FPoints->Defined(daTexture)) FPoints->Textures()[first + e] = mid(2);
+        // Full double precision (the item holds singles); the new point carries no flags, so
+        // nothing propagates, and arrays that are not defined stay untouched.
+        for (int32_t kind = 0; kind < 3; ++kind) FPoints->SetVector(first + e, kind, mid(kind));
     }
     const int32_t m0 = first, m1 = first + 1, m2 = first + 2;
     array->SetIndices(t + 1, m0);

@@ -562,6 +562,16 @@ TEST_F(MeshTest, SplitTriangleMakesFourAndGetNearPointFindsTheFirstNearest) {
     ExpectVec(m.Points()->GetVector(4, 2), {0.5, 0.5, 0});
     ExpectVec(m.Points()->GetVector(5, 1), {0, 0, 1});
 
+    // A mesh with positions only splits as well.
+    TZynPrimitiveObj bare(&owner);
+    bare.Points()->SetDefineArrays({daVertex});
+    for (int i = 0; i < 3; ++i) bare.Points()->Add(i, i * i, 0);
+    const int32_t b = bare.AddPrimitiveArray(GL_TRIANGLES);
+    for (int i = 0; i < 3; ++i) bare.AddIndex(i, b);
+    bare.SplitTriangle(b, 0);
+    EXPECT_EQ(bare.Points()->Count(), 6);
+    ExpectVec(bare.Points()->GetVector(4, 0), {1.5, 2.5, 0});
+
     EXPECT_EQ(m.GetNearPoint(a, {1, 0.1, 0}), 3);
     EXPECT_EQ(m.GetNearPoint(a, {1, 1, 0}), 4);
     EXPECT_EQ(m.GetNearPoint(7, {0, 0, 0}), -1);
