@@ -10,10 +10,18 @@
 namespace vcl {
 
 namespace {
-const std::vector<std::string> kTrackOrientationNames{"trHorizontal", "trVertical"};
-const std::vector<std::string> kTickStyleNames{"tsNone", "tsAuto", "tsManual"};
-const std::vector<std::string> kUDOrientationNames{"udHorizontal", "udVertical"};
-const std::vector<std::string> kUDAlignNames{"udLeft", "udRight"};
+std::vector<std::string> TrackOrientationNames() {
+    return {"trHorizontal", "trVertical"};
+}
+std::vector<std::string> TickStyleNames() {
+    return {"tsNone", "tsAuto", "tsManual"};
+}
+std::vector<std::string> UDOrientationNames() {
+    return {"udHorizontal", "udVertical"};
+}
+std::vector<std::string> UDAlignNames() {
+    return {"udLeft", "udRight"};
+}
 
 int Clamp(int Value, int Lo, int Hi) { return std::min(std::max(Value, Lo), Hi); }
 
@@ -36,10 +44,10 @@ VCL_IMPLEMENT_CLASS_PROPS(TTrackBar, TWinControl, [](TPropertyBuilder<TTrackBar>
     p.Integer("Max", &TTrackBar::Max, &TTrackBar::SetMax, 10);
     p.Integer("Min", &TTrackBar::Min, &TTrackBar::SetMin, 0);
     p.Enum("Orientation", &TTrackBar::Orientation, &TTrackBar::SetOrientation,
-           kTrackOrientationNames, trHorizontal);
+           TrackOrientationNames(), trHorizontal);
     p.Integer("PageSize", &TTrackBar::PageSize, &TTrackBar::SetPageSize, 2);
     p.Integer("Position", &TTrackBar::Position, &TTrackBar::SetPosition, 0);
-    p.Enum("TickStyle", &TTrackBar::TickStyle, &TTrackBar::SetTickStyle, kTickStyleNames, tsAuto);
+    p.Enum("TickStyle", &TTrackBar::TickStyle, &TTrackBar::SetTickStyle, TickStyleNames(), tsAuto);
     p.Event("OnChange", &TTrackBar::OnChange);
 })
 
@@ -108,13 +116,13 @@ void TTrackBar::KeyDown(uint16_t& Key, TShiftState Shift) {
 // ---------------------------------------------------------------------------------------------
 
 VCL_IMPLEMENT_CLASS_PROPS(TUpDown, TWinControl, [](TPropertyBuilder<TUpDown>& p) {
-    p.Enum("AlignButton", &TUpDown::AlignButton, &TUpDown::SetAlignButton, kUDAlignNames, udRight);
+    p.Enum("AlignButton", &TUpDown::AlignButton, &TUpDown::SetAlignButton, UDAlignNames(), udRight);
     p.Reference("Associate", &TUpDown::Associate, &TUpDown::SetAssociate,
                 TWinControl::StaticClass());
     p.Integer("Increment", &TUpDown::Increment, &TUpDown::SetIncrement, 1);
     p.Integer("Max", &TUpDown::Max, &TUpDown::SetMax, 100);
     p.Integer("Min", &TUpDown::Min, &TUpDown::SetMin, 0);
-    p.Enum("Orientation", &TUpDown::Orientation, &TUpDown::SetOrientation, kUDOrientationNames,
+    p.Enum("Orientation", &TUpDown::Orientation, &TUpDown::SetOrientation, UDOrientationNames(),
            udVertical);
     p.Integer("Position", &TUpDown::Position, &TUpDown::SetPosition, 0);
     p.Bool("Thousands", &TUpDown::Thousands, &TUpDown::SetThousands, true);

@@ -6,6 +6,8 @@
 #include "classes/TypInfo.h"
 #include "forms/Backend.h"
 #include "forms/Forms.h"
+#include "graphics/Bitmap.h"
+#include "graphics/Canvas.h"
 #include "graphics/Font.h"
 #include "sysutils/Exceptions.h"
 
@@ -13,9 +15,12 @@ namespace vcl {
 
 namespace {
 
-const std::vector<std::string> kAlignNames{"alNone", "alTop", "alBottom", "alLeft", "alRight",
-                                           "alClient"};
-const std::vector<std::string> kAnchorNames{"akLeft", "akTop", "akRight", "akBottom"};
+std::vector<std::string> AlignNames() {
+    return {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"};
+}
+std::vector<std::string> AnchorNames() {
+    return {"akLeft", "akTop", "akRight", "akBottom"};
+}
 
 THandle NextHandle() {
     static THandle next = 0;
@@ -31,8 +36,8 @@ VCL_IMPLEMENT_CLASS_PROPS(TControl, TComponent, [](TPropertyBuilder<TControl>& p
     p.Integer("Top", &TControl::Top, &TControl::SetTop);
     p.Integer("Width", &TControl::Width, &TControl::SetWidth);
     p.Integer("Height", &TControl::Height, &TControl::SetHeight);
-    p.Enum("Align", &TControl::Align, &TControl::SetAlign, kAlignNames, alNone);
-    p.Set("Anchors", &TControl::Anchors, &TControl::SetAnchors, kAnchorNames, 3);
+    p.Enum("Align", &TControl::Align, &TControl::SetAlign, AlignNames(), alNone);
+    p.Set("Anchors", &TControl::Anchors, &TControl::SetAnchors, AnchorNames(), 3);
     p.Bool("Visible", &TControl::Visible, &TControl::SetVisible, true);
     p.Bool("Enabled", &TControl::Enabled, &TControl::SetEnabled, true);
     p.String("Caption", &TControl::Caption, &TControl::SetCaption);
@@ -485,6 +490,22 @@ void TWinControl::AlignControls() {
 
 VCL_IMPLEMENT_CLASS(TCustomControl, TWinControl)
 TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) {}
+TCustomControl::~TCustomControl() = default;
+
+TCanvas* TCustomControl::Canvas() {
+    if (!FCanvas) {
+        FCanvasBitmap = std::make_unique<TBitmap>();
+        FCanvas = std::make_unique<TCanvas>(FCanvasBitmap.get());
+    }
+    if (FCanvasBitmap->Width() != ClientWidth() || FCanvasBitmap->Height() != ClientHeight())
+        FCanvasBitmap->SetSize(ClientWidth(), ClientHeight());
+    return FCanvas.get();
+}
+
+void TCustomControl::PaintControl() {
+    if (FCanvas) Canvas();
+    Paint();
+}
 
 VCL_IMPLEMENT_CLASS(TGraphicControl, TControl)
 TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {}

@@ -171,9 +171,15 @@ TFieldInfo PublishedField(const std::string& Name, T* C::*Field) {
             }};
 }
 
-// Reads the form resource registered under the form's class name into Form (whose class must
-// match the form text's root) and fills its published fields. False when there is none.
+// Reads the form resource of Form's class into Form and fills its published fields. The
+// resource is looked up under the class name ("TAboutDialog"), then under the name without
+// its leading T ("AboutDialog"). False when there is none.
 bool ReadFormResource(TCustomForm* Form);
+
+// Enters every control, menu and dialog class of the forms layer in the class registry, so
+// form text can create them. Runs once by itself when the program starts; calling it again
+// does nothing.
+void RegisterFormsClasses();
 
 class TApplication : public TComponent {
     VCL_CLASS(TApplication, TComponent)
