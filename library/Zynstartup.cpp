@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Zynclass.h"
+#include "Zyndefs.h"
 #include "Zynobj.h"
 
 namespace zyn {
@@ -19,7 +20,7 @@ struct TUnitStart {
 // Every unit of the library in start-up order. A unit with start-up or shutdown code fills in
 // its two functions on its own line; the others stay empty.
 const TUnitStart kUnits[] = {
-    {"Zyndefs", nullptr, nullptr},
+    {"Zyndefs", ZyndefsInitialization, ZyndefsFinalization},
     {"Xmlparser", nullptr, nullptr},
     {"Zynmath", nullptr, nullptr},
     {"Zyngl", nullptr, nullptr},
