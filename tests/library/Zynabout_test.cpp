@@ -302,6 +302,22 @@ bool Viewable(Display* x, Window w) {
     return w && XGetWindowAttributes(x, w, &attrs) && attrs.map_state == IsViewable;
 }
 
+// The top-level window with the given title (there is no window manager on the server).
+Window TopLevelNamed(Display* x, const std::string& title) {
+    Window root = 0, parent = 0, *children = nullptr, found = 0;
+    unsigned int count = 0;
+    if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        if (XFetchName(x, children[i], &name) && name) {
+            if (title == name) found = children[i];
+            XFree(name);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
 void RunOnDisplay() {
     ASSERT_FALSE(Backend().IsHeadless());
     ZynInitialize();
@@ -313,14 +329,15 @@ void RunOnDisplay() {
         Done = false;  // keep turning until the dialog is closed
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         TAboutDialog* d = FindDialog();
-        if (!d || !d->Visible() || !Viewable(x, d->NativeWindow())) return;
+        const Window w = d && d->Visible() ? TopLevelNamed(x, d->Caption()) : 0;
+        if (!Viewable(x, w)) return;
         if (++idleTurns == 20) {  // mapped and settled: press OK where it is
             captions = {d->Caption(), d->LProduct->Caption(), d->LVersion->Caption(),
                         d->BtnOk->Caption()};
             const TRect r = d->BtnOk->BoundsRect();
             const int cx = (r.Left + r.Right) / 2, cy = (r.Top + r.Bottom) / 2 + d->MenuHeight();
-            SendButton(x, d->NativeWindow(), ButtonPress, cx, cy);
-            SendButton(x, d->NativeWindow(), ButtonRelease, cx, cy);
+            SendButton(x, w, ButtonPress, cx, cy);
+            SendButton(x, w, ButtonRelease, cx, cy);
             ++clicks;
         }
         if (idleTurns > 4000) d->Close();  // never reached when the click arrives
