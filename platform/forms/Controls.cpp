@@ -6,6 +6,8 @@
 #include "classes/TypInfo.h"
 #include "forms/Backend.h"
 #include "forms/Forms.h"
+#include "graphics/Bitmap.h"
+#include "graphics/Canvas.h"
 #include "graphics/Font.h"
 #include "sysutils/Exceptions.h"
 
@@ -485,6 +487,22 @@ void TWinControl::AlignControls() {
 
 VCL_IMPLEMENT_CLASS(TCustomControl, TWinControl)
 TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) {}
+TCustomControl::~TCustomControl() = default;
+
+TCanvas* TCustomControl::Canvas() {
+    if (!FCanvas) {
+        FCanvasBitmap = std::make_unique<TBitmap>();
+        FCanvas = std::make_unique<TCanvas>(FCanvasBitmap.get());
+    }
+    if (FCanvasBitmap->Width() != ClientWidth() || FCanvasBitmap->Height() != ClientHeight())
+        FCanvasBitmap->SetSize(ClientWidth(), ClientHeight());
+    return FCanvas.get();
+}
+
+void TCustomControl::PaintControl() {
+    if (FCanvas) Canvas();
+    Paint();
+}
 
 VCL_IMPLEMENT_CLASS(TGraphicControl, TControl)
 TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {}

@@ -25,6 +25,8 @@ class TWinControl;
 class TCustomForm;
 class TControlPeer;
 class TFont;
+class TBitmap;
+class TCanvas;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum TAnchorKind { akLeft, akTop, akRight, akBottom };
@@ -287,11 +289,23 @@ class TCustomControl : public TWinControl {
     VCL_CLASS(TCustomControl, TWinControl)
 public:
     explicit TCustomControl(TComponent* AOwner);
-    void PaintControl() override { Paint(); }
+    ~TCustomControl() override;
+    // Sizes the canvas to the client area (when it is used) and calls Paint.
+    void PaintControl() override;
+    // A canvas over a bitmap of the client size; what Paint draws on it is shown in the
+    // control's window after Paint. Created on first use: a control that draws otherwise
+    // (OpenGL) never has one.
+    TCanvas* Canvas();
+    // The canvas's bitmap, nullptr while the canvas was never used (for the back ends).
+    const TBitmap* CanvasBitmap() const { return FCanvasBitmap.get(); }
 
 protected:
     // Called for every paint message.
     virtual void Paint() {}
+
+private:
+    std::unique_ptr<TBitmap> FCanvasBitmap;
+    std::unique_ptr<TCanvas> FCanvas;
 };
 
 // A control without a window of its own, painted on its parent (labels, bevels, shapes).

@@ -216,6 +216,26 @@ void Dispose(Fl_Widget*& w) {
     w = nullptr;
 }
 
+// Draws a bitmap at (x, y), scaled (nearest pixel) to w x h when given.
+void DrawBitmap(const TBitmap& bitmap, int x, int y, int w = -1, int h = -1) {
+    const int pw = bitmap.Width(), ph = bitmap.Height();
+    if (w < 0) w = pw;
+    if (h < 0) h = ph;
+    if (pw <= 0 || ph <= 0 || w <= 0 || h <= 0) return;
+    std::vector<unsigned char> rgb(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+    for (int row = 0; row < h; ++row) {
+        const int sy = static_cast<int>(int64_t(row) * ph / h);
+        for (int col = 0; col < w; ++col) {
+            const TColor c = bitmap.GetPixel(static_cast<int>(int64_t(col) * pw / w), sy);
+            unsigned char* p = &rgb[(static_cast<size_t>(row) * w + col) * 3];
+            p[0] = GetRValue(c);
+            p[1] = GetGValue(c);
+            p[2] = GetBValue(c);
+        }
+    }
+    fl_draw_image(rgb.data(), x, y, w, h, 3);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Peers
 
@@ -307,6 +327,7 @@ protected:
     bool FSyncing = false;
 };
 
+// The peer of one of our own widgets (never call it on FLTK's own windows and widgets).
 TFltkPeer* PeerOf(Fl_Widget* w) { return w ? static_cast<TFltkPeer*>(w->user_data()) : nullptr; }
 
 // Mouse input of every peer widget: the forms layer sees presses, releases, moves and wheel
@@ -431,6 +452,13 @@ private:
         if (auto* peer = static_cast<TFormPeer*>(PeerOf(w))) Guarded([&] { peer->Form()->Close(); });
     }
 };
+
+// The form peer of a top-level window, nullptr for windows that are not forms (message boxes,
+// file choosers, tooltips).
+TFormPeer* FormPeerOf(Fl_Window* w) {
+    auto* window = dynamic_cast<TFormWindow*>(w);
+    return window ? static_cast<TFormPeer*>(PeerOf(window)) : nullptr;
+}
 
 TFormPeer::TFormPeer(TCustomForm* Form) : TFltkPeer(Form) {
     Fl_Group::current(nullptr);
@@ -570,7 +598,10 @@ public:
         TFltkPeer* peer = PeerOf(this);
         TControl* c = peer ? peer->Control() : nullptr;
         if (!c || c->EraseBackground()) TPeered<Fl_Window>::draw();
-        if (c) Guarded([&] { c->PaintControl(); });
+        if (!c) return;
+        Guarded([&] { c->PaintControl(); });
+        if (auto* custom = dynamic_cast<TCustomControl*>(c); custom && custom->CanvasBitmap())
+            DrawBitmap(*custom->CanvasBitmap(), 0, 0);
     }
 
 private:
@@ -918,25 +949,8 @@ private:
     void DrawImage(TImage* image) {
         TPicture* picture = image->Picture();
         if (picture->Width() <= 0 || picture->Height() <= 0) return;
-        TBitmap* bitmap = picture->Bitmap();
         const TRect dest = image->DestRect();
-        const int dw = dest.Width(), dh = dest.Height();
-        if (dw <= 0 || dh <= 0) return;
-        // Nearest-pixel scaling into one RGB buffer, then one draw.
-        std::vector<unsigned char> rgb(static_cast<size_t>(dw) * static_cast<size_t>(dh) * 3);
-        const int pw = bitmap->Width(), ph = bitmap->Height();
-        for (int row = 0; row < dh; ++row) {
-            const int sy = static_cast<int>(int64_t(row) * ph / dh);
-            for (int col = 0; col < dw; ++col) {
-                const int sx = static_cast<int>(int64_t(col) * pw / dw);
-                const TColor c = bitmap->GetPixel(sx, sy);
-                unsigned char* p = &rgb[(static_cast<size_t>(row) * dw + col) * 3];
-                p[0] = GetRValue(c);
-                p[1] = GetGValue(c);
-                p[2] = GetBValue(c);
-            }
-        }
-        fl_draw_image(rgb.data(), x() + dest.Left, y() + dest.Top, dw, dh, 3);
+        DrawBitmap(*picture->Bitmap(), x() + dest.Left, y() + dest.Top, dest.Width(), dest.Height());
     }
     void DrawUpDown(TUpDown* updown) {
         const bool vertical = updown->Orientation() == udVertical;
@@ -1099,8 +1113,9 @@ private:
     // Keys go through the forms layer first (menu shortcuts, dialog keys, KeyPreview, the
     // focused control); text-editing widgets then get what is left.
     static int Dispatch(int event, Fl_Window* window) {
+        if ((event == FL_FOCUS || event == FL_UNFOCUS) && window) return Activation(event, window);
         if ((event != FL_KEYDOWN && event != FL_KEYUP) || !window) return Fl::handle_(event, window);
-        auto* formPeer = dynamic_cast<TFormPeer*>(PeerOf(window->top_window()));
+        TFormPeer* formPeer = FormPeerOf(window->top_window());
         if (!formPeer) return Fl::handle_(event, window);
         TCustomForm* form = formPeer->Form();
         TWinControl* target = form->ActiveControl() ? form->ActiveControl() : form;
@@ -1124,7 +1139,28 @@ private:
         return result;
     }
 
+    // The window manager's focus: a form that gets it becomes active, and the application
+    // stays active while focus moves between its own windows.
+    static int Activation(int event, Fl_Window* window) {
+        const int result = Fl::handle_(event, window);
+        auto* self = static_cast<TFltkBackend*>(&Backend());
+        const unsigned serial = ++self->FFocusSerial;
+        TFormPeer* formPeer = window == window->top_window() ? FormPeerOf(window) : nullptr;
+        Guarded([&] {
+            if (event == FL_FOCUS) {
+                Application->SetActive(true);
+                if (formPeer) formPeer->Form()->Activate();
+            } else {
+                self->PostAction([self, serial] {
+                    if (self->FFocusSerial == serial) Application->SetActive(false);
+                });
+            }
+        });
+        return result;
+    }
+
     std::deque<std::function<void()>> FActions;
+    unsigned FFocusSerial = 0;
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <map>
 
@@ -308,8 +309,32 @@ TModalResult TCustomForm::ShowModal() {
 
 void TCustomForm::Release() { Application->ReleaseLater(this); }
 
+namespace {
+// The label whose accelerator is Alt+Key and that names a control to focus.
+TLabel* FindAccelerator(TWinControl* Parent, uint16_t Key) {
+    for (int i = 0; i < Parent->ControlCount(); ++i) {
+        TControl* c = Parent->Controls(i);
+        if (!c->Visible() || !c->Enabled()) continue;
+        if (auto* label = dynamic_cast<TLabel*>(c);
+            label && label->FocusControl() && label->Accelerator() == Key)
+            return label;
+        if (auto* w = dynamic_cast<TWinControl*>(c))
+            if (TLabel* found = FindAccelerator(w, Key)) return found;
+    }
+    return nullptr;
+}
+} // namespace
+
 bool TCustomForm::IsShortCut(uint16_t Key, TShiftState Shift) {
-    return FMenu && FMenu->IsShortCut(Key, Shift);
+    if (FMenu && FMenu->IsShortCut(Key, Shift)) return true;
+    if (Shift == TShiftState{ssAlt} && Key >= '0' && Key <= 'Z') {
+        TLabel* label = FindAccelerator(this, Key);
+        if (label && label->FocusControl()->CanFocus()) {
+            label->FocusControl()->SetFocus();
+            return true;
+        }
+    }
+    return false;
 }
 
 namespace {
@@ -384,7 +409,8 @@ TForm::TForm(TComponent* AOwner) : TCustomForm(AOwner) {}
 
 VCL_IMPLEMENT_CLASS(TApplication, TComponent)
 
-TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
+TApplication::TApplication(TComponent* AOwner)
+    : TComponent(AOwner), FTitle(program_invocation_short_name) {}
 TApplication::~TApplication() = default;
 
 void TApplication::Initialize() {}

@@ -1,6 +1,7 @@
 #include "forms/StdCtrls.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "classes/Filer.h"
 #include "classes/TypInfo.h"
@@ -69,6 +70,19 @@ TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
     FHeight = 13;
 }
 
+char TLabel::Accelerator() const {
+    const std::string& c = Caption();
+    for (size_t i = 0; i + 1 < c.size(); ++i) {
+        if (c[i] != '&') continue;
+        if (c[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        return static_cast<char>(std::toupper(static_cast<unsigned char>(c[i + 1])));
+    }
+    return 0;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 VCL_IMPLEMENT_CLASS_PROPS(TButton, TWinControl, [](TPropertyBuilder<TButton>& p) {
@@ -87,6 +101,11 @@ void TButton::Click() {
     if (TCustomForm* form = ParentForm(); form && FModalResult != 0)
         form->SetModalResult(FModalResult);
     TWinControl::Click();
+}
+
+void TButton::KeyPress(char& Key) {
+    TWinControl::KeyPress(Key);
+    if (Key == ' ') Click();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -175,6 +194,11 @@ void TCheckBox::SetChecked(bool Value) {
 }
 
 void TCheckBox::Click() { SetChecked(!FChecked); }
+
+void TCheckBox::KeyPress(char& Key) {
+    TWinControl::KeyPress(Key);
+    if (Key == ' ') Click();
+}
 
 // ---------------------------------------------------------------------------------------------
 

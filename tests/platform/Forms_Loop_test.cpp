@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <stdexcept>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -8,6 +16,8 @@
 #include "forms/Dialogs.h"
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
+#include "graphics/Bitmap.h"
+#include "graphics/Canvas.h"
 #include "sysutils/Exceptions.h"
 
 using namespace vcl;
@@ -20,9 +30,15 @@ public:
     int paints = 0;
     int created = 0;
     int destroyed = 0;
+    bool useCanvas = false;
 
 protected:
-    void Paint() override { ++paints; }
+    void Paint() override {
+        ++paints;
+        if (!useCanvas) return;
+        Canvas()->Brush()->SetColor(clRed);
+        Canvas()->FillRect(Rect(0, 0, ClientWidth(), ClientHeight()));
+    }
     void CreateWnd() override {
         TCustomControl::CreateWnd();
         ++created;
@@ -83,7 +99,19 @@ TEST_F(FormsLoop, PaintsWaitForTheLoopAndRunOnce) {
     Application->ProcessMessages();
     EXPECT_EQ(view->paints, 3);  // a hidden window is not painted
 
+    // A control that paints on its canvas gets a bitmap of its client size.
+    EXPECT_EQ(view->CanvasBitmap(), nullptr);
+    view->useCanvas = true;
+    view->SetBounds(0, 0, 30, 20);
     form->Show();
+    Application->ProcessMessages();
+    ASSERT_NE(view->CanvasBitmap(), nullptr);
+    EXPECT_EQ(view->CanvasBitmap()->Width(), 30);
+    EXPECT_EQ(view->CanvasBitmap()->GetPixel(29, 19), clRed);
+    view->SetBounds(0, 0, 40, 10);
+    view->Repaint();
+    EXPECT_EQ(view->CanvasBitmap()->Height(), 10);
+
     view->RecreateWnd();
     EXPECT_EQ(view->destroyed, 1);
     EXPECT_EQ(view->created, 2);
@@ -219,4 +247,41 @@ TEST_F(FormsLoop, ReleaseFreesTheFormFromTheLoop) {
     other->Release();
     other->Free();
     Application->ProcessMessages();
+}
+
+// The address reaches the opener as one argument, untouched by any shell; a missing opener is
+// reported, not raised.
+TEST(FormsShell, ShellOpenPassesTheAddressAsOneArgument) {
+    char dir[] = "/tmp/zyn_shell_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string folder = dir;
+    const std::string out = folder + "/argument";
+    {
+        std::ofstream script(folder + "/xdg-open");
+        script << "#!/bin/sh\nprintf '%s|%s' \"$1\" \"$#\" > \"" << out << ".tmp\"\nmv \"" << out
+               << ".tmp\" \"" << out << "\"\n";
+    }
+    chmod((folder + "/xdg-open").c_str(), 0755);
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    setenv("PATH", (folder + ":/usr/bin:/bin").c_str(), 1);
+
+    const std::string address = "https://example.org/a b?x=$(touch " + folder + "/pwned);y";
+    EXPECT_TRUE(ShellOpen(address));
+    std::string got;
+    for (int i = 0; i < 500 && got.empty(); ++i) {  // the opener runs detached
+        std::ifstream in(out);
+        std::getline(in, got);
+        if (got.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(got, address + "|1");
+    EXPECT_FALSE(std::ifstream(folder + "/pwned").good());
+
+    setenv("PATH", folder.c_str(), 1);
+    std::remove((folder + "/xdg-open").c_str());
+    EXPECT_FALSE(ShellOpen("https://example.org/"));
+
+    setenv("PATH", savedPath.c_str(), 1);
+    std::remove(out.c_str());
+    rmdir(folder.c_str());
 }
