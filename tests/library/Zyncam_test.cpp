@@ -91,6 +91,17 @@ TEST_F(CameraTest, ViewWithoutHeightStillGivesAFiniteProjection) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+TEST_F(CameraTest, ExtremeViewportSidesDoNotOverflow) {
+    auto* cam = new TZynPerspectiveCamera(&owner);
+    cam->EnableViewport = true;
+    cam->Viewport()->SetRect({INT32_MIN, INT32_MIN, INT32_MAX, INT32_MIN});
+    EXPECT_EQ(cam->Viewport()->GetWidth(), INT32_MAX);
+    cam->Viewport()->SetHeight(INT32_MAX);
+    EXPECT_EQ(cam->Viewport()->Bottom, -1);
+    cam->Render(view);  // the GL refuses what it cannot use; nothing overflows
+    while (glGetError() != GL_NO_ERROR) {}
+}
+
 TEST(CameraSetters, AcceptOnlyValuesInRangeAndNotifyOnChange) {
     TComponent owner(nullptr);
     auto* p = new TZynPerspectiveCamera(&owner);

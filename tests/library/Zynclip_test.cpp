@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include "support/GLState.h"
 #include "support/MemoryExchange.h"
 #include "support/RenderProbe.h"
 #include "Zynclip.h"
@@ -100,6 +101,19 @@ TEST(ClipPlane, SceneValuesRoundTripAndMissingValuesKeepTheDefaults) {
     in.Load(bare, fresh);
     EXPECT_EQ(fresh->x(), 1.0);
     EXPECT_EQ(fresh->w(), 1.0);
+}
+
+TEST(ClipPlane, ZeroComponentsSurviveFormStreaming) {
+    TComponent owner(nullptr);
+    auto* clip = new TZynClip(&owner);
+    clip->SetName("Clip");
+    clip->SetPlane(0, 0);
+    clip->SetPlane(2, 0.25);
+    clip->SetPlane(3, 0);
+    auto* loaded = zyntest::StreamThroughForm(clip, new TZynClip(&owner), [](TZynClip*) {});
+    EXPECT_EQ(loaded->x(), 0.0);
+    EXPECT_EQ(loaded->z(), 0.25);
+    EXPECT_EQ(loaded->w(), 0.0);
 }
 
 } // namespace

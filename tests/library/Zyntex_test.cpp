@@ -94,6 +94,11 @@ TEST_F(TextureTest, AlphaMaskAndGreyLevelAlpha) {
     EXPECT_EQ(alphas(), (std::vector<int>{85, 85, 255, 255}));  // bottom row samples row 2
     auto* empty = new TZynTexture(&owner);
     EXPECT_FALSE(empty->SetMaskAlpha(1.0, 0, 0.0));
+    auto* designed = new TZynTexture(&owner);
+    designed->SetDesigning(true);
+    designed->SetBitmap(grey.get());
+    EXPECT_FALSE(designed->HasPixelBuffer());  // no pixel buffer at design time
+    EXPECT_FALSE(designed->SetMaskAlpha(1.0, 0, 0.0));
 }
 
 TEST_F(TextureTest, SidesThatAreNoPowerOfTwoAreScaledUpOnFirstRender) {
@@ -216,6 +221,7 @@ TEST_F(TextureTest, TexturesRecordedInDisplayListsStayResident) {
     auto* node = new TZynNode(&owner);
     node->Add(kept);
     node->SetCached(true);
+    kept->Render(view);  // bound last: the memory alone would skip it in the list
     node->Render(view);
     ASSERT_NE(node->DisplayList(), 0u);
     EXPECT_TRUE(kept->InDisplayList());
