@@ -10,6 +10,7 @@
 #include "Zynmat.h"
 #include "Zynobj.h"
 #include "Zyntex.h"
+#include "Zynview.h"
 
 namespace zyn {
 
@@ -38,7 +39,7 @@ const TUnitStart kUnits[] = {
     {"Zyncanvasview", nullptr, nullptr},
     {"Zyncam", nullptr, nullptr},
     {"Zyncntrl", nullptr, nullptr},
-    {"Zynview", nullptr, nullptr},
+    {"Zynview", ZynviewInitialization, ZynviewFinalization},
     {"Zyncomp", nullptr, nullptr},
     {"Zynexchange", nullptr, nullptr},
     {"Zynobj", ZynobjInitialization, ZynobjFinalization},
