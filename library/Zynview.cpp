@@ -130,11 +130,10 @@ gl::PIXELFORMATDESCRIPTOR RequestedPixelFormat(bool Bitmap, bool DoubleBuffer, b
     }
     if (NeedPalette) {
         pfd = device;
-        pfd.dwFlags = gl::PFD_DRAW_TO_BITMAP | gl::PFD_SUPPORT_GDI | gl::PFD_SUPPORT_OPENGL |
-                      gl::PFD_NEED_PALETTE;
+        pfd.dwFlags = 0xBC;  // window and bitmap drawing, GDI, OpenGL, palette
         pfd.iPixelType = gl::PFD_TYPE_COLORINDEX;
     } else {
-        pfd.dwFlags = gl::PFD_DRAW_TO_BITMAP | gl::PFD_SUPPORT_GDI | gl::PFD_SUPPORT_OPENGL;
+        pfd.dwFlags = 0x3C;  // window and bitmap drawing, GDI, OpenGL
         pfd.iPixelType = gl::PFD_TYPE_RGBA;
         pfd.cDepthBits = 32;
         pfd.cStencilBits = 1;
