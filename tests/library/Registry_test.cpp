@@ -56,6 +56,26 @@ TEST(RenderClassRegistry, StartUpRegistersTheBuiltClassesInTheLibraryOrder) {
     EXPECT_EQ(GetRenderClass("TZynTransformation"), nullptr);
 }
 
+// The state nodes are part of every build; cameras are components but not render classes.
+TEST(RenderClassRegistry, StateNodesAreRegisteredInTheirUnitsOrderAndCamerasAreNot) {
+    ZynInitialize();
+    const std::vector<std::string> names = RegisteredNames();
+    const std::vector<std::string> stateNodes = {"TZynTexture", "TZynMaterial", "TZynAttributes",
+                                                 "TZynFog", "TZynClip", "TZynLight"};
+    std::vector<long> positions;
+    for (const std::string& name : stateNodes) {
+        const auto it = std::find(names.begin(), names.end(), name);
+        ASSERT_NE(it, names.end()) << name;
+        positions.push_back(it - names.begin());
+    }
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_EQ(names.at(0), "TZynTexture");
+    EXPECT_EQ(names.at(1), "TZynMaterial");
+    EXPECT_EQ(names.at(2), "TZynNode");
+    for (const char* camera : {"TZynCamera", "TZynPerspectiveCamera", "TZynOrthographicCamera"})
+        EXPECT_EQ(GetRenderClass(camera), nullptr) << camera;
+}
+
 TEST(RenderClassRegistry, LookUpIgnoresCaseAndUnknownNamesGiveNothing) {
     ZynInitialize();
     EXPECT_EQ(GetRenderClass("tzynnode"), TZynNode::StaticClass());
