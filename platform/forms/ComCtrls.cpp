@@ -25,8 +25,8 @@ std::vector<std::string> UDAlignNames() {
 
 int Clamp(int Value, int Lo, int Hi) { return std::min(std::max(Value, Lo), Hi); }
 
-// Steps without overflow: the sum is computed in 64 bits.
-int64_t Stepped(int Position, int Delta) { return int64_t(Position) + int64_t(Delta); }
+// Steps without overflow: computed in 64 bits (Delta may be the negation of INT_MIN).
+int64_t Stepped(int Position, int64_t Delta) { return int64_t(Position) + Delta; }
 
 std::string WithThousands(int Value) {
     std::string digits = std::to_string(Value < 0 ? -int64_t(Value) : int64_t(Value));
@@ -104,9 +104,9 @@ void TTrackBar::KeyDown(uint16_t& Key, TShiftState Shift) {
     };
     switch (Key) {
     case VK_RIGHT: case VK_DOWN: step(Stepped(FPosition, FLineSize)); break;
-    case VK_LEFT: case VK_UP: step(Stepped(FPosition, -FLineSize)); break;
+    case VK_LEFT: case VK_UP: step(Stepped(FPosition, -int64_t(FLineSize))); break;
     case VK_NEXT: step(Stepped(FPosition, FPageSize)); break;
-    case VK_PRIOR: step(Stepped(FPosition, -FPageSize)); break;
+    case VK_PRIOR: step(Stepped(FPosition, -int64_t(FPageSize))); break;
     case VK_HOME: step(FMin); break;
     case VK_END: step(FMax); break;
     default: break;
@@ -191,7 +191,7 @@ void TUpDown::ClickButton(TUDBtnType Button) {
     const int lo = std::min(FMin, FMax), hi = std::max(FMin, FMax);
     // Min above Max turns the arrows round, as the common control does.
     const int sign = (FMin <= FMax) == (Button == btNext) ? 1 : -1;
-    int64_t next = Stepped(FPosition, sign * FIncrement);
+    int64_t next = Stepped(FPosition, sign * int64_t(FIncrement));
     if (next > hi) next = FWrap ? lo : hi;
     if (next < lo) next = FWrap ? hi : lo;
     SetPosition(static_cast<int>(next));

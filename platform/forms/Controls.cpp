@@ -95,8 +95,11 @@ TCustomForm* TControl::ParentForm() const {
 }
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-    AWidth = std::max(AWidth, 0);
-    AHeight = std::max(AHeight, 0);
+    // Values come from form text too: kept in a range where every sum of them still fits.
+    ALeft = std::clamp(ALeft, -kMaxCoord, kMaxCoord);
+    ATop = std::clamp(ATop, -kMaxCoord, kMaxCoord);
+    AWidth = std::clamp(AWidth, 0, kMaxCoord);
+    AHeight = std::clamp(AHeight, 0, kMaxCoord);
     if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
     const bool resized = AWidth != FWidth || AHeight != FHeight;
     FLeft = ALeft;
@@ -109,11 +112,11 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 }
 
 void TControl::SetClientWidth(int Value) {
-    SetWidth(Value + (FWidth - ClientWidth()));
+    SetWidth(std::clamp(Value, 0, kMaxCoord) + (FWidth - ClientWidth()));
 }
 
 void TControl::SetClientHeight(int Value) {
-    SetHeight(Value + (FHeight - ClientHeight()));
+    SetHeight(std::clamp(Value, 0, kMaxCoord) + (FHeight - ClientHeight()));
 }
 
 void TControl::SetAlign(TAlign Value) {
@@ -268,8 +271,14 @@ VCL_IMPLEMENT_CLASS_PROPS(TWinControl, TControl, [](TPropertyBuilder<TWinControl
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
 TWinControl::~TWinControl() {
-    // Children that someone else owns lose their parent.
-    for (TControl* c : std::vector<TControl*>(FControls)) c->FParent = nullptr;
+    // Children that someone else owns lose their parent, and with it their mirrors; then this
+    // control's own mirror goes while the control is still a TWinControl.
+    for (TControl* c : std::vector<TControl*>(FControls)) {
+        c->FParent = nullptr;
+        c->FPeer.reset();
+    }
+    FControls.clear();
+    SetPeer(nullptr);
 }
 
 void TWinControl::Destroying() {
@@ -305,7 +314,12 @@ void TWinControl::InsertControl(TControl* AControl) {
 void TWinControl::RemoveControl(TControl* AControl) {
     auto it = std::find(FControls.begin(), FControls.end(), AControl);
     if (it == FControls.end()) return;
-    if (auto* win = dynamic_cast<TWinControl*>(AControl)) win->DestroyHandle();
+    // Mirrors live in their parent's window: the whole subtree lets go of them, and gets new
+    // ones under its next parent.
+    if (auto* win = dynamic_cast<TWinControl*>(AControl)) {
+        win->DestroyHandle();
+        win->ReleasePeers();
+    }
     AControl->FPeer.reset();
     FControls.erase(it);
     if (AControl->FParent == this) AControl->FParent = nullptr;
@@ -354,6 +368,13 @@ void TWinControl::CreateHandle() {
     for (TControl* c : FControls) {
         if (auto* win = dynamic_cast<TWinControl*>(c)) win->CreateHandle();
         else if (!c->Peer()) c->SetPeer(Backend().CreatePeer(c));
+    }
+}
+
+void TWinControl::ReleasePeers() {
+    for (TControl* c : FControls) {
+        if (auto* win = dynamic_cast<TWinControl*>(c)) win->ReleasePeers();
+        c->FPeer.reset();
     }
 }
 

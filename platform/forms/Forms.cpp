@@ -150,7 +150,8 @@ void TCustomForm::InitForm() {
 }
 
 void TCustomForm::Destroying() {
-    if (FCreated) OnDestroy(this);
+    // Runs again when an owner that is being freed frees this form: OnDestroy fires once.
+    if (FCreated && !ComponentState().Contains(csDestroying)) OnDestroy(this);
     if (Screen && Screen->ActiveForm() == this) Screen->SetActiveForm(nullptr);
     FActiveControl = nullptr;
     if (FMenu) {
@@ -268,6 +269,9 @@ void TCustomForm::Activate() {
     if (previous && previous != this) previous->Deactivate();
     FActive = true;
     Screen->SetActiveForm(this);
+    // Headless, nothing else can take the focus: a form that shows makes the application
+    // active. The FLTK back end follows the window manager's focus instead.
+    if (Backend().IsHeadless()) Application->SetActive(true);
     if (!FActiveControl) SelectNext(true);
     OnActivate(this);
 }
@@ -459,6 +463,10 @@ void TApplication::SetActive(bool Value) {
     else OnDeactivate(this);
 }
 
+THandle TApplication::Handle() const {
+    return FMainForm && FMainForm->HandleAllocated() ? FMainForm->Handle() : 0;
+}
+
 bool TApplication::Idle() {
     bool done = true;
     OnIdle(this, done);
@@ -604,6 +612,19 @@ bool ShellOpen(const std::string& FileOrAddress) {
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace vcl
+
+namespace vcl {
+
+intptr_t ShellExecute(THandle, const std::string& Operation, const std::string& File,
+                      const std::string&, const std::string&, int) {
+    std::string verb = Operation;
+    std::transform(verb.begin(), verb.end(), verb.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (!verb.empty() && verb != "open") return 31;
+    return ShellOpen(File) ? 42 : 2;
 }
 
 } // namespace vcl

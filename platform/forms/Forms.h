@@ -221,6 +221,8 @@ public:
     bool Idle();
 
     TCustomForm* MainForm() const { return FMainForm; }
+    // The application's window: the main form's, 0 without one.
+    THandle Handle() const;
     bool Active() const { return FActive; }
     void SetActive(bool Value);
     const std::string& Title() const { return FTitle; }
@@ -292,5 +294,13 @@ uintptr_t StockCursorHandle(TCursor Cursor);
 // Opens a document or web address with the desktop's handler (xdg-open), without a shell.
 // Returns false when the program could not be started; the caller may ignore it.
 bool ShellOpen(const std::string& FileOrAddress);
+
+// The system's ShellExecute as the class library calls it: the verb "open" (or an empty verb)
+// opens File through ShellOpen; Parameters, Directory and ShowCmd are accepted and not used.
+// Returns a value above 32 on success, as the original does; 2 (file not found) when the
+// opener could not be started, 31 (no association) for any other verb.
+constexpr int SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOW = 5;
+intptr_t ShellExecute(THandle Wnd, const std::string& Operation, const std::string& File,
+                      const std::string& Parameters, const std::string& Directory, int ShowCmd);
 
 } // namespace vcl
