@@ -11,6 +11,7 @@
 #include "Zynmat.h"
 #include "Zynobj.h"
 #include "Zyntex.h"
+#include "Zyntimer.h"
 #include "Zynview.h"
 
 namespace zyn {
@@ -60,7 +61,7 @@ const TUnitStart kUnits[] = {
     {"Zynrotobj", nullptr, nullptr},
     {"Zynshape", nullptr, nullptr},
     {"Zyntext", nullptr, nullptr},
-    {"Zyntimer", nullptr, nullptr},
+    {"Zyntimer", ZyntimerInitialization, ZyntimerFinalization},
     {"Zyndxfimport", nullptr, nullptr},
     {"Zyntube", nullptr, nullptr},
     {"Zyncustomobj", nullptr, nullptr},

@@ -141,6 +141,10 @@ void TZynTimer::MeasureRate(int64_t now) {
     FRateStart = now;
 }
 
+void ZyntimerInitialization() { RegisterClass(TZynTimer::StaticClass()); }
+
+void ZyntimerFinalization() { UnRegisterClass(TZynTimer::StaticClass()); }
+
 void TZynTimer::Reset() { FLastTick = Counter(); }
 
 void TZynTimer::Start() {

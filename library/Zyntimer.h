@@ -86,4 +86,8 @@ private:
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
 
+// Start-up: enters TZynTimer in the class registry, so form files can create timers.
+void ZyntimerInitialization();
+void ZyntimerFinalization();
+
 } // namespace zyn

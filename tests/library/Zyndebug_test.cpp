@@ -13,12 +13,10 @@
 #include "Zyndebug.h"
 #include "forms/Backend.h"
 #include "forms/Forms.h"
-#include "support/GLFixture.h"
-#include "support/TestView.h"
+#include "support/ViewFixture.h"
 #include "sysutils/Exceptions.h"
 
 using namespace zyn;
-using zyntest::TestView;
 
 namespace {
 
@@ -59,20 +57,28 @@ public:
     std::vector<std::string> shown;
 };
 
-class ReportTest : public zyntest::GLFixture {
+// A headless form with a view whose context the report makes current.
+class ReportTest : public zyntest::ViewFixture {
 protected:
-    ReportTest() : GLFixture(40, 30) {}
+    void SetUp() override {
+        ViewFixture::SetUp();
+        view->SetCurrent(true);
+        ASSERT_TRUE(view->GetCurrent());
+    }
 };
 
 TEST_F(ReportTest, StateBlockQueriesEveryRowInOrder) {
     glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_FALSE);
     glViewport(1, 2, 30, 20);
-    TestView view(nullptr, &Context());
-    const std::vector<std::string> lines = Lines(GetGLStateReport(&view));
-    EXPECT_TRUE(view.GetCurrent());
+    const gl::HDC dc = gl::GetCurrentDC();
+    const gl::HGLRC rc = gl::GetCurrentContext();
+    gl::MakeCurrent(0, 0);
+    const std::vector<std::string> lines = Lines(GetGLStateReport(view));
+    EXPECT_TRUE(view->GetCurrent()) << "the view's context is made current and left so";
     ASSERT_GE(lines.size(), 2u + kGetValueCount);
-    EXPECT_EQ(lines[0], "DC " + std::to_string(Context().DC()));
-    EXPECT_EQ(lines[1], "HGLRC " + std::to_string(Context().RC()));
+    EXPECT_NE(rc, 0u);
+    EXPECT_EQ(lines[0], "DC " + std::to_string(dc));
+    EXPECT_EQ(lines[1], "HGLRC " + std::to_string(rc));
 
     // Every row in table order; anything between rows is an OpenGL error text.
     size_t row = 0;
@@ -104,8 +110,7 @@ TEST_F(ReportTest, StateBlockQueriesEveryRowInOrder) {
 
 TEST_F(ReportTest, AnInvalidQueryPrintsZerosAndTheErrorText) {
     // A table row that OpenGL refuses: the zeroed buffer is printed, then the error.
-    TestView view(nullptr, &Context());
-    const std::vector<std::string> lines = Lines(GetGLStateReport(&view));
+    const std::vector<std::string> lines = Lines(GetGLStateReport(view));
     const std::string invalid = reinterpret_cast<const char*>(gluErrorString(GL_INVALID_ENUM));
     for (size_t i = 2; i + 1 < lines.size(); ++i)
         if (lines[i + 1] == invalid) {
@@ -115,9 +120,11 @@ TEST_F(ReportTest, AnInvalidQueryPrintsZerosAndTheErrorText) {
 }
 
 TEST(Report, WithoutACurrentContextKeepsItsLayoutAndQueriesNothing) {
-    TestView view(nullptr);  // never current
+    ZynInitialize();
+    auto* lone = new TZynView(nullptr);  // no window, so no context
     gl::MakeCurrent(0, 0);
-    const std::vector<std::string> lines = Lines(GetGLStateReport(&view));
+    const std::vector<std::string> lines = Lines(GetGLStateReport(lone));
+    lone->Free();
     ASSERT_EQ(lines.size(), 2u + kGetValueCount);
     EXPECT_EQ(lines[0], "DC 0");
     EXPECT_EQ(lines[1], "HGLRC 0");
@@ -127,11 +134,10 @@ TEST(Report, WithoutACurrentContextKeepsItsLayoutAndQueriesNothing) {
 }
 
 TEST_F(ReportTest, FullReportLayoutAndLibraryBlocks) {
-    TestView view(nullptr, &Context());
-    view.SetTag(42);
+    view->SetTag(42);
     const std::string missing = "libzyn-no-such-library.so.9";
     const std::vector<std::string> lines =
-        Lines(BuildReport(&view, {missing, "libGL.so.1"}));
+        Lines(BuildReport(view, {missing, "libGL.so.1"}));
     ASSERT_GT(lines.size(), 20u);
     EXPECT_EQ(lines[0], "Zynar Report");
     EXPECT_EQ(lines[1], "Zynar Version 3.2, Build 180");
@@ -155,13 +161,12 @@ TEST_F(ReportTest, FullReportLayoutAndLibraryBlocks) {
     EXPECT_EQ(lines[15], "");
     EXPECT_EQ(lines[16].rfind("DC ", 0), 0u);
     EXPECT_EQ(lines.back(), "");
-    EXPECT_EQ(view.Tag(), 42) << "the report leaves the view's Tag alone";
+    EXPECT_EQ(view->Tag(), 42) << "the report leaves the view's Tag alone";
 }
 
 TEST_F(ReportTest, SaveReportFileWritesCrLfLinesOrRaises) {
-    TestView view(nullptr, &Context());
     const std::string file = ::testing::TempDir() + "zyn_report.txt";
-    SaveReportFile(file, &view);
+    SaveReportFile(file, view);
     std::ifstream in(file, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text.rfind("Zynar Report\r\n", 0), 0u);
@@ -171,7 +176,7 @@ TEST_F(ReportTest, SaveReportFileWritesCrLfLinesOrRaises) {
         ASSERT_EQ(text[at - 1], '\r') << "at " << at;
     EXPECT_NE(text.find("\r\nGL_VIEWPORT="), std::string::npos);
     std::remove(file.c_str());
-    EXPECT_THROW(SaveReportFile("/nonexistent-dir/zyn/report.txt", &view), EFCreateError);
+    EXPECT_THROW(SaveReportFile("/nonexistent-dir/zyn/report.txt", view), EFCreateError);
 }
 
 TEST(ErrorMessages, TestErrorShowsTheSystemTextOnce) {

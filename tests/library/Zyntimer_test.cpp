@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "Zynstartup.h"
 #include "Zyntimer.h"
+#include "classes/Filer.h"
 #include "classes/TypInfo.h"
 #include "forms/Forms.h"
 #include "sysutils/Counter.h"
@@ -287,6 +289,38 @@ TEST_F(TimerTest, SettingsStreamThroughTheClassTable) {
     EXPECT_EQ(t->IntervalTicks(), 33333333);
     EXPECT_FALSE(intervall->hasDefault);
     EXPECT_FALSE(rate->hasDefault);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TimerTest, TimersReadFromFormTextChainThroughParent) {
+    ZynInitialize();
+    TComponent root(nullptr);
+    ReadComponentFromText(&root, "object Root: TComponent\n"
+                                 "  object Timer1: TZynTimer\n"
+                                 "    Intervall = 1000\n"
+                                 "    Rate = 1\n"
+                                 "  end\n"
+                                 "  object Timer2: TZynTimer\n"
+                                 "    Activeonly = True\n"
+                                 "    Intervall = 33\n"
+                                 "    Rate = 30\n"
+                                 "    Parent = Timer1\n"
+                                 "  end\n"
+                                 "end\n");
+    auto* first = dynamic_cast<TZynTimer*>(root.FindComponent("Timer1"));
+    auto* second = dynamic_cast<TZynTimer*>(root.FindComponent("Timer2"));
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(first->OwnsIdle());
+    EXPECT_EQ(second->Parent(), first);
+    EXPECT_TRUE(second->Activeonly);
+    EXPECT_EQ(second->Intervall(), 33);
+    EXPECT_EQ(second->IntervalTicks(), 33333333);
+    const std::string text = WriteComponentToText(&root);
+    EXPECT_NE(text.find("Parent = Timer1"), std::string::npos) << text;
+    EXPECT_NE(text.find("Rate = 1\n"), std::string::npos) << "no stored default: " << text;
 }
 
 } // namespace
