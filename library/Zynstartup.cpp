@@ -3,10 +3,11 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "Zynclass.h"
 #include "Zynattr.h"
+#include "Zynclass.h"
 #include "Zynclip.h"
 #include "Zyndefs.h"
+#include "Zyngl.h"
 #include "Zynlight.h"
 #include "Zynmat.h"
 #include "Zynobj.h"
@@ -30,7 +31,7 @@ const TUnitStart kUnits[] = {
     {"Zyndefs", ZyndefsInitialization, ZyndefsFinalization},
     {"Xmlparser", nullptr, nullptr},
     {"Zynmath", nullptr, nullptr},
-    {"Zyngl", nullptr, nullptr},
+    {"Zyngl", ZynglInitialization, nullptr},
     {"Zynclass", ZynclassInitialization, ZynclassFinalization},
     {"Zynglu", nullptr, nullptr},
     {"Zynwgl", nullptr, nullptr},
