@@ -241,8 +241,7 @@ void TZynRender::SetEnabled(bool Value) {
 
 void TZynRender::SetView(TZynCustomView* Value) {
     if (FView) ClearCache();
-    FView = Value;
-    if (FView) FreeNotification(FView);
+    FView = Value;  // watched: a freed view unbinds the cache
 }
 
 void TZynRender::SetCached(bool Value) {

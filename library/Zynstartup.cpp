@@ -3,9 +3,10 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "Zynclass.h"
 #include "Zynattr.h"
+#include "Zynclass.h"
 #include "Zynclip.h"
+#include "Zyngl.h"
 #include "Zynlight.h"
 #include "Zynmat.h"
 #include "Zynobj.h"
@@ -28,7 +29,7 @@ const TUnitStart kUnits[] = {
     {"Zyndefs", nullptr, nullptr},
     {"Xmlparser", nullptr, nullptr},
     {"Zynmath", nullptr, nullptr},
-    {"Zyngl", nullptr, nullptr},
+    {"Zyngl", ZynglInitialization, nullptr},
     {"Zynclass", ZynclassInitialization, ZynclassFinalization},
     {"Zynglu", nullptr, nullptr},
     {"Zynwgl", nullptr, nullptr},

@@ -63,6 +63,20 @@ inline uint32_t SwapRedBlue(uint32_t bgrx, uint32_t alpha) {
     return ((bgrx >> 16) & 0xFFu) | (bgrx & 0xFF00u) | ((bgrx & 0xFFu) << 16) | alpha;
 }
 
+// Count pixels B, G, R, x from Src as R, G, B, A to Dst. Compiled for the wider vector units
+// too, chosen when the program starts.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void SwapRedBlue32(const uint8_t* Src, uint8_t* Dst, size_t Count, uint32_t Alpha) {
+    for (size_t i = 0; i < Count; ++i) {
+        uint32_t p;
+        std::memcpy(&p, Src + i * 4, 4);
+        p = SwapRedBlue(p, Alpha);
+        std::memcpy(Dst + i * 4, &p, 4);
+    }
+}
+
 // Pixels of a bitmap as R, G, B, A rows bottom-up. 32- and 24-bit bitmaps are converted
 // straight from their rows; other formats through their 32-bit device-independent form.
 void ConvertPixels(const TBitmap& B, uint8_t A, std::vector<uint8_t>& Out) {
@@ -73,14 +87,7 @@ void ConvertPixels(const TBitmap& B, uint8_t A, std::vector<uint8_t>& Out) {
     const int bpp = B.BitsPerPixel();
     if (bpp == 32) {
         // Rows of 32-bit pixels carry no padding: one pass over the whole picture.
-        const uint8_t* src = B.Bits();
-        uint8_t* dst = Out.data();
-        for (size_t i = 0; i < w * h; ++i) {
-            uint32_t p;
-            std::memcpy(&p, src + i * 4, 4);
-            p = SwapRedBlue(p, alpha);
-            std::memcpy(dst + i * 4, &p, 4);
-        }
+        SwapRedBlue32(B.Bits(), Out.data(), w * h, alpha);
         return;
     }
     if (bpp == 24) {
@@ -443,9 +450,7 @@ void TZynTexture::Render(TZynCustomView* AView) {
 
 void TZynTexture::Assign(TPersistent* Source) {
     if (auto* source = dynamic_cast<TZynTexture*>(Source)) FBitmap->Assign(source->FBitmap.get());
-    TNotifyEvent handler = OnChange;
     TZynRender::Assign(Source);
-    OnChange = handler;
 }
 
 void TZynTexture::DefineProperties(TFiler* Filer) {

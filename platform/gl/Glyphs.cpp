@@ -1,10 +1,10 @@
-// Glyph display lists from fontconfig + FreeType: glBitmap glyphs for 2D text, and outline glyphs
+// Glyph display lists from FreeType, with faces found by the graphics layer's font lookup: glBitmap glyphs for 2D text, and outline glyphs
 // flattened, tessellated with the GLU tessellator and extruded for 3D text.
 #include "gl/GLState.h"
+#include "graphics/FontRaster.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -23,11 +23,6 @@ namespace vcl::gl {
 namespace {
 
 // ---- Owning wrappers -----------------------------------------------------------------------------
-
-struct FcPatternFree {
-    void operator()(FcPattern* p) const { FcPatternDestroy(p); }
-};
-using FcPatternPtr = std::unique_ptr<FcPattern, FcPatternFree>;
 
 struct FtLibraryFree {
     void operator()(FT_Library library) const { FT_Done_FreeType(library); }
@@ -52,45 +47,15 @@ struct LoadedFace {
 
 constexpr int MaxBitmapHeight = 1024;
 
-// Code page 1252 bytes 0x80..0x9F; 0 marks the five undefined ones.
-constexpr char32_t Cp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-struct FontFile {
-    std::string path;
-    int index = 0;
-};
-
-FontFile MatchFont(const FontDesc& font) {
-    FcPatternPtr pattern(FcPatternCreate());
-    if (!pattern) return {};
-    const std::string family = font.Name.empty() ? "sans-serif" : font.Name;
-    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(pattern.get(), FC_WEIGHT, font.Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern.get(), FC_SLANT, font.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
-    FcDefaultSubstitute(pattern.get());
-    FcResult result = FcResultNoMatch;
-    FcPatternPtr match(FcFontMatch(nullptr, pattern.get(), &result));
-    FcChar8* file = nullptr;
-    if (!match || FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch || !file) return {};
-    FontFile found;
-    found.path = reinterpret_cast<const char*>(file);
-    FcPatternGetInteger(match.get(), FC_INDEX, 0, &found.index);
-    return found;
-}
-
 LoadedFace OpenFace(const FontDesc& font) {
     LoadedFace loaded;
-    FontFile file = MatchFont(font);
+    std::string path;
+    int index = 0;
     FT_Library library = nullptr;
-    if (file.path.empty() || FT_Init_FreeType(&library) != 0) return {};
+    if (!fontraster::FindFontFile(font, path, index) || FT_Init_FreeType(&library) != 0) return {};
     loaded.library.reset(library);
     FT_Face face = nullptr;
-    if (FT_New_Face(library, file.path.c_str(), file.index, &face) != 0) return {};
+    if (FT_New_Face(library, path.c_str(), index, &face) != 0) return {};
     loaded.face.reset(face);
     return loaded;
 }
@@ -98,7 +63,7 @@ LoadedFace OpenFace(const FontDesc& font) {
 // The selected font of a device context, or the default one.
 FontDesc SelectedFont(HDC handle) {
     DeviceContext* dc = Platform::Get().dc(handle);
-    return dc && dc->font ? *dc->font : FontDesc{};
+    return dc && dc->font ? *dc->font : FontDesc{"", 16, false, false};
 }
 
 bool ValidRange(std::uint32_t first, std::uint32_t count, std::uint32_t listBase) {
@@ -106,10 +71,11 @@ bool ValidRange(std::uint32_t first, std::uint32_t count, std::uint32_t listBase
            listBase <= std::numeric_limits<std::uint32_t>::max() - count;
 }
 
-// The glyph index for a byte code, or nothing for control codes and undefined bytes.
+// The glyph index for a byte code, or nothing for control codes (C0, DEL and C1, where the
+// undefined bytes of code page 1252 land).
 bool GlyphFor(FT_Face face, std::uint8_t code, FT_UInt* index) {
-    char32_t unicode = CodePage1252ToUnicode(code);
-    if (unicode < 0x20 || unicode == 0x7F) return false;
+    std::uint32_t unicode = fontraster::Cp1252ToUnicode(code);
+    if (unicode < 0x20 || (unicode >= 0x7F && unicode < 0xA0)) return false;
     // Symbol faces map the bytes themselves, at 0xF000 + byte.
     if (face->charmap && face->charmap->encoding == FT_ENCODING_MS_SYMBOL)
         *index = FT_Get_Char_Index(face, 0xF000u + code);
@@ -352,12 +318,6 @@ GLYPHMETRICSFLOAT CompileOutlineGlyph(FT_Face face, GLUtesselator* tess, std::ui
 
 } // namespace
 
-char32_t CodePage1252ToUnicode(std::uint8_t code) {
-    return code >= 0x80 && code <= 0x9F ? Cp1252High[code - 0x80] : char32_t{code};
-}
-
-std::string FindFontFile(const FontDesc& font) { return MatchFont(font).path; }
-
 bool SelectFont(HDC handle, const FontDesc& font) {
     DeviceContext* dc = Platform::Get().dc(handle);
     if (!dc) return false;
@@ -369,7 +329,7 @@ bool UseFontBitmaps(HDC dc, std::uint32_t first, std::uint32_t count, std::uint3
     if (GetCurrentContext() == 0 || !ValidRange(first, count, listBase)) return false;
     const FontDesc font = SelectedFont(dc);
     LoadedFace loaded = OpenFace(font);
-    const int height = std::clamp(std::abs(font.Height), 1, MaxBitmapHeight);
+    const int height = std::clamp(std::abs(font.PixelHeight), 1, MaxBitmapHeight);
     if (!loaded.face || FT_Set_Pixel_Sizes(loaded.face.get(), 0, static_cast<FT_UInt>(height)) != 0)
         return false;
 

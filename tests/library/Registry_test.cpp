@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "Zyngl.h"
 #include "Zynobj.h"
 #include "Zynstartup.h"
 
@@ -104,3 +107,18 @@ TEST(RenderClassRegistry, RegisteringTwiceAddsOneLineSilently) {
 }
 
 } // namespace
+
+TEST(LibraryStartUp, MasksEveryFloatingPointException) {
+    ZynInitialize();
+    volatile double zero = 0.0;
+    const double inf = 1.0 / zero;  // would trap if division by zero were unmasked
+    EXPECT_TRUE(std::isinf(inf));
+#if defined(__GLIBC__)
+    EXPECT_EQ(fegetexcept() & FE_ALL_EXCEPT, 0);
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned short controlWord = 0;
+    __asm__ volatile("fnstcw %0" : "=m"(controlWord));
+    EXPECT_EQ(controlWord & 0x0F3F, ZynFPUControlWord & 0x0F3F);
+#endif
+}

@@ -3,7 +3,7 @@
 #include <GL/gl.h>
 
 #include "support/GLState.h"
-#include "support/MemoryExchange.h"
+#include "support/SceneLoad.h"
 #include "support/RenderProbe.h"
 #include "Zynattr.h"
 #include "Zynmat.h"
@@ -194,13 +194,13 @@ TEST(AttributesPersistence, ValuesRoundTrip) {
     a->SetLineWidth(2);
     a->SetTransparency(tmAddColor);
     a->ColorAmbient()->SetColor(0x102030);
-    zyntest::MemoryExchange out;
+    zyntest::RecordingExchange out;
     a->WriteComp(&out, "TZYNATTRIBUTES");
-    const auto& e = *out.root.children.at(0);
-    EXPECT_EQ(e.ChildNames(), (std::vector<std::string>{"Transformation", "ColorAmbient"}));
+    const auto& e = *out.Root().Children.at(0);
+    EXPECT_EQ(zyntest::ChildNames(e), (std::vector<std::string>{"Transformation", "ColorAmbient"}));
     auto* back = new TZynAttributes(&owner);
-    zyntest::MemoryExchange in;
-    in.Load(e, back);
+    zyntest::RecordingExchange in;
+    zyntest::LoadScene(&in, e, back);
     EXPECT_TRUE(back->Antialiasing());
     EXPECT_EQ(back->CullFace(), cfBack);
     EXPECT_EQ(back->LineStipple(), lsDot);
@@ -290,11 +290,11 @@ TEST(FogPersistence, SceneValuesAndZeroDensityThroughFormStreaming) {
     fog->SetMode(fmLinear);
     fog->SetEndDepth(7);
     fog->Color()->SetColor(0x00FF00);
-    zyntest::MemoryExchange out;
+    zyntest::RecordingExchange out;
     fog->WriteComp(&out, "TZYNFOG");
     auto* back = new TZynFog(&owner);
-    zyntest::MemoryExchange in;
-    in.Load(*out.root.children.at(0), back);
+    zyntest::RecordingExchange in;
+    zyntest::LoadScene(&in, *out.Root().Children.at(0), back);
     EXPECT_EQ(back->Mode(), fmLinear);
     EXPECT_FLOAT_EQ(back->EndDepth(), 7);
     EXPECT_EQ(back->Color()->Color(), 0x00FF00);

@@ -127,6 +127,27 @@ TEST(CameraSetters, AcceptOnlyValuesInRangeAndNotifyOnChange) {
     EXPECT_FLOAT_EQ(o->ViewHeight(), 0.0f);
 }
 
+TEST(CameraStreaming, ZeroValuesAndTheViewportSurviveFormStreaming) {
+    TComponent owner(nullptr);
+    auto* p = new TZynPerspectiveCamera(&owner);
+    p->SetName("Cam");
+    p->SetViewAngle(0);
+    p->Viewport()->SetRect({1, 2, 3, 4});
+    p->EnableViewport = true;
+    auto* q = zyntest::StreamThroughForm(p, new TZynPerspectiveCamera(&owner),
+                                         [](TZynPerspectiveCamera*) {});
+    EXPECT_FLOAT_EQ(q->ViewAngle(), 0);
+    EXPECT_TRUE(q->Viewport()->GetRect() == (TRect{1, 2, 3, 4}));
+    EXPECT_TRUE(q->EnableViewport);
+    auto* o = new TZynOrthographicCamera(&owner);
+    o->SetName("Ortho");
+    o->SetViewWidth(0);
+    auto* r = zyntest::StreamThroughForm(o, new TZynOrthographicCamera(&owner),
+                                         [](TZynOrthographicCamera*) {});
+    EXPECT_FLOAT_EQ(r->ViewWidth(), 0);
+    EXPECT_FLOAT_EQ(r->ViewHeight(), 2);
+}
+
 TEST(CameraAssign, CopiesProjectionValuesAndTransformationButNotViewportOrHandler) {
     TComponent owner(nullptr);
     auto* a = new TZynPerspectiveCamera(&owner);

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "support/GLState.h"
-#include "support/MemoryExchange.h"
+#include "support/SceneLoad.h"
 #include "support/RenderProbe.h"
 #include "Zynobj.h"
 #include "Zyntex.h"
@@ -262,6 +262,22 @@ TEST_F(TextureTest, AnExceptionDuringRenderLeavesTheMatrixStateAsFound) {
     EXPECT_EQ(GetInt(GL_MATRIX_MODE), GL_MODELVIEW);
 }
 
+TEST_F(TextureTest, PictureFilterAndZeroAlphaSurviveFormStreaming) {
+    auto* t = NewTexture(4, 2);
+    t->SetName("Tex");
+    t->SetAlpha(0);
+    t->SetFilter({tfMagFilter, tfMipMapping});
+    t->ClampX = true;
+    auto* loaded = zyntest::StreamThroughForm(t, new TZynTexture(&owner), [](TZynTexture*) {});
+    EXPECT_EQ(loaded->Bitmap()->Width(), 4);
+    EXPECT_EQ(loaded->Bitmap()->GetPixel(1, 0), 0x00FF00);
+    EXPECT_FLOAT_EQ(loaded->Alpha(), 0);
+    EXPECT_TRUE(loaded->Filter() == (TZynTexFilter{tfMagFilter, tfMipMapping}));
+    EXPECT_TRUE(loaded->ClampX);
+    ASSERT_TRUE(loaded->HasPixelBuffer());
+    EXPECT_EQ(loaded->PixelBuffer()[3], 0);
+}
+
 class TextureFiles : public TextureTest {
 protected:
     void SetUp() override {
@@ -293,15 +309,15 @@ TEST_F(TextureFiles, BitmapFilesLoadAtRunTimeAndBadFilesAreReported) {
     EXPECT_EQ(t->Bitmap()->Width(), 2);
 
     std::ofstream("bad.bmp") << "BM this is no bitmap";
-    zyntest::MemoryElement e;
-    e.name = "TZYNTEXTURE";
-    e.attrs.push_back({"Bitmap", "bad.bmp"});
-    zyntest::MemoryExchange in;
+    zyntest::RecordingExchange::Element e;
+    e.Name = "TZYNTEXTURE";
+    e.Attributes.push_back({"Bitmap", "bad.bmp"});
+    zyntest::RecordingExchange in;
     auto* u = new TZynTexture(&owner);
-    EXPECT_NO_THROW(in.Load(e, u));
+    EXPECT_NO_THROW(zyntest::LoadScene(&in, e, u));
     EXPECT_EQ(u->FileName(), "bad.bmp");
-    ASSERT_EQ(in.errors.size(), 1u);
-    EXPECT_NE(in.errors[0].find("bad.bmp"), std::string::npos);
+    ASSERT_EQ(in.Messages().size(), 1u);
+    EXPECT_NE(in.Messages()[0].find("bad.bmp"), std::string::npos);
 }
 
 TEST_F(TextureFiles, SceneValuesNameTheFileOrWriteASideFile) {
@@ -310,31 +326,32 @@ TEST_F(TextureFiles, SceneValuesNameTheFileOrWriteASideFile) {
     named->SetMode(tmDecal);
     named->SetFilter({tfMinFilter, tfMipMapping});
     named->ClampY = true;
-    zyntest::MemoryExchange out;
+    zyntest::RecordingExchange out;
     named->WriteComp(&out, "TZYNTEXTURE");
-    const auto& e = *out.root.children.at(0);
-    ASSERT_NE(e.Attr("Bitmap"), nullptr);
-    EXPECT_EQ(*e.Attr("Bitmap"), "given.bmp");
-    ASSERT_NE(e.Attr("Filter"), nullptr);
-    EXPECT_EQ(*e.Attr("Filter"), "tfMinFilter,tfMipMapping");
-    EXPECT_EQ(e.ChildNames(), (std::vector<std::string>{"Transformation", "BlendColor"}));
+    const auto& e = *out.Root().Children.at(0);
+    ASSERT_NE(e.Attribute("Bitmap"), nullptr);
+    EXPECT_EQ(*e.Attribute("Bitmap"), "given.bmp");
+    ASSERT_NE(e.Attribute("Filter"), nullptr);
+    EXPECT_EQ(*e.Attribute("Filter"), "tfMinFilter,tfMipMapping");
+    EXPECT_EQ(zyntest::ChildNames(e), (std::vector<std::string>{"Transformation", "BlendColor"}));
 
     auto* back = new TZynTexture(&owner);
-    zyntest::MemoryExchange in;
-    in.Load(e, back);
+    zyntest::RecordingExchange in;
+    zyntest::LoadScene(&in, e, back);
     EXPECT_EQ(back->Mode(), tmDecal);
     EXPECT_TRUE(back->Filter() == (TZynTexFilter{tfMinFilter, tfMipMapping}));
     EXPECT_TRUE(back->ClampY);
     EXPECT_EQ(back->FileName(), "given.bmp");
 
     // Without a file name: an empty bitmap writes no name but uses up a side-file number.
-    zyntest::MemoryExchange side;
+    zyntest::RecordingExchange side;
+    side.FileName = "scene.xml";
     (new TZynTexture(&owner))->WriteComp(&side, "A");
     NewTexture()->WriteComp(&side, "B");
-    EXPECT_EQ(side.root.children.at(0)->Attr("Bitmap"), nullptr);
-    ASSERT_NE(side.root.children.at(1)->Attr("Bitmap"), nullptr);
-    EXPECT_EQ(*side.root.children.at(1)->Attr("Bitmap"), "memory1.bmp");
-    EXPECT_TRUE(std::filesystem::exists("memory1.bmp"));
+    EXPECT_EQ(side.Root().Children.at(0)->Attribute("Bitmap"), nullptr);
+    ASSERT_NE(side.Root().Children.at(1)->Attribute("Bitmap"), nullptr);
+    EXPECT_EQ(*side.Root().Children.at(1)->Attribute("Bitmap"), "scene1.bmp");
+    EXPECT_TRUE(std::filesystem::exists("scene1.bmp"));
 }
 
 } // namespace

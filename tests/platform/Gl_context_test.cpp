@@ -38,7 +38,6 @@ GLuint CompileGreenList() {
     return list;
 }
 
-const Rgba Black{0, 0, 0, 255};
 const Rgba Green{0, 255, 0, 255};
 
 } // namespace

@@ -74,25 +74,6 @@ protected:
 
 } // namespace
 
-TEST(GlCodePage, BytesMapThroughCodePage1252) {
-    struct Case { std::uint8_t byte; char32_t unicode; };
-    const Case cases[] = {{'A', U'A'}, {0x00, 0}, {0x80, 0x20AC}, {0x81, 0}, {0x8D, 0},
-                          {0x92, 0x2019}, {0x9F, 0x0178}, {0xA0, 0xA0}, {0xE9, 0xE9}, {0xFF, 0xFF}};
-    for (const Case& c : cases)
-        EXPECT_EQ(CodePage1252ToUnicode(c.byte), c.unicode) << "byte " << int(c.byte);
-}
-
-TEST(GlFonts, FontconfigFindsAFaceForEveryStyle) {
-    FontDesc regular{"Arial", 16, false, false};
-    FontDesc bold{"Arial", 16, true, false};
-    FontDesc italic{"Arial", 16, false, true};
-    std::string r = FindFontFile(regular), b = FindFontFile(bold), i = FindFontFile(italic);
-    ASSERT_FALSE(r.empty());
-    EXPECT_NE(b, r);
-    EXPECT_NE(i, r);
-    EXPECT_FALSE(FindFontFile(FontDesc{"No Such Face At All", 12, false, false}).empty());
-}
-
 TEST_F(GlyphTest, BitmapGlyphsDrawAtTheRasterPositionAndAdvanceIt) {
     ASSERT_TRUE(BuildBitmaps(FontDesc{"Arial", 24, false, false}));
     PixelProjection();
