@@ -33,6 +33,9 @@ enum TAnchorKind { akLeft, akTop, akRight, akBottom };
 using TAnchors = TSet<TAnchorKind, 4>;
 
 using THandle = uintptr_t;
+// Positions are kept within -kMaxCoord..kMaxCoord and sizes within 0..kMaxCoord, so sums of
+// them (right edges, nesting, anchoring) never overflow.
+constexpr int kMaxCoord = 1 << 24;
 using TCursor = int16_t;
 // The cursor indices of the class library (0 and below are the stock cursors).
 constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBeam = -4,
@@ -68,8 +71,9 @@ public:
     void SetTop(int Value) { SetBounds(FLeft, Value, FWidth, FHeight); }
     void SetWidth(int Value) { SetBounds(FLeft, FTop, Value, FHeight); }
     void SetHeight(int Value) { SetBounds(FLeft, FTop, FWidth, Value); }
-    // Moves and sizes the control (negative sizes become 0); realigns its parent and its
-    // children and fires OnResize when the size changed.
+    // Moves and sizes the control (negative sizes become 0, everything is kept within
+    // kMaxCoord); realigns its parent and its children and fires OnResize when the size
+    // changed.
     virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
     TRect BoundsRect() const { return {FLeft, FTop, FLeft + FWidth, FTop + FHeight}; }
 
@@ -275,6 +279,7 @@ private:
     void CreateHandle();
     void AlignControls();
     void InvalidateTree();
+    void ReleasePeers();
 
     std::vector<TControl*> FControls;
     THandle FHandle = 0;

@@ -209,10 +209,9 @@ void WindowPos(const TControl* c, int& x, int& y) {
 
 void Dispose(Fl_Widget*& w) {
     if (!w) return;
-    if (Fl_Group* g = w->as_group())
-        while (g->children()) g->remove(g->child(0));  // children belong to their own peers
     if (w->parent()) w->parent()->remove(w);
     if (Fl_Window* win = w->as_window()) win->hide();
+    w->user_data(nullptr);  // deletion waits for the loop; its peer is gone now
     Fl::delete_widget(w);
     w = nullptr;
 }
@@ -243,7 +242,17 @@ void DrawBitmap(const TBitmap& bitmap, int x, int y, int w = -1, int h = -1) {
 class TFltkPeer : public TControlPeer {
 public:
     explicit TFltkPeer(TControl* Control) : FControl(Control) {}
-    ~TFltkPeer() override { Dispose(FWidget); }
+    ~TFltkPeer() override {
+        // Widgets of child controls belong to their own peers: they leave this group first,
+        // so deleting it never deletes them (its own inner widgets go with it).
+        Fl_Group* group = FWidget ? FWidget->as_group() : nullptr;
+        if (auto* win = dynamic_cast<TWinControl*>(FControl); win && group)
+            for (int i = 0; i < win->ControlCount(); ++i)
+                if (auto* child = dynamic_cast<TFltkPeer*>(win->Controls(i)->Peer());
+                    child && child->FWidget && child->FWidget->parent() == group)
+                    group->remove(child->FWidget);
+        Dispose(FWidget);
+    }
 
     Fl_Widget* Widget() const { return FWidget; }
     TControl* Control() const { return FControl; }
@@ -345,7 +354,7 @@ public:
         const bool group = this->as_group() != nullptr;
         switch (e) {
         case FL_ENTER: {
-            Base::handle(e);
+            if (Base::handle(e) && group) return 1;  // a child under the mouse sets its own
             if (Fl_Window* w = this->window() ? this->window() : this->as_window())
                 w->cursor(CursorOf(Screen->StockCursor(control->Cursor())));
             return 1;
@@ -743,19 +752,26 @@ protected:
             input->readonly(edit->ReadOnly() ? 1 : 0);
             input->maximum_size(edit->MaxLength() > 0 ? edit->MaxLength() : 32767);
         }
-        if (text != input->value()) input->value(text.c_str());
+        // The user's own typing is not written back: the lines drop a trailing line break
+        // that the user may be about to continue.
+        if (!FApplying && text != input->value()) input->value(text.c_str());
     }
 
 private:
     static void Changed(Fl_Widget* w, void*) {
-        TFltkPeer* peer = PeerOf(w);
+        auto* peer = static_cast<TEditPeer*>(PeerOf(w));
         if (!peer) return;
         const std::string value = static_cast<Fl_Input*>(w)->value();
+        peer->FApplying = true;
         Guarded([&] {
             if (auto* memo = dynamic_cast<TMemo*>(peer->Control())) memo->Lines()->SetText(value);
             else peer->Control()->SetText(value);
         });
+        // The handler may have freed the control and this peer; the widget outlives it until
+        // the loop deletes it.
+        if (PeerOf(w) == peer) peer->FApplying = false;
     }
+    bool FApplying = false;
 };
 
 class TComboPeer final : public TFltkPeer {

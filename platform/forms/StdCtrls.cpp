@@ -11,11 +11,15 @@
 namespace vcl {
 
 namespace {
-const std::vector<std::string> kAlignmentNames{"taLeftJustify", "taRightJustify", "taCenter"};
-const std::vector<std::string> kScrollStyleNames{"ssNone", "ssHorizontal", "ssVertical",
-                                                 "ssBoth"};
-const std::vector<std::string> kComboStyleNames{"csDropDown", "csSimple", "csDropDownList",
-                                                "csOwnerDrawFixed", "csOwnerDrawVariable"};
+std::vector<std::string> AlignmentNames() {
+    return {"taLeftJustify", "taRightJustify", "taCenter"};
+}
+std::vector<std::string> ScrollStyleNames() {
+    return {"ssNone", "ssHorizontal", "ssVertical", "ssBoth"};
+}
+std::vector<std::string> ComboStyleNames() {
+    return {"csDropDown", "csSimple", "csDropDownList", "csOwnerDrawFixed", "csOwnerDrawVariable"};
+}
 
 bool IsCaretKey(uint16_t Key) {
     return Key == VK_LEFT || Key == VK_RIGHT || Key == VK_HOME || Key == VK_END ||
@@ -56,7 +60,7 @@ void TControlStrings::Changed() {
 // ---------------------------------------------------------------------------------------------
 
 VCL_IMPLEMENT_CLASS_PROPS(TLabel, TGraphicControl, [](TPropertyBuilder<TLabel>& p) {
-    p.Enum("Alignment", &TLabel::Alignment, &TLabel::SetAlignment, kAlignmentNames,
+    p.Enum("Alignment", &TLabel::Alignment, &TLabel::SetAlignment, AlignmentNames(),
            taLeftJustify);
     p.Bool("AutoSize", &TLabel::AutoSize, &TLabel::SetAutoSize, true);
     p.Reference("FocusControl", &TLabel::FocusControl, &TLabel::SetFocusControl,
@@ -145,7 +149,7 @@ bool TEdit::WantsKey(uint16_t Key, TShiftState) const { return IsCaretKey(Key); 
 VCL_IMPLEMENT_CLASS_PROPS(TMemo, TWinControl, [](TPropertyBuilder<TMemo>& p) {
     p.Object("Lines", &TMemo::Lines, TControlStrings::StaticClass());
     p.Bool("ReadOnly", &TMemo::ReadOnly, &TMemo::SetReadOnly, false);
-    p.Enum("ScrollBars", &TMemo::ScrollBars, &TMemo::SetScrollBars, kScrollStyleNames, ssNone);
+    p.Enum("ScrollBars", &TMemo::ScrollBars, &TMemo::SetScrollBars, ScrollStyleNames(), ssNone);
     p.Bool("WordWrap", &TMemo::WordWrap, &TMemo::SetWordWrap, true);
     p.Event("OnChange", &TMemo::OnChange);
 })
@@ -206,7 +210,7 @@ VCL_IMPLEMENT_CLASS_PROPS(TComboBox, TWinControl, [](TPropertyBuilder<TComboBox>
     p.Integer("DropDownCount", &TComboBox::DropDownCount, &TComboBox::SetDropDownCount, 8);
     p.Object("Items", &TComboBox::Items, TControlStrings::StaticClass());
     p.Integer("ItemIndex", &TComboBox::ItemIndex, &TComboBox::SetItemIndex, -1);
-    p.Enum("Style", &TComboBox::Style, &TComboBox::SetStyle, kComboStyleNames, csDropDown);
+    p.Enum("Style", &TComboBox::Style, &TComboBox::SetStyle, ComboStyleNames(), csDropDown);
     p.String("Text", &TComboBox::Text, &TComboBox::SetText);
     p.Event("OnChange", &TComboBox::OnChange);
 })

@@ -14,6 +14,7 @@
 
 #include "forms/Backend.h"
 #include "forms/Dialogs.h"
+#include "forms/ExtCtrls.h"
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
 #include "graphics/Bitmap.h"
@@ -111,6 +112,19 @@ TEST_F(FormsLoop, PaintsWaitForTheLoopAndRunOnce) {
     view->SetBounds(0, 0, 40, 10);
     view->Repaint();
     EXPECT_EQ(view->CanvasBitmap()->Height(), 10);
+
+    // Moving a container moves the windows inside it: they are made again under the new one.
+    auto* box = new TPanel(form);
+    box->SetParent(form);
+    auto* inner = new TCountingControl(form);
+    inner->SetParent(box);
+    EXPECT_EQ(inner->created, 1);
+    auto* other = new TPanel(form);
+    other->SetParent(form);
+    box->SetParent(other);
+    EXPECT_EQ(inner->destroyed, 1);
+    EXPECT_EQ(inner->created, 2);
+    EXPECT_TRUE(inner->HandleAllocated());
 
     view->RecreateWnd();
     EXPECT_EQ(view->destroyed, 1);
@@ -242,6 +256,15 @@ TEST_F(FormsLoop, ReleaseFreesTheFormFromTheLoop) {
     Application->ProcessMessages();
     EXPECT_TRUE(destroyed);
 
+    // A form freed with its owner says OnDestroy once.
+    auto* owner = new TComponent(nullptr);
+    auto* owned = new TForm(owner);
+    int destroys = 0;
+    owned->OnDestroy = [&](TObject*) { ++destroys; };
+    owned->InitForm();
+    owner->Free();
+    EXPECT_EQ(destroys, 1);
+
     // A form freed before the loop gets to it is simply forgotten.
     auto* other = new TForm(Application);
     other->Release();
@@ -277,9 +300,12 @@ TEST(FormsShell, ShellOpenPassesTheAddressAsOneArgument) {
     EXPECT_EQ(got, address + "|1");
     EXPECT_FALSE(std::ifstream(folder + "/pwned").good());
 
+    EXPECT_EQ(ShellExecute(Application->Handle(), "print", address, "", "", SW_SHOWNORMAL), 31);
+
     setenv("PATH", folder.c_str(), 1);
     std::remove((folder + "/xdg-open").c_str());
     EXPECT_FALSE(ShellOpen("https://example.org/"));
+    EXPECT_LE(ShellExecute(0, "open", "https://example.org/", "", "", SW_SHOWNORMAL), 32);
 
     setenv("PATH", savedPath.c_str(), 1);
     std::remove(out.c_str());
