@@ -14,13 +14,10 @@
 #include "sysutils/SysUtils.h"
 #include "Zynattr.h"
 #include "Zyncam.h"
+#include "Zyncntrl.h"
 #include "Zynmat.h"
 #include "Zyntex.h"
 
-#if __has_include("Zyncntrl.h")
-#include "Zyncntrl.h"
-#define ZYN_VIEW_HAS_CONTROLLER 1
-#endif
 
 namespace zyn {
 
@@ -33,6 +30,8 @@ VCL_IMPLEMENT_CLASS_PROPS(TZynView, TZynCanvasView, [](TPropertyBuilder<TZynView
     p.Reference("Camera", &TZynView::Camera, &TZynView::SetCamera, TZynCamera::StaticClass());
     p.Bool("DoubleBuffer", &TZynView::DoubleBuffer, &TZynView::SetDoubleBuffer, true);
     p.Event("OnRender", &TZynView::OnRender);
+    p.Reference("Controller", &TZynView::Controller, &TZynView::SetController,
+                TZynCustomController::StaticClass());
     p.Event("OnSetPixelFormat", &TZynView::OnSetPixelFormat);
     p.Integer("SelectWidth", &TZynView::GetSelectWidth, &TZynView::SetSelectWidth, 5);
     p.Integer("SelectHeight", &TZynView::GetSelectHeight, &TZynView::SetSelectHeight, 5);
@@ -419,23 +418,19 @@ void TZynView::SetCamera(TZynCamera* Value) {
 }
 
 void TZynView::SetController(TZynCustomController* Value) {
-#ifdef ZYN_VIEW_HAS_CONTROLLER
     if (FController) FController->RemoveFreeNotification(this);
     FController = Value;
     if (FController) {
         FController->FreeNotification(this);
-        if (!FController->Camera) FController->SetCamera(FCamera);
+        if (!FController->Camera()) FController->SetCamera(FCamera);
     }
-#else
-    FController = Value;
-#endif
 }
 
 void TZynView::Notification(TComponent* AComponent, TOperation Operation) {
     TZynCanvasView::Notification(AComponent, Operation);
     if (Operation != opRemove) return;
     if (AComponent == FCamera) FCamera = nullptr;
-    if (static_cast<void*>(AComponent) == static_cast<void*>(FController)) FController = nullptr;
+    if (AComponent == FController) FController = nullptr;
 }
 
 void TZynView::ApplyWriteMasks() {
@@ -636,30 +631,22 @@ TZynMathVector TZynView::ProjectVector(TZynTransformed* Node, const TZynMathVect
 void TZynView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TZynCanvasView::MouseDown(Button, Shift, X, Y);
     if (CanFocus()) SetFocus();
-#ifdef ZYN_VIEW_HAS_CONTROLLER
     if (FController && FController->HandleMouseDown(Button, Shift, X, Y)) InvalidateGL();
-#endif
 }
 
 void TZynView::MouseMove(TShiftState Shift, int X, int Y) {
     TZynCanvasView::MouseMove(Shift, X, Y);
-#ifdef ZYN_VIEW_HAS_CONTROLLER
     if (FController && FController->HandleMouseMove(Shift, X, Y)) InvalidateGL();
-#endif
 }
 
 void TZynView::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TZynCanvasView::MouseUp(Button, Shift, X, Y);
-#ifdef ZYN_VIEW_HAS_CONTROLLER
     if (FController && FController->HandleMouseUp(Button, Shift, X, Y)) InvalidateGL();
-#endif
 }
 
 void TZynView::KeyDown(uint16_t& Key, TShiftState Shift) {
     TZynCanvasView::KeyDown(Key, Shift);
-#ifdef ZYN_VIEW_HAS_CONTROLLER
     if (FController && FController->HandleKey(Key, Shift)) InvalidateGL();
-#endif
 }
 
 bool TZynView::WantsKey(uint16_t, TShiftState) const { return true; }

@@ -9,6 +9,8 @@
 #include "support/ViewFixture.h"
 #include "sysutils/Exceptions.h"
 #include "Zyncam.h"
+#include "Zyncntrl.h"
+#include "sysutils/Keys.h"
 
 using namespace zyn;
 using namespace vcl;
@@ -382,12 +384,63 @@ TEST_F(ViewFrame, RepaintRules) {
     EXPECT_EQ(view->Camera(), nullptr);
 }
 
-TEST_F(ViewFrame, MouseDownTakesTheFocus) {
-    auto* edit = new TZynView(form);  // any other focusable control
-    edit->SetParent(form);
+// A controller that records what it was handed and reports it handled.
+class TRecordingController : public TZynCustomController {
+public:
+    using TZynCustomController::TZynCustomController;
+    std::vector<std::string> log;
+    TForm* form = nullptr;
+    TWinControl* focusedAtClick = nullptr;
+    bool handled = true;
+    bool HandleMouseDown(TMouseButton, TShiftState, int32_t X, int32_t) override {
+        focusedAtClick = form->ActiveControl();
+        log.push_back("down " + std::to_string(X));
+        return handled;
+    }
+    bool HandleMouseMove(TShiftState, int32_t, int32_t) override {
+        log.push_back("move");
+        return handled;
+    }
+    bool HandleMouseUp(TMouseButton, TShiftState, int32_t, int32_t) override {
+        log.push_back("up");
+        return handled;
+    }
+    bool HandleKey(uint16_t Key, TShiftState) override {
+        log.push_back("key " + std::to_string(Key));
+        return handled;
+    }
+};
+
+TEST_F(ViewFrame, InputGoesToTheControllerAfterTheFocus) {
+    auto* camera = new TZynPerspectiveCamera(form);
+    view->SetCamera(camera);
+    auto* controller = new TRecordingController(form);
+    controller->form = form;
+    view->SetController(controller);
+    EXPECT_EQ(controller->Camera(), camera);  // a controller without camera takes the view's
+
+    auto* other = new TZynView(form);
+    other->SetParent(form);
     form->Show();
-    form->SetActiveControl(edit);
+    form->SetActiveControl(other);
+    Backend().ProcessMessages();
     SendMouseDown(view, mbLeft, TShiftState{}, 10, 10);
+    EXPECT_EQ(controller->focusedAtClick, view);
+    EXPECT_EQ(PendingPaints(), 1);  // handled: the view repaints
+    Backend().ProcessMessages();
+    SendMouseMove(view, TShiftState{}, 12, 10);
+    SendMouseUp(view, mbLeft, TShiftState{}, 12, 10);
+    // Tab and the arrows reach the controller instead of moving the focus.
+    for (uint16_t key : {uint16_t(VK_TAB), uint16_t(VK_LEFT), uint16_t(VK_RETURN)})
+        SendKeyDown(view, key, TShiftState{});
     EXPECT_EQ(form->ActiveControl(), view);
-    SendMouseUp(view, mbLeft, TShiftState{}, 10, 10);
+    EXPECT_EQ(controller->log, (std::vector<std::string>{"down 10", "move", "up", "key 9",
+                                                          "key 37", "key 13"}));
+    Backend().ProcessMessages();
+    controller->handled = false;
+    SendMouseMove(view, TShiftState{}, 14, 10);
+    EXPECT_EQ(PendingPaints(), 0);
+
+    controller->Free();
+    EXPECT_EQ(view->Controller(), nullptr);
 }
