@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "forms/Backend.h"
+#include "gl/GLPlatform.h"
 #include "forms/ComCtrls.h"
 #include "forms/Dialogs.h"
 #include "forms/ExtCtrls.h"
@@ -1009,6 +1010,8 @@ class TFltkBackend final : public TBackend {
 public:
     TFltkBackend() {
         fl_open_display();
+        // OpenGL windows live on this connection: the GL platform uses it too.
+        gl::UseX11Display(fl_display);
         Fl::visual(FL_RGB);
         Fl::event_dispatch(Dispatch);
     }
