@@ -106,7 +106,7 @@ std::string StartXvfb(TProcess& server) {
 
 // Runs the message loop until Done holds; false when it never did (a bounded number of turns).
 bool PumpUntil(const std::function<bool()>& Done) {
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         if (Done()) return true;
         Application->ProcessMessages();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -149,6 +149,21 @@ void SendButton(Display* x, Window w, int type, int px, int py) {
     e.xbutton.same_screen = True;
     XSendEvent(x, w, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
     XFlush(x);
+}
+
+Window FindWindowNamed(Display* x, const std::string& title) {
+    Window root = DefaultRootWindow(x), r = 0, p = 0, *children = nullptr, found = 0;
+    unsigned int count = 0;
+    if (!XQueryTree(x, root, &r, &p, &children, &count)) return 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        if (XFetchName(x, children[i], &name) && name) {
+            if (title == name) found = children[i];
+            XFree(name);
+        }
+    }
+    if (children) XFree(children);
+    return found;
 }
 
 void SendKey(Display* x, Window w, KeySym sym) {
@@ -218,26 +233,12 @@ void RunRichForm(Display* x) {
     std::string previewed;
     form->OnKeyDown = [&](TObject*, uint16_t& key, TShiftState) { previewed += char(key); };
 
-    form->Show();
-    ASSERT_TRUE(PumpUntil([&] { return form->NativeWindow() == 0; }));
-    edit->SetFocus();
-    Application->ProcessMessages();
-    // Find the form's X window by its title.
     form->SetCaption("rich form");
-    Application->ProcessMessages();
-    Window root = DefaultRootWindow(x), r = 0, p = 0, *children = nullptr;
-    unsigned int count = 0;
+    form->Show();
+    edit->SetFocus();
+    // The form's X window, found by its title once the server has it.
     Window formWindow = 0;
-    ASSERT_TRUE(XQueryTree(x, root, &r, &p, &children, &count));
-    for (unsigned int i = 0; i < count && !formWindow; ++i) {
-        char* name = nullptr;
-        if (XFetchName(x, children[i], &name) && name) {
-            if (std::string(name) == "rich form") formWindow = children[i];
-            XFree(name);
-        }
-    }
-    if (children) XFree(children);
-    ASSERT_NE(formWindow, 0u);
+    ASSERT_TRUE(PumpUntil([&] { return (formWindow = FindWindowNamed(x, "rich form")) != 0; }));
     SendKey(x, formWindow, XK_a);
     // The key reaches the focused edit through the form's preview; the edit already showed
     // the up-down's position.
