@@ -1,0 +1,429 @@
+#include "Xmlparser.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <utility>
+
+#include "classes/Streams.h"
+#include "classes/Strings.h"
+#include "classes/TypInfo.h"
+#include "sysutils/Exceptions.h"
+
+namespace zyn {
+
+VCL_IMPLEMENT_CLASS(TXMLTag, TObject)
+
+namespace {
+
+void DeclareParserProperties(TPropertyBuilder<TXMLParser>& p) {
+    p.Event("OnEndTag", &TXMLParser::OnEndTag);
+    p.Event("OnTag", &TXMLParser::OnTag);
+    p.Event("OnParam", &TXMLParser::OnParam);
+    p.Event("OnValue", &TXMLParser::OnValue);
+    p.Event("OnComment", &TXMLParser::OnComment);
+    p.Event("OnTagName", &TXMLParser::OnTagName);
+    p.Event("OnProgress", &TXMLParser::OnProgress);
+    p.Event("OnSpecial", &TXMLParser::OnSpecial);
+    p.String("FileName", &TXMLParser::FileName, &TXMLParser::SetFileName);
+}
+
+// Progress is reported after every this many bytes.
+constexpr size_t kProgressStep = 2000;
+
+struct Escape {
+    const char* text;
+    size_t length;
+    char ch;
+};
+constexpr Escape kEscapes[] = {
+    {"&amp;", 5, '&'}, {"&lt;", 4, '<'}, {"&gt;", 4, '>'}, {"&quot;", 6, '"'}, {"&apos;", 6, '\''},
+};
+
+// Length of the escape starting at s[at] (0 when none), its character in ch.
+size_t MatchEscape(const std::string& s, size_t at, char& ch) {
+    for (const Escape& e : kEscapes) {
+        if (s.compare(at, e.length, e.text) == 0) {
+            ch = e.ch;
+            return e.length;
+        }
+    }
+    return 0;
+}
+
+// Bytes an end tag name may hold; everything else is skipped there.
+bool IsEndTagNameByte(char c) {
+    return c == '-' || c == ':' || c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+           (c >= 'a' && c <= 'z');
+}
+
+// Counters grow by one per byte; saturate so a huge document cannot overflow them.
+void Increment(int32_t& counter) {
+    if (counter < INT32_MAX) ++counter;
+}
+
+// Runs a cleanup when the scope ends, also by an exception.
+template <class F>
+class ScopeExit {
+public:
+    explicit ScopeExit(F f) : f_(std::move(f)) {}
+    ~ScopeExit() { f_(); }
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+
+private:
+    F f_;
+};
+
+} // namespace
+
+VCL_IMPLEMENT_CLASS_PROPS(TXMLParser, TComponent, DeclareParserProperties)
+
+void DecodeXMLEscapes(std::string& s, size_t from) {
+    size_t in = s.find('&', from);
+    if (in == std::string::npos) return;
+    size_t out = in;
+    while (in < s.size()) {
+        char ch = 0;
+        const size_t length = s[in] == '&' ? MatchEscape(s, in, ch) : 0;
+        if (length > 0) {
+            s[out++] = ch;
+            in += length;
+        } else {
+            s[out++] = s[in++];
+        }
+    }
+    s.resize(out);
+}
+
+TXMLParser::TXMLParser(TComponent* AOwner)
+    : TComponent(AOwner), FBuffer(new TMemoryStream()), FParamList(new TStringList()),
+      FRoot(new TXMLTag()), FCurrent(FRoot) {}
+
+TXMLParser::~TXMLParser() {
+    FreeElementChain();
+    delete FParamList;
+    delete FBuffer;
+}
+
+void TXMLParser::FreeElementChain() {
+    while (FCurrent) {
+        TXMLTag* parent = FCurrent->Parent;
+        delete FCurrent;
+        FCurrent = parent;
+    }
+    FRoot = nullptr;
+}
+
+void TXMLParser::FreeElementsBelowRoot() {
+    while (FCurrent && FCurrent != FRoot) {
+        TXMLTag* parent = FCurrent->Parent;
+        delete FCurrent;
+        FCurrent = parent;
+    }
+    FCurrent = FRoot;
+}
+
+void TXMLParser::ResetRun(TObject* Obj) {
+    FreeElementsBelowRoot();
+    *FRoot = TXMLTag();
+    FRoot->UserObject = Obj;
+    FParamList->Clear();
+    FToken.clear();
+    FState = stDefault;
+    FCounter = 0;
+    FValueStart = 0;
+    FTokenAdded = 0;
+    FClosedEarly = false;
+}
+
+void TXMLParser::execute(TObject* Obj) {
+    if (FRunning) throw EInvalidOperation("The XML parser is already running");
+    if (FBuffer->Size() == 0) FBuffer->LoadFromFile(FFileName);
+    FRunning = true;
+    ScopeExit endRun([this] {
+        FRunning = false;
+        FBuffer->Clear();
+    });
+    ResetRun(Obj);
+    FDocument = static_cast<const char*>(FBuffer->Memory());
+    FDocumentSize = static_cast<size_t>(FBuffer->Size());
+    ParseDocument();
+}
+
+// The document is read in place from the buffer; a handler that resizes or replaces the
+// buffer's memory would pull it away under the parser, so that ends the run.
+void TXMLParser::CheckDocument() const {
+    if (FBuffer->Memory() != FDocument || static_cast<size_t>(FBuffer->Size()) != FDocumentSize)
+        throw EInvalidOperation("The XML buffer was changed while it was parsed");
+}
+
+void TXMLParser::ParseDocument() {
+    // The size counts the terminating NUL of the buffer, so the last report stays below 1.
+    const double size = static_cast<double>(FDocumentSize) + 1.0;
+    size_t offset = 0;
+    while (offset < FDocumentSize) {
+        const size_t end = std::min(FDocumentSize, offset + kProgressStep);
+        while (offset < end) {
+            offset += TakePlainRun(FDocument + offset, end - offset);
+            if (offset < end) HandleByte(FDocument[offset++]);
+        }
+        if (offset % kProgressStep == 0) Fire(OnProgress, static_cast<double>(offset) / size);
+    }
+    Fire(OnProgress, static_cast<double>(FDocumentSize) / size);
+}
+
+// Bytes that the current state only appends to the token (or ignores) are taken as one run.
+// Returns how many leading bytes of p[0..n) were such bytes; the byte after them, if any, goes
+// through HandleByte.
+size_t TXMLParser::TakePlainRun(const char* p, size_t n) {
+    size_t i = 0;
+    switch (FState) {
+    case stDefault:
+        while (i < n && p[i] != '<') ++i;
+        return i;
+    case stValue:
+        while (i < n && p[i] != '<') ++i;
+        break;
+    case stParam:
+        if (FCounter != 0) {
+            while (i < n && p[i] != '"') ++i;
+        } else {
+            while (i < n && p[i] != ' ' && p[i] != '"' && p[i] != '/' && p[i] != '>') ++i;
+        }
+        break;
+    case stComment:
+        while (i < n && p[i] != '-' && p[i] != '>') ++i;
+        if (i > 0) FCounter = 0;
+        break;
+    default:
+        return 0;
+    }
+    FToken.append(p, i);
+    return i;
+}
+
+void TXMLParser::HandleByte(char c) {
+    switch (FState) {
+    case stDefault: HandleDefault(c); break;
+    case stOpenTag: HandleOpenTag(c); break;
+    case stCloseTag: HandleCloseTag(c); break;
+    case stValue: HandleValue(c); break;
+    case stParam: HandleParam(c); break;
+    case stSpecial: HandleSpecial(c); break;
+    case stComment: HandleComment(c); break;
+    }
+}
+
+void TXMLParser::Fire(const TTagEvent& event) {
+    if (!event.Assigned()) return;
+    event(FCurrent);
+    CheckDocument();
+}
+
+void TXMLParser::Fire(const TGetStrProc& event, const std::string& text) {
+    if (!event.Assigned()) return;
+    event(text);
+    CheckDocument();
+}
+
+void TXMLParser::Fire(const TXMLProgressEvent& event, double progress) {
+    if (!event.Assigned()) return;
+    event(progress);
+    CheckDocument();
+}
+
+void TXMLParser::HandleDefault(char c) {
+    if (c == '<') FState = stOpenTag;
+}
+
+void TXMLParser::OpenElement() {
+    TXMLTag* tag = new TXMLTag();
+    tag->Parent = FCurrent;
+    tag->Level = FCurrent->Level + 1;
+    FCurrent = tag;
+}
+
+void TXMLParser::HandleOpenTag(char c) {
+    if (FCounter == 0 && c != '/' && c != '!') OpenElement();
+    switch (c) {
+    case ' ':
+        FCurrent->Name = FToken;
+        Fire(OnTagName);
+        FState = stParam;
+        FToken.clear();
+        FCounter = 0;
+        FValueStart = 0;
+        FTokenAdded = 0;
+        break;
+    case '>':
+        FCurrent->Name = FToken;
+        Fire(OnTagName);
+        CompleteTag();
+        FState = stValue;
+        FToken.clear();
+        FCounter = 0;
+        break;
+    case '/':
+        // An empty element without attributes reaches handlers only as an end.
+        FState = stCloseTag;
+        break;
+    case '!':
+    case '?':
+        if (FCounter == 0) {
+            FToken.clear();
+            FToken += '<';
+            FToken += c;
+            FState = stSpecial;
+        }
+        break;
+    default:
+        FToken += c;
+        Increment(FCounter);
+        break;
+    }
+}
+
+void TXMLParser::HandleParam(char c) {
+    const bool quoted = FCounter != 0;
+    switch (c) {
+    case ' ':
+        if (quoted || FToken.empty()) {
+            FToken += c;
+        } else {
+            FToken.clear();
+            FTokenAdded = 0;
+        }
+        break;
+    case '"':
+        if (!quoted) {
+            // A value that follows a closed one without a blank starts a new attribute; the
+            // closed one is in the list already (keeps the list linear in the document).
+            FToken.erase(0, FTokenAdded);
+            FTokenAdded = 0;
+            FValueStart = FToken.size();
+            FCounter = 1;
+        } else {
+            FCounter = 0;
+            DecodeXMLEscapes(FToken, FValueStart);
+            FParamList->Add(FToken);
+            FTokenAdded = FToken.size();
+            Fire(OnParam);
+        }
+        break;
+    case '/':
+    case '>':
+        if (quoted) {
+            FToken += c;  // file paths and texts: only the closing quote ends a value
+        } else {
+            EndParamToken(c);
+        }
+        break;
+    default:
+        FToken += c;
+        break;
+    }
+}
+
+void TXMLParser::EndParamToken(char c) {
+    bool closed = false;
+    if (!FToken.empty()) {
+        FParamList->Add(FToken);
+        FCurrent->Params = FParamList->Text();
+        Fire(OnParam);
+        closed = CompleteTag();
+    }
+    FState = c == '/' ? stCloseTag : stValue;
+    // When CloseMode 1 closed the element already, its "/>" must not close the parent.
+    FClosedEarly = closed && c == '/';
+    FParamList->Clear();
+    FToken.clear();
+    FCounter = 0;
+    FTokenAdded = 0;
+}
+
+bool TXMLParser::CompleteTag() {
+    Fire(OnTag);
+    const bool closeNow = FCurrent->CloseMode == 1;
+    if (closeNow) EndAction();
+    FCurrent->CloseMode = 0;
+    return closeNow;
+}
+
+void TXMLParser::EndAction() {
+    Fire(OnEndTag);
+    if (FCurrent->Level > 0 && FCurrent->CloseMode != 2) {
+        TXMLTag* closed = FCurrent;
+        FCurrent = closed->Parent;
+        delete closed;
+    }
+    FToken.clear();
+    FCounter = 0;
+    FCurrent->CloseMode = 0;
+    FState = FCurrent->Level > 0 ? stValue : stDefault;
+}
+
+void TXMLParser::HandleCloseTag(char c) {
+    if (c == '>') {
+        if (FClosedEarly) {
+            FClosedEarly = false;
+            FToken.clear();
+            FCounter = 0;
+            FState = FCurrent->Level > 0 ? stValue : stDefault;
+        } else {
+            EndAction();
+        }
+    } else if (IsEndTagNameByte(c)) {
+        FToken += c;  // the name is not compared with the open element
+    }
+}
+
+void TXMLParser::HandleValue(char c) {
+    if (c != '<') {
+        FToken += c;
+        return;
+    }
+    DecodeXMLEscapes(FToken);
+    FCurrent->Value = FToken;
+    Fire(OnValue);
+    FState = stOpenTag;
+    FToken.clear();
+}
+
+void TXMLParser::HandleSpecial(char c) {
+    FToken += c;
+    if (FToken == "<!--") {
+        FState = stComment;
+        FCounter = 0;
+        return;
+    }
+    if (c != '>') return;
+    Fire(OnSpecial, FToken);
+    EndAction();
+    FState = stValue;
+    FToken.clear();
+}
+
+void TXMLParser::HandleComment(char c) {
+    switch (c) {
+    case '-':
+        FToken += c;
+        Increment(FCounter);
+        break;
+    case '>':
+        if (FCounter >= 2) {
+            FToken += c;
+            Fire(OnComment, FToken);
+            FState = stValue;
+            FToken.clear();
+            FCounter = 0;  // the dash run must not count as a name length in the next tag
+        }
+        break;
+    default:
+        FToken += c;
+        FCounter = 0;
+        break;
+    }
+}
+
+} // namespace zyn

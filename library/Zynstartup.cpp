@@ -1,0 +1,91 @@
+#include "Zynstartup.h"
+
+#include <cstddef>
+#include <cstdlib>
+
+#include "Zynclass.h"
+#include "Zynobj.h"
+
+namespace zyn {
+
+namespace {
+
+struct TUnitStart {
+    const char* unit;
+    void (*initialization)();
+    void (*finalization)();
+};
+
+// Every unit of the library in start-up order. A unit with start-up or shutdown code fills in
+// its two functions on its own line; the others stay empty.
+const TUnitStart kUnits[] = {
+    {"Zyndefs", nullptr, nullptr},
+    {"Xmlparser", nullptr, nullptr},
+    {"Zynmath", nullptr, nullptr},
+    {"Zyngl", nullptr, nullptr},
+    {"Zynclass", ZynclassInitialization, ZynclassFinalization},
+    {"Zynglu", nullptr, nullptr},
+    {"Zynwgl", nullptr, nullptr},
+    {"Zyndebug", nullptr, nullptr},
+    {"Zyntex", nullptr, nullptr},
+    {"Zynmat", nullptr, nullptr},
+    {"Zynabout", nullptr, nullptr},
+    {"Zyncanvasview", nullptr, nullptr},
+    {"Zyncam", nullptr, nullptr},
+    {"Zyncntrl", nullptr, nullptr},
+    {"Zynview", nullptr, nullptr},
+    {"Zyncomp", nullptr, nullptr},
+    {"Zynexchange", nullptr, nullptr},
+    {"Zynobj", ZynobjInitialization, ZynobjFinalization},
+    {"Zynattr", nullptr, nullptr},
+    {"Zynlabel", nullptr, nullptr},
+    {"Zynprimclasses", nullptr, nullptr},
+    {"Zynprimitiveobj", nullptr, nullptr},
+    {"Zyncustomfuncobj", nullptr, nullptr},
+    {"Zyncustomrotobj", nullptr, nullptr},
+    {"Zyn3dobj", nullptr, nullptr},
+    {"Zynclip", nullptr, nullptr},
+    {"Zynfuncobj", nullptr, nullptr},
+    {"Zyngeom", nullptr, nullptr},
+    {"Zynlight", nullptr, nullptr},
+    {"Zynpointset", nullptr, nullptr},
+    {"Zynpoly", nullptr, nullptr},
+    {"Zynrotobj", nullptr, nullptr},
+    {"Zynshape", nullptr, nullptr},
+    {"Zyntext", nullptr, nullptr},
+    {"Zyntimer", nullptr, nullptr},
+    {"Zyndxfimport", nullptr, nullptr},
+    {"Zyntube", nullptr, nullptr},
+    {"Zyncustomobj", nullptr, nullptr},
+    {"Zynvolume", nullptr, nullptr},
+    {"Zyn3ds", nullptr, nullptr},
+};
+
+enum class TStartState { NotStarted, Running, Finished };
+TStartState gState = TStartState::NotStarted;
+
+} // namespace
+
+void ZynInitialize() {
+    if (gState != TStartState::NotStarted) return;
+    gState = TStartState::Running;
+    for (const TUnitStart& u : kUnits)
+        if (u.initialization) u.initialization();
+    // Registered last, so shutdown runs before the destruction of anything start-up created
+    // (for the shared library: when it is unloaded).
+    std::atexit(ZynFinalize);
+}
+
+void ZynFinalize() {
+    if (gState != TStartState::Running) return;
+    gState = TStartState::Finished;
+    for (size_t i = std::size(kUnits); i-- > 0;)
+        if (kUnits[i].finalization) kUnits[i].finalization();
+}
+
+namespace {
+// Loading the library (or starting a program that contains this unit) starts it.
+__attribute__((constructor)) void LibraryLoaded() { ZynInitialize(); }
+} // namespace
+
+} // namespace zyn

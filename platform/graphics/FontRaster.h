@@ -1,0 +1,40 @@
+// Text rasterisation for bitmap canvases: faces found through fontconfig from a font
+// description and rendered with FreeType, one byte per character through code page 1252,
+// without anti-aliasing (a pixel is ink or not, so text keeps the exact font colour).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "graphics/Font.h"
+
+namespace vcl::fontraster {
+
+// Unicode code point of a code page 1252 byte (undefined bytes map to themselves).
+uint32_t Cp1252ToUnicode(uint8_t Byte);
+
+// The font file fontconfig picks for a face name and style; false when none is found.
+bool FindFontFile(const TFontDescription& Font, std::string& Path, int& FaceIndex);
+
+// The em height in pixels that gives a cell (ascent + descent) of CellHeight pixels.
+int32_t EmHeightForCellHeight(const TFontDescription& Font, int32_t CellHeight);
+
+// Size of a line of text: width (the sum of the advances), height (ascent + descent) and the
+// ascent (the baseline's distance from the top). A font that cannot be found or loaded
+// measures 0 x 0.
+struct TextMetrics {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t ascent = 0;
+};
+
+TextMetrics MeasureText(const TFontDescription& Font, const std::string& Text);
+
+// Renders Text with the top left of its cell at (X, Y): Plot(x, y) is called once for every
+// pixel the glyphs (and the underline and strike-out lines) cover; the caller clips.
+using PlotFn = void (*)(void* Context, int32_t x, int32_t y);
+void RenderText(const TFontDescription& Font, bool Underline, bool StrikeOut,
+                const std::string& Text, int32_t X, int32_t Y, PlotFn Plot, void* Context);
+
+} // namespace vcl::fontraster

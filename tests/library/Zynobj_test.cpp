@@ -1,0 +1,650 @@
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Xmlparser.h"
+#include "Zynobj.h"
+#include "sysutils/Exceptions.h"
+#include "Zynstartup.h"
+#include "support/MemoryExchange.h"
+#include "support/RenderProbe.h"
+
+using namespace zyn;
+using zyntest::RenderProbe;
+
+namespace {
+
+// Watches a component and reports whether it was freed.
+class FreeWatch : public vcl::TComponent {
+public:
+    explicit FreeWatch(vcl::TComponent* target) : vcl::TComponent(nullptr) { FreeNotification(target); }
+    bool freed = false;
+
+protected:
+    void Notification(vcl::TComponent* c, vcl::TOperation op) override {
+        vcl::TComponent::Notification(c, op);
+        if (op == vcl::opRemove) freed = true;
+    }
+};
+
+class SceneGraph : public ::testing::Test {
+protected:
+    TZynNode* NewNode(const std::string& objectName = "", vcl::TComponent* by = nullptr) {
+        auto* n = new TZynNode(by ? by : &owner);
+        n->ObjectName = objectName;
+        return n;
+    }
+    TZynObject* NewObject(const std::string& objectName = "", vcl::TComponent* by = nullptr) {
+        auto* o = new TZynObject(by ? by : &owner);
+        o->ObjectName = objectName;
+        return o;
+    }
+    static std::vector<bool> Flags(const TZynNode* n) {
+        std::vector<bool> flags;
+        for (int32_t i = 0; i < n->Count(); ++i) flags.push_back(n->IsIndirect(i));
+        return flags;
+    }
+    vcl::TComponent owner{nullptr};
+};
+
+// ---------------------------------------------------------------------------------------------
+// Entries
+
+TEST_F(SceneGraph, AddMovesAChildAndReroutesItsChanges) {
+    TZynNode* a = NewNode("a");
+    TZynNode* b = NewNode("b");
+    TZynObject* item = NewObject("item");
+    EXPECT_EQ(a->Add(item), 0);
+    EXPECT_EQ(item->Node(), a);
+
+    EXPECT_EQ(b->Add(item), 0);
+    EXPECT_EQ(a->Count(), 0);
+    EXPECT_EQ(b->GetItems(0), item);
+    EXPECT_EQ(item->Node(), b);
+    EXPECT_EQ(item->OnChange, TNotifyEvent(static_cast<TZynTransformed*>(b), &TZynTransformed::SubChange));
+
+    // SetNode with the current parent changes nothing; SetNode(nullptr) detaches.
+    item->SetNode(b);
+    EXPECT_EQ(b->Count(), 1);
+    item->SetNode(nullptr);
+    EXPECT_EQ(b->Count(), 0);
+    EXPECT_FALSE(item->OnChange.Assigned());
+    item->SetNode(a);
+    EXPECT_EQ(a->IndexOf(item), 0);
+}
+
+TEST_F(SceneGraph, MovingAnOwnedChildToAnotherNodeKeepsItAlive) {
+    TZynNode* a = NewNode("a");
+    TZynNode* b = NewNode("b");
+    TZynObject* item = NewObject("item", a);  // owned by a
+    a->Add(item);
+    FreeWatch watch(item);
+
+    b->Add(item);
+    EXPECT_FALSE(watch.freed);
+    EXPECT_EQ(item->Node(), b);
+    a->Add(NewObject());
+    a->Add(a->GetItems(0));  // adding again moves it to the end
+    EXPECT_EQ(a->Count(), 1);
+
+    // Freeing the owner frees the item, which leaves b without a dangling entry.
+    a->Free();
+    EXPECT_TRUE(watch.freed);
+    EXPECT_EQ(b->Count(), 0);
+}
+
+TEST_F(SceneGraph, RemovingAnOwnedChildFreesItAfterNotifying) {
+    TZynNode* node = NewNode();
+    TZynObject* item = NewObject("x", node);
+    node->Add(item);
+    FreeWatch watch(item);
+    std::vector<std::string> seen;
+    node->OnItemNotification = [&](vcl::TComponent* c, vcl::TOperation op) {
+        // The item still exists when the handler hears of its removal.
+        if (op == vcl::opRemove && c == item) seen.push_back(item->ObjectName);
+    };
+    EXPECT_EQ(node->Remove(item), 0);
+    EXPECT_TRUE(watch.freed);
+    ASSERT_FALSE(seen.empty());  // the node, as the owner, also hears the freeing itself
+    EXPECT_EQ(seen.front(), "x");
+    EXPECT_EQ(node->Remove(reinterpret_cast<TZynRender*>(node)), -1);
+}
+
+TEST_F(SceneGraph, FreeingAChildDirectlyLeavesItsOwnerNodeOnce) {
+    TZynNode* node = NewNode();
+    TZynObject* item = NewObject("x", node);
+    node->Add(item);
+    item->Free();  // must not be freed a second time by the node
+    EXPECT_EQ(node->Count(), 0);
+}
+
+TEST_F(SceneGraph, LinksAreRenderedButNeverDetachedOrFreed) {
+    TZynNode* parent = NewNode("parent");
+    TZynNode* linker = NewNode("linker");
+    TZynObject* item = NewObject("item", linker);  // even owned by the linking node
+    parent->Add(item);
+    EXPECT_EQ(linker->AddIndirect(item), 0);
+    EXPECT_EQ(item->Node(), parent);
+    FreeWatch watch(item);
+
+    linker->Remove(item);
+    EXPECT_EQ(item->Node(), parent);
+    EXPECT_FALSE(watch.freed);
+    linker->AddIndirect(item);
+    linker->Clear();
+    EXPECT_EQ(item->Node(), parent);
+    EXPECT_TRUE(item->OnChange.Assigned());
+    EXPECT_FALSE(watch.freed);
+}
+
+TEST_F(SceneGraph, FreedLinkTargetLeavesEveryLinkingNode) {
+    TZynNode* a = NewNode();
+    TZynNode* b = NewNode();
+    TZynObject* item = NewObject();
+    a->AddIndirect(item);
+    b->AddIndirect(item);
+    b->AddIndirect(item);
+    item->Free();
+    EXPECT_EQ(a->Count(), 0);
+    EXPECT_EQ(b->Count(), 0);
+}
+
+TEST_F(SceneGraph, DeleteRemovesExactlyTheEntryAtTheIndex) {
+    TZynNode* node = NewNode();
+    TZynObject* x = NewObject("x");
+    node->Add(x);
+    node->Add(NewObject("y"));
+    node->AddIndirect(x);
+    node->Delete(2);  // the link, not the child that comes first
+    ASSERT_EQ(node->Count(), 2);
+    EXPECT_EQ(node->GetItems(0), x);
+    EXPECT_EQ(x->Node(), node);
+    EXPECT_EQ(Flags(node), (std::vector<bool>{false, false}));
+    EXPECT_THROW(node->Delete(2), vcl::EListError);
+    EXPECT_THROW(node->Insert(3, NewObject()), vcl::EListError);
+}
+
+TEST_F(SceneGraph, MoveAndExchangeCarryTheLinkFlags) {
+    struct Case {
+        std::vector<bool> flags;
+        int from, to;
+        std::vector<bool> expected;
+        int movedTo;
+    };
+    const Case cases[] = {
+        {{false, false, true, true}, 3, 0, {true, false, false, true}, 0},
+        {{true, false, false, false}, 0, 3, {false, false, false, true}, 3},
+        {{true, false, false}, 0, 99, {false, false, true}, 2},   // clamped
+        {{false, true, false}, 1, -5, {true, false, false}, 0},
+    };
+    for (const Case& c : cases) {
+        TZynNode* node = NewNode();
+        std::vector<TZynObject*> items;
+        for (bool link : c.flags) {
+            items.push_back(NewObject());
+            if (link) node->AddIndirect(items.back());
+            else node->Add(items.back());
+        }
+        node->Move(c.from, c.to);
+        EXPECT_EQ(Flags(node), c.expected) << c.from << "->" << c.to;
+        EXPECT_EQ(node->GetItems(c.movedTo), items[static_cast<size_t>(c.from)]);
+    }
+    TZynNode* node = NewNode();
+    node->Add(NewObject());
+    node->AddIndirect(NewObject());
+    node->Exchange(0, 1);
+    EXPECT_EQ(Flags(node), (std::vector<bool>{true, false}));
+    EXPECT_THROW(node->Move(2, 0), vcl::EBitsError);
+}
+
+TEST_F(SceneGraph, RefusesEveryEntryThatWouldMakeACycle) {
+    TZynNode* root = NewNode("root");
+    TZynNode* mid = NewNode("mid");
+    TZynNode* leaf = NewNode("leaf");
+    root->Add(mid);
+    mid->AddIndirect(leaf);
+    TZynNode* anchorChild = NewNode("anchored");
+    leaf->GetAnchor()->Add(anchorChild);
+
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"self as child", [&] { root->Add(root); }},
+        {"self as link", [&] { root->AddIndirect(root); }},
+        {"ancestor as child", [&] { mid->Add(root); }},
+        {"ancestor as link", [&] { leaf->AddIndirect(root); }},
+        {"ancestor reached through a link", [&] { leaf->Add(mid); }},
+        {"ancestor reached through an anchor", [&] { anchorChild->AddIndirect(leaf); }},
+        {"own node into its anchor", [&] { leaf->GetAnchor()->AddIndirect(leaf); }},
+        {"plain store", [&] { mid->SetItems(0, root); }},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.act();
+            ADD_FAILURE() << c.what << " was accepted";
+        } catch (const vcl::Exception& e) {
+            EXPECT_STREQ(e.what(), "Can not create a link to myself.") << c.what;
+        }
+    }
+    // Nothing changed.
+    EXPECT_EQ(root->Count(), 1);
+    EXPECT_EQ(mid->Count(), 1);
+    EXPECT_EQ(mid->GetItems(0), leaf);
+    EXPECT_EQ(leaf->Count(), 0);
+    EXPECT_EQ(root->Node(), nullptr);
+    // Sharing without a cycle is fine.
+    root->AddIndirect(leaf);
+    EXPECT_EQ(root->Count(), 2);
+}
+
+TEST_F(SceneGraph, ClearAndDestructionDetachChildrenAndFreeTheAnchor) {
+    TZynNode* node = NewNode();
+    TZynObject* kept = NewObject("kept");  // owned elsewhere
+    node->Add(kept);
+    TZynAnchor* anchor = node->GetAnchor();
+    EXPECT_EQ(node->GetAnchor(), anchor);
+    EXPECT_EQ(anchor->ObjectName, "Anchor");
+    EXPECT_FALSE(anchor->Enabled());
+    FreeWatch watch(anchor);
+
+    node->Clear();
+    EXPECT_TRUE(watch.freed);
+    EXPECT_EQ(node->Anchor(), nullptr);
+    EXPECT_EQ(kept->Node(), nullptr);
+
+    node->Add(kept);
+    bool told = false;
+    node->OnItemNotification = [&](vcl::TComponent* c, vcl::TOperation op) {
+        if (c == node && op == vcl::opRemove) told = true;
+    };
+    node->Free();
+    EXPECT_TRUE(told);
+    EXPECT_EQ(kept->Node(), nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Change routing
+
+TEST_F(SceneGraph, ChangesRunUpToTheRoot) {
+    TZynNode* root = NewNode("root");
+    TZynNode* mid = NewNode("mid");
+    TZynObject* leaf = NewObject("leaf");
+    root->Add(mid);
+    mid->Add(leaf);
+    std::vector<vcl::TObject*> senders;
+    root->OnChange = [&](vcl::TObject* s) { senders.push_back(s); };
+
+    leaf->Color()->SetColor(0x00FF00);
+    leaf->Transformation()->Translation()->SetX(1);
+    mid->Transformation()->Rotation()->SetY(10);
+    EXPECT_EQ(senders, (std::vector<vcl::TObject*>{root, root, root}));
+
+    // Links do not route.
+    TZynObject* linked = NewObject();
+    root->AddIndirect(linked);
+    linked->Transformation()->Translation()->SetX(1);
+    EXPECT_EQ(senders.size(), 3u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Search and traversal
+
+class SceneSearch : public SceneGraph {
+protected:
+    // root: [a(node): [x, y(node): [x]], x, link->a2(node): [z]] anchor: [m, x]
+    void SetUp() override {
+        root = NewNode("root");
+        a = NewNode("a");
+        y = NewNode("y");
+        a2 = NewNode("a2");
+        root->Add(a);
+        a->Add(NewObject("x"));
+        a->Add(y);
+        y->Add(NewObject("x"));
+        root->Add(NewObject("x"));
+        root->AddIndirect(a2);
+        a2->Add(NewObject("z"));
+        root->GetAnchor()->Add(NewObject("m"));
+        root->GetAnchor()->Add(NewNode("x"));
+    }
+    static std::vector<std::string> Names(const TZynRenderArray& list) {
+        std::vector<std::string> names;
+        for (TZynRender* r : list) names.push_back(r->ObjectName + ":" + r->ClassName());
+        return names;
+    }
+    TZynNode *root = nullptr, *a = nullptr, *y = nullptr, *a2 = nullptr;
+};
+
+TEST_F(SceneSearch, FindItemListWalksEntriesLinksAndAnchorsInPreOrder) {
+    EXPECT_EQ(Names(root->FindItemList("x")),
+              (std::vector<std::string>{"x:TZynObject", "x:TZynObject", "x:TZynObject", "x:TZynNode"}));
+    EXPECT_EQ(Names(root->FindItemList(TZynNode::StaticClass())),
+              (std::vector<std::string>{"a:TZynNode", "y:TZynNode", "a2:TZynNode", "x:TZynNode"}));
+    EXPECT_EQ(Names(root->FindItemList(TZynObject::StaticClass(), "z")),
+              (std::vector<std::string>{"z:TZynObject"}));
+    EXPECT_TRUE(root->FindItemList("root").empty());
+    EXPECT_TRUE(root->FindItemList("Anchor").empty());
+}
+
+TEST_F(SceneSearch, FindItemTakesTheLastDirectEntry) {
+    TZynObject* second = NewObject("x");
+    root->Add(second);
+    EXPECT_EQ(root->FindItem("x"), second);
+    EXPECT_EQ(root->FindItem("z"), nullptr);   // not a direct entry
+    EXPECT_EQ(root->FindItem("m"), nullptr);   // anchor contents are not searched
+}
+
+TEST_F(SceneSearch, CountAllItemsCountsLeavesAndEnabledAnchorContents) {
+    EXPECT_EQ(root->CountAllItems(false), 5);  // x, x, x, z, m (nodes count as their leaves)
+    a->SetEnabled(false);
+    root->GetAnchor()->GetItems(0)->SetEnabled(false);
+    EXPECT_EQ(root->CountAllItems(true), 2);   // x, z; the disabled anchor's entries still count
+    EXPECT_EQ(root->CountAllItems(false), 5);
+}
+
+TEST_F(SceneSearch, TraverseFiresDownEachUpWithLevelsAndHonoursBreak) {
+    std::vector<std::string> log;
+    root->OnTraverseDown = [&](vcl::TObject* sender, TZynRender* item, int32_t level, bool& stop) {
+        EXPECT_EQ(sender, root);
+        log.push_back("down " + item->ObjectName + " " + std::to_string(level));
+        stop = item == y;
+    };
+    root->OnTraverse = [&](vcl::TObject*, TZynRender* item, int32_t level) {
+        log.push_back("each " + item->ObjectName + " " + std::to_string(level));
+    };
+    root->OnTraverseUp = [&](vcl::TObject*, TZynRender* item, int32_t level) {
+        log.push_back("up " + item->ObjectName + " " + std::to_string(level));
+    };
+    root->Traverse();
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "down root 0", "each a 0", "down a 1", "each x 1", "each y 1", "down y 2",
+                       "up a 1", "each x 0", "each a2 0", "down a2 1", "each z 1", "up a2 1",
+                       "up root 0"}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rendering of objects and nodes
+
+class SceneRender : public zyntest::SceneFixture {
+protected:
+    RenderProbe* NewProbe(const std::string& name, std::vector<std::string>* log = nullptr) {
+        auto* p = new RenderProbe(&owner);
+        p->ObjectName = name;
+        p->log = log;
+        return p;
+    }
+};
+
+TEST_F(SceneRender, NodeRendersEntriesInOrderUnlessItsOwnHandlerIsSet) {
+    std::vector<std::string> log;
+    auto* node = new TZynNode(&owner);
+    node->Add(NewProbe("a", &log));
+    node->AddIndirect(NewProbe("b", &log));
+    RenderProbe* off = NewProbe("c", &log);
+    off->SetEnabled(false);
+    node->Add(off);
+    node->GetAnchor()->Add(NewProbe("anchored", &log));
+
+    node->Render(view);
+    EXPECT_EQ(log, (std::vector<std::string>{"DoRender a", "DoRender b", "DoDisable c"}));
+
+    log.clear();
+    node->OnRender = [&](TZynCustomView*) { log.push_back("handler"); };
+    node->Render(view);
+    EXPECT_EQ(log, std::vector<std::string>{"handler"});
+}
+
+TEST_F(SceneRender, ObjectsPushOneNamePerRenderOnlyInNamePasses) {
+    RenderProbe* p = NewProbe("p");
+    view->DrawMode = dmWindow;
+    p->Render(view);
+    EXPECT_TRUE(view->named.empty());
+
+    GLuint buffer[64] = {};
+    glSelectBuffer(64, buffer);
+    glRenderMode(GL_SELECT);
+    glInitNames();
+    view->DrawMode = dmSelection;
+    p->Render(view);
+    p->Render(view);
+    const GLint hits = glRenderMode(GL_RENDER);
+    EXPECT_EQ(view->named, (std::vector<vcl::TObject*>{p, p}));
+    ASSERT_EQ(hits, 2);
+    EXPECT_EQ(buffer[0], 1u);  // one name on the stack per hit
+    EXPECT_EQ(buffer[3], 1u);
+    EXPECT_EQ(buffer[7], 2u);
+}
+
+TEST_F(SceneRender, ColourAsMaterialIsSwitchedOnOnlyForTheObject) {
+    auto* o = new TZynObject(&owner);
+    o->ColorAsMaterial = cmDiffuse;
+    GLint param = 0;
+    GLboolean during = GL_FALSE;
+    o->OnAfterRender = [&](TZynCustomView*) {
+        during = glIsEnabled(GL_COLOR_MATERIAL);
+        glGetIntegerv(GL_COLOR_MATERIAL_PARAMETER, &param);
+    };
+    o->Color()->SetColor(0x0000FF);
+    o->Render(view);
+    EXPECT_TRUE(during);
+    EXPECT_EQ(param, GL_DIFFUSE);
+    EXPECT_FALSE(glIsEnabled(GL_COLOR_MATERIAL));
+    GLfloat colour[4];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    EXPECT_FLOAT_EQ(colour[0], 1);
+    EXPECT_FLOAT_EQ(colour[2], 0);
+}
+
+TEST_F(SceneRender, ChildChangeClearsAncestorListsButNotTheChildsOwn) {
+    auto* root = new TZynNode(&owner);
+    auto* mid = new TZynNode(&owner);
+    RenderProbe* leaf = NewProbe("leaf");
+    root->Add(mid);
+    mid->Add(leaf);
+    leaf->SetCached(true);
+    leaf->Render(view);  // the leaf's own list, compiled on its own
+    const uint32_t leafList = leaf->DisplayList();
+    ASSERT_NE(leafList, 0u);
+    root->SetCached(true);
+    mid->SetCached(true);
+    root->Render(view);
+    mid->Render(view);
+    ASSERT_NE(root->DisplayList(), 0u);
+    ASSERT_NE(mid->DisplayList(), 0u);
+
+    leaf->Color()->SetColor(0x00FF00);
+    EXPECT_EQ(root->DisplayList(), 0u);
+    EXPECT_EQ(mid->DisplayList(), 0u);
+    EXPECT_EQ(leaf->DisplayList(), leafList);
+    EXPECT_TRUE(glIsList(leafList));
+}
+
+TEST_F(SceneRender, CachedChildInsideACompilingParentIsRecordedInline) {
+    auto* parent = new TZynNode(&owner);
+    RenderProbe* child = NewProbe("child");
+    parent->Add(child);
+    parent->SetCached(true);
+    child->SetCached(true);
+
+    parent->Render(view);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    GLint open = -1;
+    glGetIntegerv(GL_LIST_INDEX, &open);
+    EXPECT_EQ(open, 0);
+    ASSERT_NE(parent->DisplayList(), 0u);
+    EXPECT_EQ(child->DisplayList(), 0u);
+    EXPECT_EQ(child->renders, 1);
+
+    // The parent's list holds the child's drawing.
+    ResetFrame();
+    parent->Render(view);
+    EXPECT_EQ(child->renders, 1);
+    EXPECT_TRUE(zyntest::Near(Centre(), {255, 0, 0, 255})) << Centre();
+
+    // Rendered on its own, the child compiles its own list.
+    child->Render(view);
+    EXPECT_NE(child->DisplayList(), 0u);
+    // And inside a recompiling parent it is again drawn inline, not called by name.
+    parent->ClearCache();
+    child->rgb = {0, 0, 1};
+    const int before = child->renders;
+    parent->Render(view);
+    EXPECT_EQ(child->renders, before + 1);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(SceneRender, ChangeDuringCompilationDropsTheListOnceClosed) {
+    auto* parent = new TZynNode(&owner);
+    RenderProbe* child = NewProbe("child");
+    parent->Add(child);
+    parent->SetCached(true);
+    child->duringRender = [&] { child->Transformation()->Translation()->SetX(0.25f); };
+    parent->Render(view);
+    EXPECT_EQ(parent->DisplayList(), 0u);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    child->duringRender = nullptr;
+    parent->Render(view);
+    EXPECT_NE(parent->DisplayList(), 0u);
+}
+
+TEST_F(SceneRender, SelectionPassThroughCachedParentStillNamesEveryObject) {
+    auto* parent = new TZynNode(&owner);
+    parent->Add(NewProbe("a"));
+    parent->Add(NewProbe("b"));
+    parent->SetCached(true);
+    parent->Render(view);  // window pass: compiled
+    ASSERT_NE(parent->DisplayList(), 0u);
+
+    view->DrawMode = dmSelection;
+    parent->Render(view);
+    parent->Render(view);
+    EXPECT_EQ(view->named.size(), 4u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Names and persistence
+
+TEST_F(SceneGraph, ObjectNameFollowsTheComponentNameUntilSetApart) {
+    TZynObject* o = NewObject();
+    o->SetName("Box1");
+    EXPECT_EQ(o->ObjectName, "Box1");
+    o->SetName("Box2");
+    EXPECT_EQ(o->ObjectName, "Box2");
+    o->ObjectName = "lid";
+    o->SetName("Box3");
+    EXPECT_EQ(o->ObjectName, "lid");
+}
+
+TEST_F(SceneGraph, ObjectValuesRoundTripThroughTheExchange) {
+    TZynObject* o = NewObject("thing");
+    o->ObjectID = 42;
+    o->SetTextured(true);
+    o->ColorAsMaterial = cmAmbientDiffuse;
+    o->Color()->SetColor(0x123456);
+    o->Color()->SetAlpha(0.5f);
+    o->SetCached(true);
+    o->SetProjectionEnabled(true);
+    o->Transformation()->Translation()->SetValues(1, 2, 3);
+
+    zyntest::MemoryExchange out;
+    o->WriteComp(&out, "OBJ");
+    const zyntest::MemoryElement& e = *out.root.children.at(0);
+    EXPECT_EQ(e.ChildNames(), (std::vector<std::string>{"Transformation", "Color"}));
+    ASSERT_NE(e.Attr("ColorAsMaterial"), nullptr);
+    EXPECT_EQ(*e.Attr("ColorAsMaterial"), "cmAmbientDiffuse");
+
+    TZynObject* back = NewObject();
+    zyntest::MemoryExchange in;
+    in.Load(e, back);
+    EXPECT_EQ(back->ObjectName, "thing");
+    EXPECT_EQ(back->ObjectID, 42);
+    EXPECT_TRUE(back->GetTextured());
+    EXPECT_EQ(back->ColorAsMaterial, cmAmbientDiffuse);
+    EXPECT_EQ(back->Color()->Color(), 0x123456);
+    EXPECT_FLOAT_EQ(back->Color()->Alpha(), 0.5f);
+    EXPECT_TRUE(back->Cached());
+    EXPECT_TRUE(back->ProjectionEnabled());
+    EXPECT_FLOAT_EQ(back->Transformation()->Translation()->Z(), 3);
+}
+
+TEST_F(SceneGraph, MissingAttributesKeepValuesExceptProjection) {
+    TZynObject* o = NewObject("keep");
+    o->SetEnabled(false);
+    o->SetCached(true);
+    o->SetProjectionEnabled(true);
+    zyntest::MemoryElement empty;
+    zyntest::MemoryExchange in;
+    in.Load(empty, o);
+    EXPECT_FALSE(o->Enabled());
+    EXPECT_TRUE(o->Cached());
+    EXPECT_EQ(o->ObjectName, "keep");
+    EXPECT_FALSE(o->ProjectionEnabled());
+}
+
+TEST_F(SceneGraph, NodeTreeRoundTripsAndSkipsDisabledAndEmptyParts) {
+    ZynInitialize();
+    TZynNode* root = NewNode("root");
+    TZynNode* a = NewNode("a");
+    a->SetName("NodeA");
+    a->ObjectName = "a";
+    a->Transformation()->Scale()->SetValues(2, 2, 2);
+    root->Add(a);
+    TZynNode* inner = NewNode("inner");
+    a->Add(inner);
+    TZynNode* off = NewNode("off");
+    off->SetEnabled(false);
+    root->Add(off);
+    root->AddIndirect(NewNode("linked"));
+    a->GetAnchor();  // empty: not written
+    root->GetAnchor()->Add(NewNode("shared"));
+
+    zyntest::MemoryExchange out;
+    root->WriteComp(&out, "TZYNNODE");
+    const zyntest::MemoryElement& e = *out.root.children.at(0);
+    EXPECT_EQ(e.ChildNames(), (std::vector<std::string>{"Transformation", "TZYNNODE", "TZYNNODE", "Anchor"}));
+    EXPECT_EQ(out.progressSteps, 4);  // a, inner, linked, shared
+
+    TZynNode* back = NewNode();
+    zyntest::MemoryExchange in;
+    in.Load(e, back);
+    ASSERT_EQ(back->Count(), 2);
+    auto* backA = dynamic_cast<TZynNode*>(back->GetItems(0));
+    ASSERT_NE(backA, nullptr);
+    EXPECT_EQ(backA->ObjectName, "a");
+    EXPECT_EQ(backA->Name(), "NodeA");
+    EXPECT_EQ(backA->Owner(), back);
+    EXPECT_FALSE(back->IsIndirect(1));  // a link comes back as a child
+    EXPECT_FLOAT_EQ(backA->Transformation()->Scale()->Y(), 2);
+    ASSERT_EQ(backA->Count(), 1);
+    EXPECT_EQ(backA->GetItems(0)->ObjectName, "inner");
+    EXPECT_EQ(backA->Anchor(), nullptr);
+    ASSERT_NE(back->Anchor(), nullptr);
+    ASSERT_EQ(back->Anchor()->Count(), 1);
+    EXPECT_EQ(back->Anchor()->GetItems(0)->ObjectName, "shared");
+    EXPECT_TRUE(in.errors.empty());
+}
+
+TEST_F(SceneGraph, UnknownElementsAreReportedNotRaised) {
+    ZynInitialize();
+    zyntest::MemoryElement e;
+    for (const char* name : {"TZYNLABEL", "tzynnode", "Whatever"}) {
+        auto child = std::make_unique<zyntest::MemoryElement>();
+        child->name = name;
+        e.children.push_back(std::move(child));
+    }
+    TZynNode* node = NewNode();
+    zyntest::MemoryExchange in;
+    in.Load(e, node);
+    EXPECT_EQ(node->Count(), 1);  // the registry lookup ignores case
+    EXPECT_EQ(in.errors, (std::vector<std::string>{"10: Class TZYNLABEL not found.",
+                                                   "10: Class Whatever not found."}));
+}
+
+} // namespace
