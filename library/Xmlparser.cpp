@@ -139,16 +139,28 @@ void TXMLParser::ResetRun(TObject* Obj) {
 
 void TXMLParser::execute(TObject* Obj) {
     if (FRunning) throw EInvalidOperation("The XML parser is already running");
-    if (FBuffer->Size() == 0) FBuffer->LoadFromFile(FFileName);
+    if (FBuffer->Size() == 0) LoadDocument();
     FRunning = true;
     ScopeExit endRun([this] {
         FRunning = false;
         FBuffer->Clear();
+        FToken.clear();
+        FToken.shrink_to_fit();  // a huge value's memory is not kept between runs
     });
     ResetRun(Obj);
     FDocument = static_cast<const char*>(FBuffer->Memory());
     FDocumentSize = static_cast<size_t>(FBuffer->Size());
     ParseDocument();
+}
+
+// A file that cannot be read completely leaves nothing behind to be parsed by the next run.
+void TXMLParser::LoadDocument() {
+    try {
+        FBuffer->LoadFromFile(FFileName);
+    } catch (...) {
+        FBuffer->Clear();
+        throw;
+    }
 }
 
 // The document is read in place from the buffer; a handler that resizes or replaces the

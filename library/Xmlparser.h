@@ -90,6 +90,7 @@ public:
 
 private:
     void ResetRun(TObject* Obj);
+    void LoadDocument();
     void ParseDocument();
     void CheckDocument() const;
     void FreeElementsBelowRoot();

@@ -251,6 +251,22 @@ std::vector<uint8_t> TBitmap::DIBits32() const {
     return out;
 }
 
+void TBitmap::PutDIBits32(const uint8_t* Bits) {
+    const uint8_t* src = Bits;
+    for (int32_t y = FImage.height - 1; y >= 0; --y) {
+        uint8_t* row = RowOf(FImage, y);
+        for (int32_t x = 0; x < FImage.width; ++x, src += 4) {
+            if (FImage.bitCount == 32) {
+                std::memcpy(row + size_t(x) * 4, src, 3);
+                row[size_t(x) * 4 + 3] = 0;
+            } else {
+                PutColor(FImage, row, x, RGB(src[2], src[1], src[0]));
+            }
+        }
+    }
+    Changed(this);
+}
+
 TCanvas* TBitmap::Canvas() { return FCanvas.get(); }
 
 void TBitmap::SetImage(bmp::Image Image, TPixelFormat Format) {

@@ -57,6 +57,10 @@ public:
     // The pixels as 32 bits per pixel, B, G, R, 0, rows bottom-up without padding: what a
     // device-independent read at 32 bits gives.
     std::vector<uint8_t> DIBits32() const;
+    // The reverse: replaces every pixel from Width x Height x 4 bytes laid out as DIBits32
+    // gives them (which is also what an OpenGL read of GL_BGRA rows gives), keeping the size
+    // and pixel format; fires OnChange once.
+    void PutDIBits32(const uint8_t* Bits);
 
     TCanvas* Canvas();
 

@@ -311,7 +311,7 @@ TEST(Bitmap, PixelFormatChangesConvertColours) {
     EXPECT_EQ(b.GetPixel(1, 0), clWhite);
 }
 
-TEST(Bitmap, DIBitsAreBottomUpBgrWithZeroAlpha) {
+TEST(Bitmap, DIBitsAreBottomUpBgrWithZeroAlphaAndWriteBack) {
     TBitmap b;
     b.SetPixelFormat(pf8bit);
     b.SetSize(1, 2);
@@ -319,6 +319,17 @@ TEST(Bitmap, DIBitsAreBottomUpBgrWithZeroAlpha) {
     b.PutPixel(0, 1, clBlue);  // bottom
     const std::vector<uint8_t> bits = b.DIBits32();
     EXPECT_EQ(bits, (std::vector<uint8_t>{255, 0, 0, 0, 0, 0, 255, 0}));
+
+    TBitmap copy;
+    copy.SetPixelFormat(pf24bit);
+    copy.SetSize(1, 2);
+    int changes = 0;
+    copy.OnChange = [&](TObject*) { ++changes; };
+    copy.PutDIBits32(bits.data());
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(copy.GetPixel(0, 0), clRed);
+    EXPECT_EQ(copy.GetPixel(0, 1), clBlue);
+    EXPECT_EQ(copy.PixelFormat(), pf24bit);
 }
 
 TEST(Bitmap, ChangeEventsAndAssign) {
