@@ -357,18 +357,24 @@ int32_t TZynExchange::AddAsRef(const std::string& Name, TObject* Obj) {
 void TZynExchange::SaveToFile(const std::string& FileName) { SaveToFile(FileName, ObjectNode()); }
 
 bool TZynExchange::SaveToFile(const std::string& FileName, TPersistent* Target) {
+    if (FileName.empty()) return false;
+    // A refused save must not redirect the running one to its file.
+    if (FState != stReady) return RefuseSave();
     FFileName = FileName;
     return SaveObjs(Target);
 }
 
+bool TZynExchange::RefuseSave() {
+    Progress(0, "SaveXML");
+    Error(10, "Save refused: the exchange is busy with another save or load.");
+    Progress(1, "SaveXML finished");
+    return false;
+}
+
 bool TZynExchange::SaveObjs(TObject* Target) {
     if (FFileName.empty()) return false;
+    if (FState != stReady) return RefuseSave();
     Progress(0, "SaveXML");
-    if (FState != stReady) {
-        Error(10, "Save refused: the exchange is busy with another save or load.");
-        Progress(1, "SaveXML finished");
-        return false;
-    }
     bool written = false;
     try {
         FSceneFileName = FFileName;

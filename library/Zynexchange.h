@@ -189,6 +189,7 @@ public:
 
 private:
     void ClearWork();
+    bool RefuseSave();
     bool SaveTree(TObject* Target);
     void WriteDocument();
     void WriteAttribute(const std::string& Name, const std::string& Text);
