@@ -123,9 +123,9 @@ void TZynVector::Clear() {
 
 void TZynVector::DefineProperties(TFiler* Filer) {
     TZynProperty::DefineProperties(Filer);
-    Filer->DefineProperty("X", nullptr, [this](TWriter* W) { W->WriteFloat(FX); }, FX == 0);
-    Filer->DefineProperty("Y", nullptr, [this](TWriter* W) { W->WriteFloat(FY); }, FY == 0);
-    Filer->DefineProperty("Z", nullptr, [this](TWriter* W) { W->WriteFloat(FZ); }, FZ == 0);
+    Filer->DefineProperty("X", nullptr, [this](TWriter* W) { W->WriteSingle(FX); }, FX == 0);
+    Filer->DefineProperty("Y", nullptr, [this](TWriter* W) { W->WriteSingle(FY); }, FY == 0);
+    Filer->DefineProperty("Z", nullptr, [this](TWriter* W) { W->WriteSingle(FZ); }, FZ == 0);
 }
 
 void TZynVector::WriteValues(IZynExchange* Exchange) {
@@ -236,7 +236,7 @@ void TZynColor::Assign(TPersistent* Source) {
 
 void TZynColor::DefineProperties(TFiler* Filer) {
     TZynProperty::DefineProperties(Filer);
-    Filer->DefineProperty("Alpha", nullptr, [this](TWriter* W) { W->WriteFloat(FAlpha); },
+    Filer->DefineProperty("Alpha", nullptr, [this](TWriter* W) { W->WriteSingle(FAlpha); },
                           FAlpha == 0);
     Filer->DefineProperty("Color", nullptr, [this](TWriter* W) { W->WriteInteger(FColor); },
                           FColor == 0);

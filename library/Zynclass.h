@@ -374,7 +374,7 @@ class TZynTransform : public TZynVector {
     VCL_CLASS(TZynTransform, TZynVector)
 public:
     virtual bool GetEmpty() const = 0;
-    void Execute() { Execute(false); }
+    virtual void Execute() { Execute(false); }
     virtual void Execute(bool Inverse) = 0;
     virtual void CalcMatrix(TZynMatrix& M, bool Inverse) = 0;
 };

@@ -4,7 +4,12 @@
 #include <cstdlib>
 
 #include "Zynclass.h"
+#include "Zynattr.h"
+#include "Zynclip.h"
+#include "Zynlight.h"
+#include "Zynmat.h"
 #include "Zynobj.h"
+#include "Zyntex.h"
 
 namespace zyn {
 
@@ -27,8 +32,8 @@ const TUnitStart kUnits[] = {
     {"Zynglu", nullptr, nullptr},
     {"Zynwgl", nullptr, nullptr},
     {"Zyndebug", nullptr, nullptr},
-    {"Zyntex", nullptr, nullptr},
-    {"Zynmat", nullptr, nullptr},
+    {"Zyntex", ZyntexInitialization, ZyntexFinalization},
+    {"Zynmat", ZynmatInitialization, nullptr},
     {"Zynabout", nullptr, nullptr},
     {"Zyncanvasview", nullptr, nullptr},
     {"Zyncam", nullptr, nullptr},
@@ -37,17 +42,17 @@ const TUnitStart kUnits[] = {
     {"Zyncomp", nullptr, nullptr},
     {"Zynexchange", nullptr, nullptr},
     {"Zynobj", ZynobjInitialization, ZynobjFinalization},
-    {"Zynattr", nullptr, nullptr},
+    {"Zynattr", ZynattrInitialization, nullptr},
     {"Zynlabel", nullptr, nullptr},
     {"Zynprimclasses", nullptr, nullptr},
     {"Zynprimitiveobj", nullptr, nullptr},
     {"Zyncustomfuncobj", nullptr, nullptr},
     {"Zyncustomrotobj", nullptr, nullptr},
     {"Zyn3dobj", nullptr, nullptr},
-    {"Zynclip", nullptr, nullptr},
+    {"Zynclip", ZynclipInitialization, nullptr},
     {"Zynfuncobj", nullptr, nullptr},
     {"Zyngeom", nullptr, nullptr},
-    {"Zynlight", nullptr, nullptr},
+    {"Zynlight", ZynlightInitialization, nullptr},
     {"Zynpointset", nullptr, nullptr},
     {"Zynpoly", nullptr, nullptr},
     {"Zynrotobj", nullptr, nullptr},
