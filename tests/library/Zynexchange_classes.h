@@ -1,6 +1,6 @@
 // Small scene classes for the exchange tests: a paint (a shared resource that may refer to a
 // further paint), a ball (an object with a radius, two paint references, an optional reference
-// to any object and an optional side file) and a node class. Registered as render classes by
+// to any object and an optional side file) and a sphere-like object. Registered as render classes by
 // RegisterExchangeTestClasses.
 #pragma once
 
@@ -39,6 +39,18 @@ public:
     void WriteValues(zyn::IZynExchange* ex) override;
     void ReadValues(zyn::IZynExchange* ex) override;
     void ReadRef(zyn::IZynExchange* ex) override;
+};
+
+// An object with one value of its own, written before those of its base classes.
+class TTestSphere : public zyn::TZynObject {
+    VCL_CLASS(TTestSphere, zyn::TZynObject)
+public:
+    explicit TTestSphere(vcl::TComponent* owner) : zyn::TZynObject(owner) {}
+
+    double Radius = 1;
+
+    void WriteValues(zyn::IZynExchange* ex) override;
+    void ReadValues(zyn::IZynExchange* ex) override;
 };
 
 void RegisterExchangeTestClasses();

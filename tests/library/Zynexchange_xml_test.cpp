@@ -14,6 +14,7 @@
 
 #include "Zynexchange.h"
 #include "Zynexchange_classes.h"
+#include "Zynmat.h"
 #include "Zynpersist.h"
 #include "sysutils/Exceptions.h"
 
@@ -24,6 +25,17 @@ namespace zyntest {
 
 VCL_IMPLEMENT_CLASS(TTestPaint, zyn::TZynRender)
 VCL_IMPLEMENT_CLASS(TTestBall, zyn::TZynObject)
+VCL_IMPLEMENT_CLASS(TTestSphere, zyn::TZynObject)
+
+void TTestSphere::WriteValues(IZynExchange* ex) {
+    persist::WriteFloat(ex, "Radius", Radius, 1);
+    TZynObject::WriteValues(ex);
+}
+
+void TTestSphere::ReadValues(IZynExchange* ex) {
+    Radius = persist::ReadFloat(ex, "Radius", Radius);
+    TZynObject::ReadValues(ex);
+}
 
 void TTestPaint::WriteValues(IZynExchange* ex) {
     if (failWrite) throw vcl::Exception("paint cannot be written");
@@ -76,6 +88,7 @@ void TTestBall::ReadRef(IZynExchange* ex) {
 void RegisterExchangeTestClasses() {
     RegisterRenderClass(TTestPaint::StaticClass());
     RegisterRenderClass(TTestBall::StaticClass());
+    RegisterRenderClass(TTestSphere::StaticClass());
 }
 
 } // namespace zyntest
@@ -103,6 +116,19 @@ void WriteText(const fs::path& path, const std::string& text) {
 std::vector<std::string> Lines(const vcl::TStringList& list) {
     std::vector<std::string> lines;
     for (int i = 0; i < list.Count(); ++i) lines.push_back(list.Strings(i));
+    return lines;
+}
+
+// The messages without the warnings of the object base's own references (attributes,
+// texture, material), which every object without them reports.
+std::vector<std::string> OwnMessages(const vcl::TStringList& list) {
+    std::vector<std::string> lines;
+    for (const std::string& line : Lines(list)) {
+        const bool baseRef = line.find(R"(ID "Attributes")") != std::string::npos ||
+                             line.find(R"(ID "Texture")") != std::string::npos ||
+                             line.find(R"(ID "Material")") != std::string::npos;
+        if (!baseRef) lines.push_back(line);
+    }
     return lines;
 }
 
@@ -165,6 +191,70 @@ const std::string kWorkedFile = Doc({
     R"(  </Anchor>)",
     R"(</ZYNGL>)",
 });
+
+// ---------------------------------------------------------------------------------------------
+// The worked example: a node with a sphere whose material lies outside the node
+
+TEST_F(XmlExchange, TheWorkedExampleSavesByteForByteAndLoadsBackWithItsMessages) {
+    auto* node = new TZynNode(&owner);
+    node->SetName("ZynNode1");
+    auto* sphere = new zyntest::TTestSphere(&owner);
+    sphere->SetName("ZynSphere1");
+    sphere->Radius = 0.5;
+    sphere->Transformation()->Translation()->SetY(0.5f);
+    sphere->Color()->SetColor(0x0000FF);
+    auto* material = new TZynMaterial(&owner);
+    material->SetName("ZynMaterial1");
+    material->SetShininess(40);
+    sphere->SetMaterial(material);
+    node->Add(sphere);
+
+    exchange->NoDefaultValues = true;
+    exchange->Decimals = 8;
+    ASSERT_TRUE(exchange->SaveToFile(Path("example.xml"), node));
+    const std::string expected = Doc({
+        R"(<ZYNGL version="Version 3.2, Build 180" program="Marvik Zynar ">)",
+        R"(  <Objects ID="0" Name="ZynNode1">)",
+        R"(    <TTESTSPHERE Radius="0.5" ID="1" Name="ZynSphere1" ObjectName="ZynSphere1" Material="2">)",
+        R"(      <Transformation>)",
+        R"(        <Translation P="0,0.5,0"/>)",
+        R"(      </Transformation>)",
+        R"(      <Color Color="000000FF"/>)",
+        R"(    </TTESTSPHERE>)",
+        R"(  </Objects>)",
+        R"(  <Anchor>)",
+        R"(    <TZYNMATERIAL ID="2" Name="ZynMaterial1" Face="mfFrontBack" Shininess="40">)",
+        R"(      <Ambient Color="00333333"/>)",
+        R"(      <Diffuse Color="00CCCCCC"/>)",
+        R"(      <Specular Color="00000000"/>)",
+        R"(      <Emission Color="00000000"/>)",
+        R"(    </TZYNMATERIAL>)",
+        R"(  </Anchor>)",
+        R"(</ZYNGL>)",
+    });
+    EXPECT_EQ(ReadText(Path("example.xml")), expected);
+
+    vcl::TComponent form(nullptr);
+    auto* target = new TZynNode(&form);
+    for (int load = 1; load <= 2; ++load) {
+        exchange->LoadFromFile(Path("example.xml"), target);
+        EXPECT_EQ(Lines(exchange->Messages),
+                  (std::vector<std::string>{"   Hint: Material=2;",
+                                            R"(  Warning: ID "Attributes" not found in "Material=2;")",
+                                            R"(  Warning: ID "Texture" not found in "Material=2;")"}));
+        ASSERT_EQ(target->Count(), load);
+        ASSERT_EQ(target->Anchor()->Count(), load);
+        auto* read = dynamic_cast<zyntest::TTestSphere*>(target->GetItems(load - 1));
+        ASSERT_NE(read, nullptr);
+        auto* readMaterial = dynamic_cast<TZynMaterial*>(target->Anchor()->GetItems(load - 1));
+        ASSERT_NE(readMaterial, nullptr);
+        EXPECT_EQ(read->Material(), readMaterial);
+        EXPECT_EQ(read->Radius, 0.5);
+        EXPECT_EQ(readMaterial->Shininess(), 40);
+        EXPECT_EQ(readMaterial->Face(), material->Face());
+    }
+    EXPECT_EQ(exchange->FileDescription, "");
+}
 
 // ---------------------------------------------------------------------------------------------
 // Writing
@@ -398,7 +488,7 @@ TEST_F(XmlExchange, LoadingTheWorkedFileBuildsTheSceneAndResolvesReferences) {
     ASSERT_EQ(target->Anchor()->Count(), 1);
     EXPECT_EQ(ball->Paint.Get(), target->Anchor()->GetItems(0));
     EXPECT_EQ(static_cast<TTestPaint*>(ball->Paint.Get())->Shine, 40);
-    EXPECT_EQ(Lines(exchange->Messages),
+    EXPECT_EQ(OwnMessages(exchange->Messages),
               (std::vector<std::string>{"   Hint: Paint=2;",
                                         R"(  Warning: ID "Shade" not found in "Paint=2;")"}));
     EXPECT_EQ(exchange->State(), stReady);
@@ -433,7 +523,7 @@ TEST_F(XmlExchange, RoutingSkipsWhatNoObjectClaimsWithTheMessagesOfTheirLevels) 
     EXPECT_EQ(b->Shade.Get(), nullptr);
     EXPECT_EQ(b->Paint.Get(), target->GetItems(1));
     EXPECT_EQ(BallOf(target, 2)->Paint.Get(), nullptr);
-    EXPECT_EQ(Lines(exchange->Messages),
+    EXPECT_EQ(OwnMessages(exchange->Messages),
               (std::vector<std::string>{
                   " Error: Class TUNKNOWN not found.",
                   "   Hint: Paint=8;Shade=7;",
