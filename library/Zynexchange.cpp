@@ -161,8 +161,7 @@ TZynExchange::TZynExchange(TComponent* AOwner)
 TZynExchange::~TZynExchange() = default;  // the parser is freed with the owned components
 
 void TZynExchange::ClearWork() {
-    FDocument.clear();
-    FDocument.shrink_to_fit();
+    FDocument.clear();  // keeps its capacity for the next save of a scene of similar size
     FTagStack.clear();
     FFileCounter = 0;
     FRootTag = std::make_unique<TXMLTag>();
