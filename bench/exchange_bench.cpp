@@ -1,8 +1,13 @@
 // Saving and loading scenes of 1,000, 10,000 and 100,000 objects through the XML exchange.
-// The scene: a root node with groups of 100 objects; every group keeps 10 materials in its
-// anchor; each object refers to a material, half of them to one of another group (references
-// point forwards and backwards through the file). Both directions should scale linearly.
-// Each benchmark runs one untimed save or load before it measures.
+// The scene is a tree with at most 100 entries per node: groups of 100 objects, and above
+// them sections of 100 groups when there are more than 100 groups. Every group keeps 10
+// materials in its anchor; each object refers to a material, half of them to one of another
+// group (references point forwards and backwards through the file). Both directions should
+// scale linearly. Each benchmark runs one untimed save or load before it measures.
+//
+// The fan-out is bounded because a component created with an owner notifies every component
+// that owner already holds, all the way down (the class library's insert notification); a
+// node with n children below it therefore costs O(n) per new child whatever the exchange does.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -34,18 +39,24 @@ std::string BenchFile(int objects) {
            std::to_string(objects) + ".xml";
 }
 
-// Builds the scene below root (owned by root's owner).
+// Builds the scene: root, sections when needed, groups, objects.
 TZynNode* BuildScene(TComponent* owner, int objects) {
     auto* root = new TZynNode(owner);
     root->SetName("Root");
     const int groups = (objects + kGroupSize - 1) / kGroupSize;
     std::vector<TZynNode*> groupNodes;
     std::vector<TZynMaterial*> materials;
+    TZynNode* section = root;
     for (int g = 0; g < groups; ++g) {
-        auto* group = new TZynNode(root);
-        group->SetName("G" + std::to_string(g));
+        if (groups > kGroupSize && g % kGroupSize == 0) {
+            section = new TZynNode(root);
+            section->SetName("S" + std::to_string(g / kGroupSize));
+            root->Add(section);
+        }
+        auto* group = new TZynNode(section);
+        group->SetName("G" + std::to_string(g % kGroupSize));
         group->Transformation()->Translation()->SetValues(static_cast<float>(g), 0, 0);
-        root->Add(group);
+        section->Add(group);
         groupNodes.push_back(group);
         TZynAnchor* anchor = group->GetAnchor();
         for (int m = 0; m < kMaterialsPerGroup; ++m) {
@@ -61,7 +72,7 @@ TZynNode* BuildScene(TComponent* owner, int objects) {
         TZynNode* group = groupNodes[static_cast<size_t>(g)];
         auto* ball = new TBenchBall(group);
         ball->SetName("B" + std::to_string(i % kGroupSize));
-        ball->Color()->SetColor(i * 2654435761u & 0xFFFFFF);
+        ball->Color()->SetColor(static_cast<int32_t>(static_cast<uint32_t>(i) * 2654435761u & 0xFFFFFF));
         ball->Transformation()->Translation()->SetValues(static_cast<float>(i) * 0.5f, 1.25f, -3);
         // Even objects use a material of their own group, odd ones one of a group far away.
         const int group2 = i % 2 == 0 ? g : (g * 7 + 3) % groups;
