@@ -240,9 +240,7 @@ void TZynAttributes::Assign(TPersistent* Source) {
         FPointSize = s->FPointSize;
         FLineWidth = s->FLineWidth;
     }
-    TNotifyEvent handler = OnChange;
     TZynRender::Assign(Source);
-    OnChange = handler;
 }
 
 void TZynAttributes::DefineProperties(TFiler* Filer) {
@@ -338,9 +336,7 @@ void TZynFog::DoDisable(TZynCustomView*) { glDisable(GL_FOG); }
 void TZynFog::Assign(TPersistent* Source) {
     auto* s = dynamic_cast<TZynFog*>(Source);
     if (!s) return;
-    TNotifyEvent handler = OnChange;
     TZynRender::Assign(Source);
-    OnChange = handler;
     FMode = s->FMode;
     FDensity = s->FDensity;
     FStartDepth = s->FStartDepth;

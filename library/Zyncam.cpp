@@ -49,6 +49,12 @@ void DefineZeroFloat(TFiler* Filer, const std::string& Name, float Value) {
                           Value == 0.0f);
 }
 
+// A sum or difference of two 32-bit values, clamped to the 32-bit range (sides of a viewport
+// come from properties and must not overflow).
+int32_t Clamp32(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
 // The aspect ratio of a view; a view without height counts as square, so that the projection
 // stays finite.
 double Aspect(int32_t Width, int32_t Height) {
@@ -102,7 +108,7 @@ void TZynCamera::SetViewport(TZynRect* Value) {
 void TZynCamera::Render(TZynCustomView* AView) {
     if (!AView) return;
     if (EnableViewport)
-        glViewport(FViewport->Left, AView->ViewportHeight - FViewport->Bottom,
+        glViewport(FViewport->Left, Clamp32(int64_t(AView->ViewportHeight) - FViewport->Bottom),
                    FViewport->GetWidth(), FViewport->GetHeight());
     else
         glViewport(0, 0, AView->ViewportWidth, AView->ViewportHeight);

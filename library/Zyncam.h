@@ -25,13 +25,19 @@ public:
 
     void SetRect(const TRect& r);
     TRect GetRect() const { return {Left, Top, Right, Bottom}; }
-    int32_t GetWidth() const { return Right - Left; }
-    void SetWidth(int32_t w) { Right = Left + w; }
-    int32_t GetHeight() const { return Bottom - Top; }
-    void SetHeight(int32_t h) { Bottom = Top + h; }
+    // Sums and differences are clamped to the 32-bit range rather than overflow.
+    int32_t GetWidth() const { return Clamp(int64_t(Right) - Left); }
+    void SetWidth(int32_t w) { Right = Clamp(int64_t(Left) + w); }
+    int32_t GetHeight() const { return Clamp(int64_t(Bottom) - Top); }
+    void SetHeight(int32_t h) { Bottom = Clamp(int64_t(Top) + h); }
 
     // From another rectangle: the four sides. Other sources are ignored.
     void Assign(TPersistent* Source) override;
+
+private:
+    static int32_t Clamp(int64_t v) {
+        return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+    }
 };
 
 class TZynCamera : public TZynTransformed {

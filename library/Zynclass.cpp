@@ -41,9 +41,9 @@ float tolerance = 0.001f;
 
 VCL_IMPLEMENT_CLASS(TZynProperty, TPersistent)
 
-void TZynProperty::Assign(TPersistent* Source) {
-    if (auto* source = dynamic_cast<TZynProperty*>(Source)) OnChange = source->OnChange;
-}
+// Values only: a property keeps its own change handler, so it never ends up notifying the
+// owner of the object it was copied from (which may be freed first).
+void TZynProperty::Assign(TPersistent*) {}
 
 void TZynProperty::Clear() { OnChange.Clear(); }
 

@@ -185,7 +185,7 @@ public:
     TZynProperty(const TZynProperty&) = delete;
     TZynProperty& operator=(const TZynProperty&) = delete;
 
-    // From another property: takes over its OnChange handler. Other sources are ignored.
+    // Copies values only (nothing at this level); a property always keeps its own OnChange.
     void Assign(TPersistent* Source) override;
     // Resets the values to the class's defaults without notification. Here: empties OnChange;
     // descendants set their defaults and leave OnChange alone.
@@ -283,8 +283,7 @@ public:
     // without range check and without notification.
     void SetParams(float r, float g, float b, float a);
 
-    // From a colour: copies Color and Alpha and notifies; then, from any property, takes over
-    // the source's OnChange.
+    // From a colour: copies Color and Alpha and notifies; keeps its own OnChange.
     void Assign(TPersistent* Source) override;
     void DefineProperties(TFiler* Filer) override;
     void WriteValues(IZynExchange* Exchange) override;  // "Color" (hex), "Alpha"
@@ -316,7 +315,7 @@ public:
     const double* Data() const { return FM.data(); }
     double* Data() { return FM.data(); }
 
-    // Takes over Source's OnChange (any property), then copies the elements of a matrix.
+    // From a matrix: copies the elements; keeps its own OnChange.
     void Assign(TPersistent* Source) override;
 
     // this := O . this in OpenGL's column-vector reading (O's transform applies after this).

@@ -38,10 +38,9 @@ void TZynComponent::Changed() {
 }
 
 void TZynComponent::Assign(TPersistent* Source) {
-    auto* source = dynamic_cast<TZynComponent*>(Source);
-    if (!source) return;
-    OnChange = source->OnChange;
-    Changed();
+    // Values only: the change handler stays this component's own, so it never points into the
+    // source's parent (which may be freed first).
+    if (dynamic_cast<TZynComponent*>(Source)) Changed();
 }
 
 void TZynComponent::WriteValues(IZynExchange* Exchange) {
@@ -140,7 +139,7 @@ void TZynCoordinates::SetColor(int Index, int32_t Value) {
 void TZynCoordinates::Assign(TPersistent* Source) {
     auto* source = dynamic_cast<TZynCoordinates*>(Source);
     if (!source) return;
-    OnChange = source->OnChange;
+    // Values only; the change handler stays this object's own.
     FVisible = source->FVisible;
     FLength = source->FLength;
     for (int i = 0; i < 3; ++i) FColors[i] = source->FColors[i];
@@ -242,8 +241,7 @@ void TZynRender::SetEnabled(bool Value) {
 
 void TZynRender::SetView(TZynCustomView* Value) {
     if (FView) ClearCache();
-    FView = Value;
-    if (FView) FreeNotification(FView);
+    FView = Value;  // watched: a freed view unbinds the cache
 }
 
 void TZynRender::SetCached(bool Value) {

@@ -32,8 +32,8 @@ public:
     TNotifyEvent OnChange;
 
     virtual void Changed();
-    // From another TZynComponent: takes over its OnChange and calls Changed. Anything else
-    // (or nullptr) is ignored.
+    // From another TZynComponent: calls Changed (descendants copy their values first); the
+    // change handler stays this component's own. Anything else (or nullptr) is ignored.
     void Assign(TPersistent* Source) override;
 
     virtual void WriteValues(IZynExchange* Exchange);

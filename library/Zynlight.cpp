@@ -99,9 +99,7 @@ void TZynLight::Assign(TPersistent* Source) {
         FCutOff = source->FCutOff;
         AssignValues(FDirection.get(), source->FDirection.get());
     }
-    TNotifyEvent handler = OnChange;
     TZynRender::Assign(Source);
-    OnChange = handler;
 }
 
 void TZynLight::DefineProperties(TFiler* Filer) {

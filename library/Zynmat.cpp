@@ -103,9 +103,7 @@ void TZynMaterial::Assign(TPersistent* Source) {
         for (int i = 0; i < 4; ++i) AssignValues(FColors[i].get(), source->FColors[i].get());
         FShininess = source->FShininess;
     }
-    TNotifyEvent handler = OnChange;
     TZynRender::Assign(Source);
-    OnChange = handler;
 }
 
 void TZynMaterial::WriteValues(IZynExchange* Exchange) {

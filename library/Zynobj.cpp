@@ -76,8 +76,15 @@ TZynObject::TZynObject(TComponent* AOwner)
 
 TZynObject::~TZynObject() = default;
 
+// Copies a colour's values; the owned colour keeps reporting to this object.
+void TZynObject::AssignColor(TZynColor* c) {
+    const TNotifyEvent own = FColor->OnChange;
+    FColor->Assign(c);
+    FColor->OnChange = own;
+}
+
 void TZynObject::SetColor(TZynColor* c) {
-    if (c) FColor->Assign(c);
+    if (c) AssignColor(c);
 }
 
 void TZynObject::SetName(const std::string& NewName) {
@@ -91,7 +98,7 @@ void TZynObject::Assign(TPersistent* Source) {
     TZynRender::Assign(Source);
     if (auto* source = dynamic_cast<TZynObject*>(Source)) {
         ObjectID = source->ObjectID;
-        FColor->Assign(source->Color());
+        AssignColor(source->Color());
     }
 }
 

@@ -39,7 +39,7 @@ public:
     TZynColorAsMaterial ColorAsMaterial = cmNone;
 
     TZynColor* Color() const { return FColor.get(); }
-    // Copies c in (nullptr ignored); the owned colour then carries c's OnChange.
+    // Copies c's values in (nullptr ignored); the owned colour keeps notifying this object.
     virtual void SetColor(TZynColor* c);
     virtual bool GetTextured() const { return FTextured; }
     virtual void SetTextured(bool Value) { FTextured = Value; }
@@ -67,6 +67,7 @@ protected:
 
 private:
     bool PushesName(const TZynCustomView* AView) const { return AView && AView->NamesPass(); }
+    void AssignColor(TZynColor* c);
 
     std::unique_ptr<TZynColor> FColor;
     bool FTextured = false;

@@ -3,9 +3,10 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "Zynclass.h"
 #include "Zynattr.h"
+#include "Zynclass.h"
 #include "Zynclip.h"
+#include "Zyngl.h"
 #include "Zynlight.h"
 #include "Zynmat.h"
 #include "Zynobj.h"
@@ -27,7 +28,7 @@ const TUnitStart kUnits[] = {
     {"Zyndefs", nullptr, nullptr},
     {"Xmlparser", nullptr, nullptr},
     {"Zynmath", nullptr, nullptr},
-    {"Zyngl", nullptr, nullptr},
+    {"Zyngl", ZynglInitialization, nullptr},
     {"Zynclass", ZynclassInitialization, ZynclassFinalization},
     {"Zynglu", nullptr, nullptr},
     {"Zynwgl", nullptr, nullptr},
@@ -87,10 +88,5 @@ void ZynFinalize() {
     for (size_t i = std::size(kUnits); i-- > 0;)
         if (kUnits[i].finalization) kUnits[i].finalization();
 }
-
-namespace {
-// Loading the library (or starting a program that contains this unit) starts it.
-__attribute__((constructor)) void LibraryLoaded() { ZynInitialize(); }
-} // namespace
 
 } // namespace zyn

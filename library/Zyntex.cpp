@@ -58,21 +58,45 @@ GLint EnvMode(TZynTexMode m) {
     return GL_MODULATE;
 }
 
+// One 32-bit pixel B, G, R, x (read little-endian) as R, G, B, A.
+inline uint32_t SwapRedBlue(uint32_t bgrx, uint32_t alpha) {
+    return ((bgrx >> 16) & 0xFFu) | (bgrx & 0xFF00u) | ((bgrx & 0xFFu) << 16) | alpha;
+}
+
+// Count pixels B, G, R, x from Src as R, G, B, A to Dst. Compiled for the wider vector units
+// too, chosen when the program starts.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void SwapRedBlue32(const uint8_t* Src, uint8_t* Dst, size_t Count, uint32_t Alpha) {
+    for (size_t i = 0; i < Count; ++i) {
+        uint32_t p;
+        std::memcpy(&p, Src + i * 4, 4);
+        p = SwapRedBlue(p, Alpha);
+        std::memcpy(Dst + i * 4, &p, 4);
+    }
+}
+
 // Pixels of a bitmap as R, G, B, A rows bottom-up. 32- and 24-bit bitmaps are converted
 // straight from their rows; other formats through their 32-bit device-independent form.
 void ConvertPixels(const TBitmap& B, uint8_t A, std::vector<uint8_t>& Out) {
     const size_t w = static_cast<size_t>(B.Width());
     const size_t h = static_cast<size_t>(B.Height());
     Out.resize(w * h * 4);
+    const uint32_t alpha = uint32_t(A) << 24;
     const int bpp = B.BitsPerPixel();
-    if (bpp == 32 || bpp == 24) {
-        const size_t step = static_cast<size_t>(bpp / 8);
+    if (bpp == 32) {
+        // Rows of 32-bit pixels carry no padding: one pass over the whole picture.
+        SwapRedBlue32(B.Bits(), Out.data(), w * h, alpha);
+        return;
+    }
+    if (bpp == 24) {
         const size_t stride = B.BytesPerScanLine();
         const uint8_t* bits = B.Bits();
         for (size_t row = 0; row < h; ++row) {
             const uint8_t* src = bits + row * stride;
             uint8_t* dst = Out.data() + row * w * 4;
-            for (size_t x = 0; x < w; ++x, src += step, dst += 4) {
+            for (size_t x = 0; x < w; ++x, src += 3, dst += 4) {
                 dst[0] = src[2];
                 dst[1] = src[1];
                 dst[2] = src[0];
@@ -308,9 +332,11 @@ void TZynTexture::SetAlphaBitmap(TBitmap* B) {
 
 void TZynTexture::BitmapChange(TObject*) {
     if (Designing()) return;
-    FPixels.clear();
     FHasPixels = false;
-    if (GetValid()) {
+    if (!GetValid()) {
+        FPixels.clear();
+        FPixels.shrink_to_fit();
+    } else {
         ConvertPixels(*FBitmap, AlphaByte(FAlpha), FPixels);
         FHasPixels = true;
         Invalidate();
@@ -418,13 +444,13 @@ void TZynTexture::Render(TZynCustomView* AView) {
         guard.Restore();
         throw;
     }
+    // A replayed list of its own binds this texture without DoRender: it is the one bound last.
+    if (Enabled() && Cached() && DisplayList() != 0 && FTextureName != 0) SetLastRenderedTex(this);
 }
 
 void TZynTexture::Assign(TPersistent* Source) {
     if (auto* source = dynamic_cast<TZynTexture*>(Source)) FBitmap->Assign(source->FBitmap.get());
-    TNotifyEvent handler = OnChange;
     TZynRender::Assign(Source);
-    OnChange = handler;
 }
 
 void TZynTexture::DefineProperties(TFiler* Filer) {

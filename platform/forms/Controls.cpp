@@ -4,57 +4,273 @@
 #include <string>
 
 #include "classes/TypInfo.h"
+#include "forms/Backend.h"
+#include "forms/Forms.h"
+#include "graphics/Font.h"
 #include "sysutils/Exceptions.h"
 
 namespace vcl {
+
+namespace {
+
+const std::vector<std::string> kAlignNames{"alNone", "alTop", "alBottom", "alLeft", "alRight",
+                                           "alClient"};
+const std::vector<std::string> kAnchorNames{"akLeft", "akTop", "akRight", "akBottom"};
+
+THandle NextHandle() {
+    static THandle next = 0;
+    return ++next;
+}
+
+bool IsLoading(const TComponent* c) { return c->ComponentState().Contains(csLoading); }
+
+} // namespace
 
 VCL_IMPLEMENT_CLASS_PROPS(TControl, TComponent, [](TPropertyBuilder<TControl>& p) {
     p.Integer("Left", &TControl::Left, &TControl::SetLeft);
     p.Integer("Top", &TControl::Top, &TControl::SetTop);
     p.Integer("Width", &TControl::Width, &TControl::SetWidth);
     p.Integer("Height", &TControl::Height, &TControl::SetHeight);
+    p.Enum("Align", &TControl::Align, &TControl::SetAlign, kAlignNames, alNone);
+    p.Set("Anchors", &TControl::Anchors, &TControl::SetAnchors, kAnchorNames, 3);
     p.Bool("Visible", &TControl::Visible, &TControl::SetVisible, true);
+    p.Bool("Enabled", &TControl::Enabled, &TControl::SetEnabled, true);
+    p.String("Caption", &TControl::Caption, &TControl::SetCaption);
+    p.Integer("Color", &TControl::Color, &TControl::SetColor);
+    p.Integer("Cursor", &TControl::Cursor, &TControl::SetCursor, crDefault);
+    p.String("Hint", &TControl::Hint, &TControl::SetHint);
+    p.Bool("ShowHint", &TControl::ShowHint, &TControl::SetShowHint, false);
+    p.Object("Font", &TControl::Font, TFont::StaticClass());
+    p.Event("OnClick", &TControl::OnClick);
+    p.Event("OnDblClick", &TControl::OnDblClick);
+    p.Event("OnMouseDown", &TControl::OnMouseDown);
+    p.Event("OnMouseMove", &TControl::OnMouseMove);
+    p.Event("OnMouseUp", &TControl::OnMouseUp);
+    p.Event("OnResize", &TControl::OnResize);
+    p.Event("OnMouseWheel", &TControl::OnMouseWheel);
+    p.Event("OnMouseWheelDown", &TControl::OnMouseWheelDown);
+    p.Event("OnMouseWheelUp", &TControl::OnMouseWheelUp);
 })
-VCL_IMPLEMENT_CLASS(TWinControl, TControl)
-VCL_IMPLEMENT_CLASS(TCustomControl, TWinControl)
 
-TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
+// ---------------------------------------------------------------------------------------------
+// TControl
 
-TControl::~TControl() { SetParent(nullptr); }
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FFont(std::make_unique<TFont>()) {}
+
+TControl::~TControl() {
+    // Free() already did this while the object was whole; a plain delete lands here.
+    if (FParent) FParent->RemoveControl(this);
+}
+
+void TControl::Destroying() {
+    TComponent::Destroying();
+    if (TCustomForm* form = ParentForm(); form && form != this) form->ControlDestroying(this);
+    SetParent(nullptr);
+    FPeer.reset();
+}
 
 void TControl::SetParent(TWinControl* AParent) {
     if (AParent == FParent) return;
+    if (AParent == this) throw EInvalidOperation("A control cannot have itself as its parent");
+    for (TWinControl* p = AParent; p; p = p->Parent())
+        if (p == this) throw EInvalidOperation("A control cannot have itself as its parent");
     if (FParent) {
+        if (TCustomForm* form = ParentForm()) form->ControlDestroying(this);
         FParent->RemoveControl(this);
-        RemoveFreeNotification(FParent);
     }
+    FPeer.reset();
     FParent = AParent;
-    if (FParent) {
-        FParent->InsertControl(this);
-        FreeNotification(FParent);
-    }
+    if (FParent) FParent->InsertControl(this);
 }
 
-void TControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
+TCustomForm* TControl::ParentForm() const {
+    const TControl* c = this;
+    while (c->FParent) c = c->FParent;
+    return dynamic_cast<TCustomForm*>(const_cast<TControl*>(c));
+}
+
+void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    AWidth = std::max(AWidth, 0);
+    AHeight = std::max(AHeight, 0);
+    if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
+    const bool resized = AWidth != FWidth || AHeight != FHeight;
     FLeft = ALeft;
     FTop = ATop;
-    FWidth = std::max<int32_t>(AWidth, 0);
-    FHeight = std::max<int32_t>(AHeight, 0);
+    FWidth = AWidth;
+    FHeight = AHeight;
+    PeerChanged();
+    RequestAlign();
+    if (resized && !IsLoading(this)) Resize();
 }
 
-void TControl::Notification(TComponent* AComponent, TOperation Operation) {
-    TComponent::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == FParent) {
-        FParent->RemoveControl(this);
-        FParent = nullptr;
-    }
+void TControl::SetClientWidth(int Value) {
+    SetWidth(Value + (FWidth - ClientWidth()));
 }
+
+void TControl::SetClientHeight(int Value) {
+    SetHeight(Value + (FHeight - ClientHeight()));
+}
+
+void TControl::SetAlign(TAlign Value) {
+    if (Value == FAlign) return;
+    FAlign = Value;
+    RequestAlign();
+}
+
+void TControl::RequestAlign() {
+    if (FParent && FAlign != alNone) FParent->Realign();
+}
+
+void TControl::SetVisible(bool Value) {
+    if (Value == FVisible) return;
+    FVisible = Value;
+    PeerChanged();
+    if (FParent) FParent->Realign();
+}
+
+bool TControl::Showing() const {
+    for (const TControl* c = this; c; c = c->FParent)
+        if (!c->FVisible) return false;
+    const TCustomForm* form = ParentForm();
+    return form && form->Visible();
+}
+
+void TControl::SetEnabled(bool Value) {
+    if (Value == FEnabled) return;
+    FEnabled = Value;
+    PeerChanged();
+}
+
+void TControl::SetText(const std::string& Value) {
+    if (Value == FText) return;
+    FText = Value;
+    PeerChanged();
+    TextChanged();
+}
+
+void TControl::SetColor(int32_t Value) {
+    if (Value == FColor) return;
+    FColor = Value;
+    PeerChanged();
+    Invalidate();
+}
+
+void TControl::SetCursor(TCursor Value) {
+    if (Value == FCursor) return;
+    FCursor = Value;
+    PeerChanged();
+}
+
+void TControl::SetFont(TFont* Value) {
+    if (Value) FFont->Assign(Value);
+}
+
+void TControl::Invalidate() {
+    if (FPeer) FPeer->Invalidate();
+}
+
+void TControl::Update() {
+    if (FPeer) FPeer->Update();
+}
+
+void TControl::Repaint() {
+    Invalidate();
+    Update();
+}
+
+void TControl::BringToFront() {
+    if (!FParent) return;
+    auto& list = FParent->FControls;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    list.push_back(this);
+    if (FPeer) FPeer->BringToFront();
+}
+
+void TControl::SendToBack() {
+    if (!FParent) return;
+    auto& list = FParent->FControls;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    list.insert(list.begin(), this);
+    FParent->Realign();
+}
+
+int TControl::FormLeft() const {
+    int x = 0;
+    for (const TControl* c = this; c->FParent; c = c->FParent) x += c->FLeft;
+    return x;
+}
+
+int TControl::FormTop() const {
+    int y = 0;
+    for (const TControl* c = this; c->FParent; c = c->FParent) y += c->FTop;
+    return y;
+}
+
+void TControl::SetPeer(std::unique_ptr<TControlPeer> APeer) { FPeer = std::move(APeer); }
+
+void TControl::PeerChanged() {
+    if (FPeer) FPeer->Sync();
+}
+
+void TControl::Loaded() {
+    TComponent::Loaded();
+    if (FParent) FParent->Realign();
+}
+
+TComponent* TControl::GetParentComponent() const { return FParent; }
+
+void TControl::SetParentComponent(TComponent* Value) {
+    if (auto* parent = dynamic_cast<TWinControl*>(Value)) SetParent(parent);
+}
+
+void TControl::Click() { OnClick(this); }
+void TControl::DblClick() { OnDblClick(this); }
+
+void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    OnMouseDown(this, Button, Shift, X, Y);
+}
+
+void TControl::MouseMove(TShiftState Shift, int X, int Y) { OnMouseMove(this, Shift, X, Y); }
+
+void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    OnMouseUp(this, Button, Shift, X, Y);
+}
+
+void TControl::Resize() { OnResize(this); }
+
+bool TControl::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
+    bool handled = false;
+    OnMouseWheel(this, Shift, WheelDelta, MousePos, handled);
+    if (handled) return true;
+    if (WheelDelta < 0) OnMouseWheelDown(this, Shift, MousePos, handled);
+    else if (WheelDelta > 0) OnMouseWheelUp(this, Shift, MousePos, handled);
+    return handled;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TWinControl
+
+VCL_IMPLEMENT_CLASS_PROPS(TWinControl, TControl, [](TPropertyBuilder<TWinControl>& p) {
+    p.Bool("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop, false);
+    p.Integer("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder, -1);
+    p.Event("OnEnter", &TWinControl::OnEnter);
+    p.Event("OnExit", &TWinControl::OnExit);
+    p.Event("OnKeyDown", &TWinControl::OnKeyDown);
+    p.Event("OnKeyUp", &TWinControl::OnKeyUp);
+    p.Event("OnKeyPress", &TWinControl::OnKeyPress);
+})
 
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
 TWinControl::~TWinControl() {
-    // Children outlive their parent only when someone else owns them: they lose the parent.
+    // Children that someone else owns lose their parent.
+    for (TControl* c : std::vector<TControl*>(FControls)) c->FParent = nullptr;
+}
+
+void TWinControl::Destroying() {
+    DestroyHandle();
     for (TControl* c : std::vector<TControl*>(FControls)) c->SetParent(nullptr);
+    TControl::Destroying();
 }
 
 TControl* TWinControl::Controls(int Index) const {
@@ -63,12 +279,290 @@ TControl* TWinControl::Controls(int Index) const {
     return FControls[static_cast<size_t>(Index)];
 }
 
-void TWinControl::InsertControl(TControl* AControl) { FControls.push_back(AControl); }
-
-void TWinControl::RemoveControl(TControl* AControl) {
-    FControls.erase(std::remove(FControls.begin(), FControls.end(), AControl), FControls.end());
+void TWinControl::InsertControl(TControl* AControl) {
+    if (!AControl || std::find(FControls.begin(), FControls.end(), AControl) != FControls.end())
+        return;
+    if (AControl->FParent != this) {
+        AControl->SetParent(this);
+        return;
+    }
+    FControls.push_back(AControl);
+    if (HandleAllocated() || Peer()) {
+        if (auto* win = dynamic_cast<TWinControl*>(AControl)) {
+            if (HandleAllocated()) win->CreateHandle();
+        } else {
+            AControl->SetPeer(Backend().CreatePeer(AControl));
+        }
+    }
+    Realign();
 }
 
+void TWinControl::RemoveControl(TControl* AControl) {
+    auto it = std::find(FControls.begin(), FControls.end(), AControl);
+    if (it == FControls.end()) return;
+    if (auto* win = dynamic_cast<TWinControl*>(AControl)) win->DestroyHandle();
+    AControl->FPeer.reset();
+    FControls.erase(it);
+    if (AControl->FParent == this) AControl->FParent = nullptr;
+    Realign();
+}
+
+void TWinControl::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
+    for (TControl* c : FControls)
+        if (c->Owner() == Root) Proc(c);
+}
+
+void TWinControl::Loaded() {
+    TControl::Loaded();
+    Realign();
+}
+
+TControl* TWinControl::ControlAtPos(int X, int Y) {
+    for (auto it = FControls.rbegin(); it != FControls.rend(); ++it) {
+        TControl* c = *it;
+        if (!c->Visible() || !c->Enabled()) continue;
+        if (X < c->Left() || Y < c->Top() || X >= c->Left() + c->Width() ||
+            Y >= c->Top() + c->Height())
+            continue;
+        if (auto* win = dynamic_cast<TWinControl*>(c))
+            return win->ControlAtPos(X - c->Left(), Y - c->Top());
+        return c;
+    }
+    return this;
+}
+
+THandle TWinControl::Handle() {
+    HandleNeeded();
+    return FHandle;
+}
+
+void TWinControl::HandleNeeded() {
+    if (FHandle) return;
+    if (Parent()) Parent()->HandleNeeded();
+    CreateHandle();
+}
+
+void TWinControl::CreateHandle() {
+    if (FHandle) return;
+    if (!Peer()) SetPeer(Backend().CreatePeer(this));
+    Peer()->CreateWindow();
+    for (TControl* c : FControls) {
+        if (auto* win = dynamic_cast<TWinControl*>(c)) win->CreateHandle();
+        else if (!c->Peer()) c->SetPeer(Backend().CreatePeer(c));
+    }
+}
+
+void TWinControl::DestroyHandle() {
+    for (TControl* c : FControls)
+        if (auto* win = dynamic_cast<TWinControl*>(c)) win->DestroyHandle();
+    if (Peer()) Peer()->DestroyWindow();
+}
+
+void TWinControl::WindowCreated() {
+    if (FHandle) return;
+    FHandle = NextHandle();
+    CreateWnd();
+}
+
+void TWinControl::WindowDestroyed() {
+    if (!FHandle) return;
+    DestroyWnd();
+    FHandle = 0;
+}
+
+void TWinControl::RecreateWnd() {
+    if (!HandleAllocated()) return;
+    DestroyHandle();
+    CreateHandle();
+}
+
+void TWinControl::CreateWnd() {}
+void TWinControl::DestroyWnd() {}
+
+unsigned long TWinControl::NativeWindow() const { return Peer() ? Peer()->NativeWindow() : 0; }
+
+bool TWinControl::CanFocus() const {
+    const TCustomForm* form = ParentForm();
+    if (!form) return false;
+    for (const TControl* c = this; c; c = c->Parent())
+        if (!c->Visible() || !c->Enabled()) return false;
+    return true;
+}
+
+void TWinControl::SetFocus() {
+    TCustomForm* form = ParentForm();
+    if (!form) return;
+    if (form != this) form->SetActiveControl(this);
+    if (Peer()) Peer()->SetFocus();
+}
+
+bool TWinControl::Focused() const {
+    const TCustomForm* form = ParentForm();
+    return form && form->ActiveControl() == this && form->Active();
+}
+
+void TWinControl::DoEnter() { OnEnter(this); }
+void TWinControl::DoExit() { OnExit(this); }
+
+void TWinControl::KeyDown(uint16_t& Key, TShiftState Shift) { OnKeyDown(this, Key, Shift); }
+void TWinControl::KeyUp(uint16_t& Key, TShiftState Shift) { OnKeyUp(this, Key, Shift); }
+void TWinControl::KeyPress(char& Key) { OnKeyPress(this, Key); }
+
+bool TWinControl::WantsKey(uint16_t, TShiftState) const { return false; }
+
+void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+    Realign();
+}
+
+void TWinControl::SetVisible(bool Value) {
+    TControl::SetVisible(Value);
+    if (Value && Parent() && Parent()->HandleAllocated()) CreateHandle();
+    // A window that appears is painted whole.
+    if (Value) InvalidateTree();
+}
+
+void TWinControl::InvalidateTree() {
+    Invalidate();
+    for (TControl* c : FControls) {
+        if (auto* w = dynamic_cast<TWinControl*>(c)) w->InvalidateTree();
+        else c->Invalidate();
+    }
+}
+
+void TWinControl::Realign() {
+    if (FAligning || IsLoading(this)) return;
+    FAligning = true;
+    const int cw = ClientWidth(), ch = ClientHeight();
+    if (FOldClientWidth >= 0 && (cw != FOldClientWidth || ch != FOldClientHeight)) {
+        const int dw = cw - FOldClientWidth, dh = ch - FOldClientHeight;
+        for (TControl* c : FControls) {
+            if (c->Align() != alNone) continue;
+            const TAnchors a = c->Anchors();
+            int l = c->Left(), t = c->Top(), w = c->Width(), h = c->Height();
+            if (a.Contains(akRight)) (a.Contains(akLeft) ? w : l) += dw;
+            if (a.Contains(akBottom)) (a.Contains(akTop) ? h : t) += dh;
+            c->SetBounds(l, t, w, h);
+        }
+    }
+    FOldClientWidth = cw;
+    FOldClientHeight = ch;
+    AlignControls();
+    FAligning = false;
+}
+
+void TWinControl::AlignControls() {
+    TRect r = AlignRect();
+    for (TAlign align : {alTop, alBottom, alLeft, alRight, alClient}) {
+        std::vector<TControl*> list;
+        for (TControl* c : FControls)
+            if (c->Visible() && c->Align() == align) list.push_back(c);
+        // Controls of one alignment keep their order on that side.
+        std::stable_sort(list.begin(), list.end(), [align](TControl* a, TControl* b) {
+            switch (align) {
+            case alTop: return a->Top() < b->Top();
+            case alBottom: return a->Top() + a->Height() > b->Top() + b->Height();
+            case alLeft: return a->Left() < b->Left();
+            case alRight: return a->Left() + a->Width() > b->Left() + b->Width();
+            default: return false;
+            }
+        });
+        for (TControl* c : list) {
+            const int w = std::min(c->Width(), std::max(r.Width(), 0));
+            const int h = std::min(c->Height(), std::max(r.Height(), 0));
+            switch (align) {
+            case alTop: c->SetBounds(r.Left, r.Top, r.Width(), h); r.Top += h; break;
+            case alBottom: c->SetBounds(r.Left, r.Bottom - h, r.Width(), h); r.Bottom -= h; break;
+            case alLeft: c->SetBounds(r.Left, r.Top, w, r.Height()); r.Left += w; break;
+            case alRight: c->SetBounds(r.Right - w, r.Top, w, r.Height()); r.Right -= w; break;
+            default: c->SetBounds(r.Left, r.Top, r.Width(), r.Height()); break;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+VCL_IMPLEMENT_CLASS(TCustomControl, TWinControl)
 TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) {}
+
+VCL_IMPLEMENT_CLASS(TGraphicControl, TControl)
+TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {}
+
+// ---------------------------------------------------------------------------------------------
+// Input dispatch
+
+void SendMouseDown(TControl* Control, TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (!Control || !Control->Enabled()) return;
+    if (auto* win = dynamic_cast<TWinControl*>(Control); win && win->TabStop() && win->CanFocus())
+        win->SetFocus();
+    if (Button == mbLeft) Control->FMouseDownInside = true;
+    Control->MouseDown(Button, Shift, X, Y);
+}
+
+void SendMouseUp(TControl* Control, TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (!Control) return;
+    const bool click = Button == mbLeft && Control->FMouseDownInside && X >= 0 && Y >= 0 &&
+                       X < Control->Width() && Y < Control->Height();
+    if (Button == mbLeft) Control->FMouseDownInside = false;
+    if (!Control->Enabled()) return;
+    Control->MouseUp(Button, Shift, X, Y);
+    if (click) Control->Click();
+}
+
+void SendMouseMove(TControl* Control, TShiftState Shift, int X, int Y) {
+    if (Control && Control->Enabled()) Control->MouseMove(Shift, X, Y);
+}
+
+void SendDblClick(TControl* Control, TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (!Control || !Control->Enabled()) return;
+    Shift.Include(ssDouble);
+    Control->MouseDown(Button, Shift, X, Y);
+    if (Button == mbLeft) Control->DblClick();
+}
+
+bool SendMouseWheel(TControl* Control, TShiftState Shift, int WheelDelta, int X, int Y) {
+    // Unhandled turns go up to the parents, as the class library does.
+    for (TControl* c = Control; c; c = c->Parent()) {
+        if (!c->Enabled()) return false;
+        if (c->DoMouseWheel(Shift, WheelDelta, Point(X + Control->FormLeft() - c->FormLeft(),
+                                                    Y + Control->FormTop() - c->FormTop())))
+            return true;
+    }
+    return false;
+}
+
+bool SendKeyDown(TWinControl* Control, uint16_t Key, TShiftState Shift) {
+    if (!Control || !Control->Enabled()) return false;
+    TCustomForm* form = Control->ParentForm();
+    if (form && form->IsShortCut(Key, Shift)) return true;
+    if (form && !Control->WantsKey(Key, Shift) && form->DialogKey(Key, Shift)) return true;
+    if (form && form != Control && form->KeyPreview()) {
+        form->KeyDown(Key, Shift);
+        if (Key == 0) return true;
+    }
+    Control->KeyDown(Key, Shift);
+    return false;
+}
+
+void SendKeyUp(TWinControl* Control, uint16_t Key, TShiftState Shift) {
+    if (!Control || !Control->Enabled()) return;
+    TCustomForm* form = Control->ParentForm();
+    if (form && form != Control && form->KeyPreview()) {
+        form->KeyUp(Key, Shift);
+        if (Key == 0) return;
+    }
+    Control->KeyUp(Key, Shift);
+}
+
+void SendKeyPress(TWinControl* Control, char Key) {
+    if (!Control || !Control->Enabled()) return;
+    TCustomForm* form = Control->ParentForm();
+    if (form && form != Control && form->KeyPreview()) {
+        form->KeyPress(Key);
+        if (Key == 0) return;
+    }
+    Control->KeyPress(Key);
+}
 
 } // namespace vcl

@@ -81,7 +81,12 @@ constexpr std::uint8_t PFD_MAIN_PLANE = 0;
 // use of anything below; returns false when the display is already open. Ignored when headless.
 bool UseX11Display(_XDisplay* display);
 
-// True when the process runs headless (decided from ZYN_HEADLESS and DISPLAY on first use).
+// True when the environment asks for headless running: ZYN_HEADLESS=1, or no DISPLAY. Reads only
+// the environment, so the forms layer can pick its back end before anything opens.
+bool HeadlessRequested();
+
+// True when the process runs headless. Opens the display: after UseX11Display, if at all. Also
+// true when a DISPLAY was named but no X server could be reached.
 bool IsHeadless();
 
 // True when EGL and desktop OpenGL could be opened; everything below fails softly otherwise.

@@ -3,20 +3,16 @@
 #pragma once
 
 #include "gl/GLPlatform.h"
+#include "graphics/Font.h"
 
 #include <cstdint>
-#include <string>
 
 namespace vcl::gl {
 
-// A font as the glyph services need it. `Height` is the em size in pixels for bitmap glyphs; a
-// negative height counts like a positive one. Outline glyphs are always one em high (em = 1.0).
-struct FontDesc {
-    std::string Name;  // face name, e.g. "Arial"; fontconfig picks the closest installed face
-    int Height = 16;
-    bool Bold = false;
-    bool Italic = false;
-};
+// The font the glyph services take is the graphics layer's plain description (TFont's
+// Description()): face name, em height in pixels for bitmap glyphs (a negative height counts
+// like a positive one), bold, italic. Outline glyphs are always one em high (em = 1.0).
+using FontDesc = TFontDescription;
 
 // POINTFLOAT and GLYPHMETRICSFLOAT: the metrics of one outline glyph in em units.
 struct POINTFLOAT {
@@ -38,15 +34,10 @@ constexpr int WGL_FONT_POLYGONS = 1;
 // the default sans face of 16 pixels when none was selected.
 bool SelectFont(HDC dc, const FontDesc& font);
 
-// The Unicode code point of byte `code` in code page 1252 (0 for its five undefined bytes).
-char32_t CodePage1252ToUnicode(std::uint8_t code);
-
-// Path of the font file fontconfig chooses for `font` (empty when none).
-std::string FindFontFile(const FontDesc& font);
-
 // Builds `count` display lists from `listBase` on, one per byte code first..first+count-1: each
 // draws the glyph with glBitmap at the raster position and advances it by the glyph's advance.
-// Needs a current context. Control codes and undefined bytes get lists that draw and move nothing.
+// Needs a current context. Control codes and the undefined bytes of code page 1252 get lists that
+// draw and move nothing.
 // False when no context is current, the range leaves 0..255 or the font cannot be loaded.
 bool UseFontBitmaps(HDC dc, std::uint32_t first, std::uint32_t count, std::uint32_t listBase);
 

@@ -16,13 +16,6 @@ _XDisplay* handedXDisplay = nullptr;  // set by UseX11Display before the platfor
 bool platformOpened = false;
 thread_local std::uint32_t lastError = EGL_SUCCESS;
 
-bool HeadlessFromEnvironment() {
-    const char* headless = std::getenv("ZYN_HEADLESS");
-    if (headless && std::strcmp(headless, "1") == 0) return true;
-    const char* display = std::getenv("DISPLAY");
-    return !display || !*display;
-}
-
 EGLint ConfigAttrib(EGLDisplay display, EGLConfig config, EGLint attribute) {
     EGLint value = 0;
     eglGetConfigAttrib(display, config, attribute, &value);
@@ -40,6 +33,13 @@ bool UseX11Display(_XDisplay* display) {
     if (platformOpened) return false;
     handedXDisplay = display;
     return true;
+}
+
+bool HeadlessRequested() {
+    const char* headless = std::getenv("ZYN_HEADLESS");
+    if (headless && std::strcmp(headless, "1") == 0) return true;
+    const char* display = std::getenv("DISPLAY");
+    return !display || !*display;
 }
 
 bool IsHeadless() { return Platform::Get().headless(); }
@@ -76,7 +76,7 @@ Platform& Platform::Get() {
 
 Platform::Platform() {
     platformOpened = true;
-    headless_ = HeadlessFromEnvironment();
+    headless_ = HeadlessRequested();
     open();
 }
 

@@ -1,5 +1,6 @@
 #include "graphics/Font.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "classes/TypInfo.h"
@@ -14,6 +15,7 @@ VCL_IMPLEMENT_CLASS_PROPS(TFont, TPersistent, [](TPropertyBuilder<TFont>& p) {
     p.String("Name", &TFont::Name, &TFont::SetName);
     p.Enum("Pitch", &TFont::Pitch, &TFont::SetPitch, {"fpDefault", "fpVariable", "fpFixed"}, fpDefault);
     auto& size = p.Integer("Size", &TFont::Size, &TFont::SetSize);
+    p.Set("Style", &TFont::Style, &TFont::SetStyle, {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"}, 0);
     size.stored = [](const TObject*) { return false; };
 })
 
@@ -31,6 +33,13 @@ int32_t MulDiv(int32_t Number, int32_t Numerator, int32_t Denominator) {
     return static_cast<int32_t>(q);
 }
 
+namespace {
+
+// -v without overflow: the negation of INT32_MIN is INT32_MAX.
+int32_t Negate(int32_t v) { return v == std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::max() : -v; }
+
+} // namespace
+
 TFont::TFont() = default;
 
 void TFont::Changed() { OnChange(this); }
@@ -47,9 +56,9 @@ void TFont::SetHeight(int32_t Value) {
     Changed();
 }
 
-int32_t TFont::Size() const { return -MulDiv(FHeight, 72, FPixelsPerInch); }
+int32_t TFont::Size() const { return Negate(MulDiv(FHeight, 72, FPixelsPerInch)); }
 
-void TFont::SetSize(int32_t Value) { SetHeight(-MulDiv(Value, FPixelsPerInch, 72)); }
+void TFont::SetSize(int32_t Value) { SetHeight(Negate(MulDiv(Value, FPixelsPerInch, 72))); }
 
 void TFont::SetPixelsPerInch(int32_t Value) {
     if (Value >= 1) FPixelsPerInch = Value;
@@ -87,7 +96,7 @@ void TFont::Assign(TPersistent* Source) {
     }
     FName = other->FName;
     FHeight = other->FPixelsPerInch == FPixelsPerInch ? other->FHeight
-                                                      : -MulDiv(other->Size(), FPixelsPerInch, 72);
+                                                      : Negate(MulDiv(other->Size(), FPixelsPerInch, 72));
     FStyle = other->FStyle;
     FColor = other->FColor;
     FCharset = other->FCharset;
@@ -100,9 +109,9 @@ TFontDescription TFont::Description() const {
     d.Name = FName;
     d.Bold = FStyle.Contains(fsBold);
     d.Italic = FStyle.Contains(fsItalic);
-    if (FHeight < 0) d.PixelHeight = FHeight == std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::max() : -FHeight;
+    if (FHeight < 0) d.PixelHeight = Negate(FHeight);
     else if (FHeight > 0) d.PixelHeight = fontraster::EmHeightForCellHeight(d, FHeight);
-    else d.PixelHeight = -MulDiv(-8, FPixelsPerInch, 72);  // the default: 8 points
+    else d.PixelHeight = std::max(1, MulDiv(8, FPixelsPerInch, 72));  // the default: 8 points
     return d;
 }
 

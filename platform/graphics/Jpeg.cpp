@@ -20,6 +20,9 @@ namespace {
 
 // Most scans a file may have; progressive files need about a dozen, more only burns time.
 constexpr int kMaxScans = 256;
+// Most memory libjpeg may take for itself (a progressive image keeps all its coefficients:
+// 6 bytes per pixel for colour); a larger need ends in an error instead of an allocation.
+constexpr long kMaxDecoderMemory = 512L << 20;
 
 // libjpeg reports errors through error_exit, which must not return: it jumps back to the
 // decoding function, which cleans up and raises. Warnings (corrupt data) are kept and raised
@@ -29,6 +32,7 @@ struct ErrorManager {
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
     bool warned;
+    jpeg_progress_mgr progress;
 };
 
 void ErrorExit(j_common_ptr cinfo) {
@@ -60,14 +64,14 @@ void Progress(j_common_ptr cinfo) {
 [[noreturn]] void Fail(const std::string& why) { throw EInvalidGraphic("JPEG error: " + why); }
 
 // The decoding steps between setjmp and the jump back: no C++ object with a destructor is
-// created here, so the jump skips nothing. Returns an empty string on success.
+// created here, so the jump skips nothing. Returns false on failure, with err.message set.
 bool DecodeInto(jpeg_decompress_struct& cinfo, ErrorManager& err, const uint8_t* data, size_t size,
                 bmp::Image& image) {
     if (setjmp(err.jump)) return false;
     jpeg_create_decompress(&cinfo);
-    jpeg_progress_mgr progress{};
-    progress.progress_monitor = Progress;
-    cinfo.progress = &progress;
+    cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
+    err.progress.progress_monitor = Progress;
+    cinfo.progress = &err.progress;
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
     if (cinfo.image_width == 0 || cinfo.image_height == 0 || cinfo.image_width > unsigned(bmp::kMaxDimension) ||
@@ -86,22 +90,39 @@ bool DecodeInto(jpeg_decompress_struct& cinfo, ErrorManager& err, const uint8_t*
         std::snprintf(err.message, sizeof err.message, "unexpected colour components");
         return false;
     }
-    // The size is checked, so these allocations are bounded (the vector lives in the caller).
+    // Rows are appended as they decode (top row first), so a file that declares a large
+    // image but holds little data stops at its first corrupt-data warning having allocated
+    // only what it delivered; the rows are put bottom-up at the end.
     image.width = static_cast<int32_t>(cinfo.output_width);
     image.height = static_cast<int32_t>(cinfo.output_height);
     image.bitCount = 24;
     const size_t stride = bmp::Stride(image.width, 24);
-    image.bits.assign(stride * size_t(image.height), 0);
     while (cinfo.output_scanline < cinfo.output_height) {
-        // Rows go bottom-up: scan line n of the file is row height-1-n of the image.
-        uint8_t* row = image.bits.data() + stride * (cinfo.output_height - 1 - cinfo.output_scanline);
-        JSAMPROW rows[1] = {row};
+        const size_t at = image.bits.size();
+        image.bits.resize(at + stride, 0);
+        JSAMPROW rows[1] = {image.bits.data() + at};
         jpeg_read_scanlines(&cinfo, rows, 1);
         if (err.warned) return false;  // corrupt data: stop before decoding the rest
-        for (int32_t x = 0; x < image.width; ++x) std::swap(row[x * 3], row[x * 3 + 2]);  // RGB -> BGR
     }
     jpeg_finish_decompress(&cinfo);
     return !err.warned;
+}
+
+// Turns top-down R, G, B rows into bottom-up B, G, R rows.
+void ToBottomUpBgr(bmp::Image& image) {
+    const size_t stride = bmp::Stride(image.width, 24);
+    std::vector<uint8_t> swap(stride);
+    for (int32_t top = 0, bottom = image.height - 1; top < bottom; ++top, --bottom) {
+        uint8_t* a = image.bits.data() + size_t(top) * stride;
+        uint8_t* b = image.bits.data() + size_t(bottom) * stride;
+        std::memcpy(swap.data(), a, stride);
+        std::memcpy(a, b, stride);
+        std::memcpy(b, swap.data(), stride);
+    }
+    for (int32_t y = 0; y < image.height; ++y) {
+        uint8_t* row = image.bits.data() + size_t(y) * stride;
+        for (int32_t x = 0; x < image.width; ++x) std::swap(row[x * 3], row[x * 3 + 2]);
+    }
 }
 
 } // namespace
@@ -117,9 +138,16 @@ bmp::Image Decode(const uint8_t* Data, size_t Size) {
     err.pub.error_exit = ErrorExit;
     err.pub.emit_message = EmitMessage;
     err.pub.output_message = OutputMessage;
-    const bool ok = DecodeInto(cinfo, err, Data, Size, image);
+    bool ok = false;
+    try {
+        ok = DecodeInto(cinfo, err, Data, Size, image);
+    } catch (...) {  // out of memory while growing the rows
+        jpeg_destroy_decompress(&cinfo);
+        throw;
+    }
     jpeg_destroy_decompress(&cinfo);
     if (!ok) Fail(err.message[0] ? err.message : "corrupt data");
+    ToBottomUpBgr(image);
     return image;
 }
 

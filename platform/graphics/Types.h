@@ -23,9 +23,15 @@ struct TRect {
     int32_t Top = 0;
     int32_t Right = 0;
     int32_t Bottom = 0;
-    int32_t Width() const { return Right - Left; }
-    int32_t Height() const { return Bottom - Top; }
+    // Differences saturate at the 32-bit range instead of overflowing.
+    int32_t Width() const { return Clamp(int64_t(Right) - Left); }
+    int32_t Height() const { return Clamp(int64_t(Bottom) - Top); }
     bool operator==(const TRect&) const = default;
+
+private:
+    static int32_t Clamp(int64_t v) {
+        return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+    }
 };
 
 inline TPoint Point(int32_t x, int32_t y) { return TPoint{x, y}; }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "Zyngl.h"
 #include "Zynobj.h"
 #include "Zynstartup.h"
 
@@ -56,6 +59,26 @@ TEST(RenderClassRegistry, StartUpRegistersTheBuiltClassesInTheLibraryOrder) {
     EXPECT_EQ(GetRenderClass("TZynTransformation"), nullptr);
 }
 
+// The state nodes are part of every build; cameras are components but not render classes.
+TEST(RenderClassRegistry, StateNodesAreRegisteredInTheirUnitsOrderAndCamerasAreNot) {
+    ZynInitialize();
+    const std::vector<std::string> names = RegisteredNames();
+    const std::vector<std::string> stateNodes = {"TZynTexture", "TZynMaterial", "TZynAttributes",
+                                                 "TZynFog", "TZynClip", "TZynLight"};
+    std::vector<long> positions;
+    for (const std::string& name : stateNodes) {
+        const auto it = std::find(names.begin(), names.end(), name);
+        ASSERT_NE(it, names.end()) << name;
+        positions.push_back(it - names.begin());
+    }
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_EQ(names.at(0), "TZynTexture");
+    EXPECT_EQ(names.at(1), "TZynMaterial");
+    EXPECT_EQ(names.at(2), "TZynNode");
+    for (const char* camera : {"TZynCamera", "TZynPerspectiveCamera", "TZynOrthographicCamera"})
+        EXPECT_EQ(GetRenderClass(camera), nullptr) << camera;
+}
+
 TEST(RenderClassRegistry, LookUpIgnoresCaseAndUnknownNamesGiveNothing) {
     ZynInitialize();
     EXPECT_EQ(GetRenderClass("tzynnode"), TZynNode::StaticClass());
@@ -84,3 +107,18 @@ TEST(RenderClassRegistry, RegisteringTwiceAddsOneLineSilently) {
 }
 
 } // namespace
+
+TEST(LibraryStartUp, MasksEveryFloatingPointException) {
+    ZynInitialize();
+    volatile double zero = 0.0;
+    const double inf = 1.0 / zero;  // would trap if division by zero were unmasked
+    EXPECT_TRUE(std::isinf(inf));
+#if defined(__GLIBC__)
+    EXPECT_EQ(fegetexcept() & FE_ALL_EXCEPT, 0);
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned short controlWord = 0;
+    __asm__ volatile("fnstcw %0" : "=m"(controlWord));
+    EXPECT_EQ(controlWord & 0x0F3F, ZynFPUControlWord & 0x0F3F);
+#endif
+}

@@ -91,6 +91,17 @@ TEST_F(CameraTest, ViewWithoutHeightStillGivesAFiniteProjection) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+TEST_F(CameraTest, ExtremeViewportSidesDoNotOverflow) {
+    auto* cam = new TZynPerspectiveCamera(&owner);
+    cam->EnableViewport = true;
+    cam->Viewport()->SetRect({INT32_MIN, INT32_MIN, INT32_MAX, INT32_MIN});
+    EXPECT_EQ(cam->Viewport()->GetWidth(), INT32_MAX);
+    cam->Viewport()->SetHeight(INT32_MAX);
+    EXPECT_EQ(cam->Viewport()->Bottom, -1);
+    cam->Render(view);  // the GL refuses what it cannot use; nothing overflows
+    while (glGetError() != GL_NO_ERROR) {}
+}
+
 TEST(CameraSetters, AcceptOnlyValuesInRangeAndNotifyOnChange) {
     TComponent owner(nullptr);
     auto* p = new TZynPerspectiveCamera(&owner);
@@ -114,6 +125,27 @@ TEST(CameraSetters, AcceptOnlyValuesInRangeAndNotifyOnChange) {
     o->SetViewHeight(0);
     EXPECT_FLOAT_EQ(o->ViewWidth(), 2.0f);
     EXPECT_FLOAT_EQ(o->ViewHeight(), 0.0f);
+}
+
+TEST(CameraStreaming, ZeroValuesAndTheViewportSurviveFormStreaming) {
+    TComponent owner(nullptr);
+    auto* p = new TZynPerspectiveCamera(&owner);
+    p->SetName("Cam");
+    p->SetViewAngle(0);
+    p->Viewport()->SetRect({1, 2, 3, 4});
+    p->EnableViewport = true;
+    auto* q = zyntest::StreamThroughForm(p, new TZynPerspectiveCamera(&owner),
+                                         [](TZynPerspectiveCamera*) {});
+    EXPECT_FLOAT_EQ(q->ViewAngle(), 0);
+    EXPECT_TRUE(q->Viewport()->GetRect() == (TRect{1, 2, 3, 4}));
+    EXPECT_TRUE(q->EnableViewport);
+    auto* o = new TZynOrthographicCamera(&owner);
+    o->SetName("Ortho");
+    o->SetViewWidth(0);
+    auto* r = zyntest::StreamThroughForm(o, new TZynOrthographicCamera(&owner),
+                                         [](TZynOrthographicCamera*) {});
+    EXPECT_FLOAT_EQ(r->ViewWidth(), 0);
+    EXPECT_FLOAT_EQ(r->ViewHeight(), 2);
 }
 
 TEST(CameraAssign, CopiesProjectionValuesAndTransformationButNotViewportOrHandler) {

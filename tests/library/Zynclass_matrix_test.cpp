@@ -96,14 +96,14 @@ TEST(ZynMatrix, ElementaryTransforms) {
     EXPECT_EQ(t.GetValue(0, 3), 2);
 }
 
-TEST(ZynMatrix, AssignTakesOverTheHandler) {
+TEST(ZynMatrix, AssignCopiesElementsAndKeepsItsOwnHandler) {
     TZynMatrix a, b;
     b.SetIdentityMatrix();
     int calls = 0;
     b.OnChange = TNotifyEvent([&](TObject*) { ++calls; });
     a.Assign(&b);
     EXPECT_TRUE(a.IsIdentityMatrix());
-    EXPECT_EQ(a.OnChange, b.OnChange);
+    EXPECT_FALSE(a.OnChange.Assigned());
     EXPECT_EQ(calls, 0);  // a matrix never notifies
 }
 

@@ -174,7 +174,7 @@ TEST(ZynColor, SetParamsRoundsToEvenWrapsAndStaysSilent) {
     EXPECT_EQ(wild.Alpha(), 7);
 }
 
-TEST(ZynColor, AssignTakesOverTheSourceHandlerAfterNotifyingTheOldOne) {
+TEST(ZynColor, AssignCopiesValuesAndKeepsItsOwnHandler) {
     TZynColor a, b;
     Listener la, lb;
     a.OnChange = la.Event();
@@ -186,20 +186,21 @@ TEST(ZynColor, AssignTakesOverTheSourceHandlerAfterNotifyingTheOldOne) {
     EXPECT_EQ(la.count, 1);  // the copy notifies the old handler
     EXPECT_EQ(lb.count, 0);
     a.SetColor(1);
-    EXPECT_EQ(la.count, 1);
-    EXPECT_EQ(lb.count, 1);  // later changes go to the source's handler
-    EXPECT_EQ(lb.sender, &a);
+    EXPECT_EQ(la.count, 2);  // later changes still go to its own handler
+    EXPECT_EQ(lb.count, 0);
+    EXPECT_EQ(la.sender, &a);
 }
 
-TEST(ZynProperty, AssignFromAnyPropertyTakesOverTheHandler) {
+TEST(ZynProperty, AssignNeverTakesOverAnotherHandler) {
     TZynProperty p;
     TZynVector v;
-    Listener l;
+    Listener l, own;
     v.OnChange = l.Event();
+    p.OnChange = own.Event();
     p.Assign(&v);
-    EXPECT_EQ(p.OnChange, v.OnChange);
+    EXPECT_EQ(p.OnChange, own.Event());
     p.Assign(nullptr);  // ignored, no exception
-    EXPECT_EQ(p.OnChange, v.OnChange);
+    EXPECT_EQ(p.OnChange, own.Event());
     p.Clear();
     EXPECT_FALSE(p.OnChange.Assigned());
 }

@@ -2,7 +2,8 @@
 
 #include <GL/gl.h>
 
-#include "support/MemoryExchange.h"
+#include "support/GLState.h"
+#include "support/SceneLoad.h"
 #include "support/RenderProbe.h"
 #include "Zynclip.h"
 
@@ -76,30 +77,43 @@ TEST(ClipPlane, SceneValuesRoundTripAndMissingValuesKeepTheDefaults) {
     clip->ID = idClipPlane4;
     clip->SetPlane(0, 0.5);
     clip->SetPlane(1, -2);
-    zyntest::MemoryExchange out;
+    zyntest::RecordingExchange out;
     clip->WriteComp(&out, "TZYNCLIP");
-    const auto& e = *out.root.children.at(0);
+    const auto& e = *out.Root().Children.at(0);
     std::vector<std::string> ids;
-    for (const auto& [key, value] : e.attrs)
+    for (const auto& [key, value] : e.Attributes)
         if (key == "ID") ids.push_back(value);
     // The component's reference number, then the plane's own number under the same name.
     EXPECT_EQ(ids, (std::vector<std::string>{"0", "idClipPlane4"}));
 
     auto* back = new TZynClip(&owner);
-    zyntest::MemoryExchange in;
-    in.Load(e, back);
+    zyntest::RecordingExchange in;
+    zyntest::LoadScene(&in, e, back);
     // The first "ID" is the reference number, which is no plane name: the plane number stays.
     EXPECT_EQ(back->ID, idClipPlane0);
     EXPECT_EQ(back->x(), 0.5);
     EXPECT_EQ(back->y(), -2.0);
     EXPECT_EQ(back->w(), 1.0);
 
-    zyntest::MemoryElement bare;
-    bare.name = "TZYNCLIP";
+    zyntest::RecordingExchange::Element bare;
+    bare.Name = "TZYNCLIP";
     auto* fresh = new TZynClip(&owner);
-    in.Load(bare, fresh);
+    zyntest::LoadScene(&in, bare, fresh);
     EXPECT_EQ(fresh->x(), 1.0);
     EXPECT_EQ(fresh->w(), 1.0);
+}
+
+TEST(ClipPlane, ZeroComponentsSurviveFormStreaming) {
+    TComponent owner(nullptr);
+    auto* clip = new TZynClip(&owner);
+    clip->SetName("Clip");
+    clip->SetPlane(0, 0);
+    clip->SetPlane(2, 0.25);
+    clip->SetPlane(3, 0);
+    auto* loaded = zyntest::StreamThroughForm(clip, new TZynClip(&owner), [](TZynClip*) {});
+    EXPECT_EQ(loaded->x(), 0.0);
+    EXPECT_EQ(loaded->z(), 0.25);
+    EXPECT_EQ(loaded->w(), 0.0);
 }
 
 } // namespace

@@ -299,12 +299,14 @@ TEST_F(DisplayListCache, ExceptionWhileCompilingClosesAndDropsTheList) {
 // ---------------------------------------------------------------------------------------------
 // Component basics
 
-TEST(ZynComponent, AssignCopiesValuesAndTheChangeHandlerButNotCacheOrParent) {
+TEST(ZynComponent, AssignCopiesValuesButNotHandlerCacheOrParent) {
     vcl::TComponent owner(nullptr);
     auto* source = new RenderProbe(&owner);
     auto* target = new RenderProbe(&owner);
-    int sourceChanges = 0;
+    int sourceChanges = 0, targetChanges = 0;
     source->OnChange = [&](TObject*) { ++sourceChanges; };
+    target->OnChange = [&](TObject*) { ++targetChanges; };
+    const TNotifyEvent targetHandler = target->OnChange;
     source->ObjectName = "box";
     source->SetEnabled(false);
     source->SetCached(true);
@@ -316,8 +318,9 @@ TEST(ZynComponent, AssignCopiesValuesAndTheChangeHandlerButNotCacheOrParent) {
     EXPECT_FALSE(target->Enabled());
     EXPECT_FALSE(target->Cached());
     EXPECT_FLOAT_EQ(target->Transformation()->Translation()->Y(), 5);
-    EXPECT_EQ(target->OnChange, source->OnChange);
-    EXPECT_GE(sourceChanges, 1);
+    EXPECT_EQ(target->OnChange, targetHandler);
+    EXPECT_EQ(sourceChanges, 0);
+    EXPECT_GE(targetChanges, 1);
 
     // Anything that is not a component of the library is ignored.
     target->Assign(nullptr);
@@ -367,7 +370,8 @@ TEST(ZynCoordinates, SettersAssignAndIndexedColours) {
     EXPECT_EQ(a.Length(), 0);
     EXPECT_TRUE(a.Visible());
     EXPECT_EQ(a.GetColor(1), 0x00FF00);
-    EXPECT_FALSE(a.OnChange.Assigned());  // takes over b's (empty) handler
+    EXPECT_TRUE(a.OnChange.Assigned());  // keeps its own handler
+    EXPECT_EQ(changes, 2);
 }
 
 TEST(ZynCoordinates, ZeroLengthSurvivesFormStreaming) {

@@ -4,7 +4,7 @@
 #include <GL/glu.h>
 
 #include "support/GLState.h"
-#include "support/MemoryExchange.h"
+#include "support/SceneLoad.h"
 #include "support/RenderProbe.h"
 #include "Zynlight.h"
 #include "classes/Filer.h"
@@ -146,14 +146,14 @@ TEST(LightPersistence, SpotLightComesBackFromSceneValuesAndFormStreaming) {
     light->SetCutOff(45);
     light->ColorAmbient()->SetColor(0x010203);
     light->Direction()->SetValues(0, 1, 0);
-    zyntest::MemoryExchange out;
+    zyntest::RecordingExchange out;
     light->WriteComp(&out, "TZYNLIGHT");
-    const auto& e = *out.root.children.at(0);
-    EXPECT_EQ(e.ChildNames(), (std::vector<std::string>{"Transformation", "Ambient", "Diffuse",
+    const auto& e = *out.Root().Children.at(0);
+    EXPECT_EQ(zyntest::ChildNames(e), (std::vector<std::string>{"Transformation", "Ambient", "Diffuse",
                                                         "Specular", "Direction"}));
     auto* back = new TZynLight(&owner);
-    zyntest::MemoryExchange in;
-    in.Load(e, back);
+    zyntest::RecordingExchange in;
+    zyntest::LoadScene(&in, e, back);
     EXPECT_EQ(back->Kind(), lkSpot);
     EXPECT_FLOAT_EQ(back->CutOff(), 45);
     EXPECT_EQ(back->ColorAmbient()->Color(), 0x010203);

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "support/GLState.h"
-#include "support/MemoryExchange.h"
+#include "support/SceneLoad.h"
 #include "support/RenderProbe.h"
 #include "Zynmat.h"
 #include "Zynobj.h"
@@ -141,14 +141,14 @@ TEST(MaterialPersistence, ValuesAndColoursRoundTrip) {
     m->SetFace(mfBack);
     m->SetShininess(77);
     m->ColorSpecular()->SetColor(0x0A0B0C);
-    zyntest::MemoryExchange out;
+    zyntest::RecordingExchange out;
     m->WriteComp(&out, "TZYNMATERIAL");
-    const auto& e = *out.root.children.at(0);
-    EXPECT_EQ(e.ChildNames(), (std::vector<std::string>{"Transformation", "Ambient", "Diffuse",
+    const auto& e = *out.Root().Children.at(0);
+    EXPECT_EQ(zyntest::ChildNames(e), (std::vector<std::string>{"Transformation", "Ambient", "Diffuse",
                                                         "Specular", "Emission"}));
     auto* back = new TZynMaterial(&owner);
-    zyntest::MemoryExchange in;
-    in.Load(e, back);
+    zyntest::RecordingExchange in;
+    zyntest::LoadScene(&in, e, back);
     EXPECT_EQ(back->Face(), mfBack);
     EXPECT_EQ(back->Shininess(), 77);
     EXPECT_EQ(back->ColorSpecular()->Color(), 0x0A0B0C);

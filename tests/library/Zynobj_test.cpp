@@ -11,7 +11,8 @@
 #include "Zynobj.h"
 #include "sysutils/Exceptions.h"
 #include "Zynstartup.h"
-#include "support/MemoryExchange.h"
+#include "support/RecordingExchange.h"
+#include "support/SceneLoad.h"
 #include "support/RenderProbe.h"
 
 using namespace zyn;
@@ -31,6 +32,12 @@ protected:
         if (op == vcl::opRemove) freed = true;
     }
 };
+
+std::vector<std::string> ChildNames(const zyntest::RecordingExchange::Element& e) {
+    std::vector<std::string> names;
+    for (const auto& c : e.Children) names.push_back(c->Name);
+    return names;
+}
 
 class SceneGraph : public ::testing::Test {
 protected:
@@ -531,6 +538,25 @@ TEST_F(SceneRender, SelectionPassThroughCachedParentStillNamesEveryObject) {
 // ---------------------------------------------------------------------------------------------
 // Names and persistence
 
+TEST_F(SceneGraph, ColourFromAnotherObjectKeepsNotifyingItsOwnObject) {
+    TZynNode* node = NewNode();
+    TZynObject* o = NewObject();
+    node->Add(o);
+    int nodeChanges = 0;
+    node->OnChange = [&](vcl::TObject*) { ++nodeChanges; };
+    {
+        TZynObject* other = NewObject();
+        other->Color()->SetColor(0x0000FF);
+        o->SetColor(other->Color());
+        o->Assign(other);
+        other->Free();
+    }
+    EXPECT_EQ(o->Color()->Color(), 0x0000FF);
+    const int before = nodeChanges;
+    o->Color()->SetAlpha(0.25f);  // must reach o's node, not the freed object
+    EXPECT_EQ(nodeChanges, before + 1);
+}
+
 TEST_F(SceneGraph, ObjectNameFollowsTheComponentNameUntilSetApart) {
     TZynObject* o = NewObject();
     o->SetName("Box1");
@@ -553,16 +579,16 @@ TEST_F(SceneGraph, ObjectValuesRoundTripThroughTheExchange) {
     o->SetProjectionEnabled(true);
     o->Transformation()->Translation()->SetValues(1, 2, 3);
 
-    zyntest::MemoryExchange out;
+    zyntest::RecordingExchange out;
     o->WriteComp(&out, "OBJ");
-    const zyntest::MemoryElement& e = *out.root.children.at(0);
-    EXPECT_EQ(e.ChildNames(), (std::vector<std::string>{"Transformation", "Color"}));
-    ASSERT_NE(e.Attr("ColorAsMaterial"), nullptr);
-    EXPECT_EQ(*e.Attr("ColorAsMaterial"), "cmAmbientDiffuse");
+    const zyntest::RecordingExchange::Element& e = *out.Root().Children.at(0);
+    EXPECT_EQ(ChildNames(e), (std::vector<std::string>{"Transformation", "Color"}));
+    ASSERT_NE(e.Attribute("ColorAsMaterial"), nullptr);
+    EXPECT_EQ(*e.Attribute("ColorAsMaterial"), "cmAmbientDiffuse");
 
     TZynObject* back = NewObject();
-    zyntest::MemoryExchange in;
-    in.Load(e, back);
+    zyntest::RecordingExchange in;
+    zyntest::LoadScene(&in, e, back);
     EXPECT_EQ(back->ObjectName, "thing");
     EXPECT_EQ(back->ObjectID, 42);
     EXPECT_TRUE(back->GetTextured());
@@ -579,9 +605,9 @@ TEST_F(SceneGraph, MissingAttributesKeepValuesExceptProjection) {
     o->SetEnabled(false);
     o->SetCached(true);
     o->SetProjectionEnabled(true);
-    zyntest::MemoryElement empty;
-    zyntest::MemoryExchange in;
-    in.Load(empty, o);
+    zyntest::RecordingExchange::Element empty;
+    zyntest::RecordingExchange in;
+    zyntest::LoadScene(&in, empty, o);
     EXPECT_FALSE(o->Enabled());
     EXPECT_TRUE(o->Cached());
     EXPECT_EQ(o->ObjectName, "keep");
@@ -605,15 +631,15 @@ TEST_F(SceneGraph, NodeTreeRoundTripsAndSkipsDisabledAndEmptyParts) {
     a->GetAnchor();  // empty: not written
     root->GetAnchor()->Add(NewNode("shared"));
 
-    zyntest::MemoryExchange out;
+    zyntest::RecordingExchange out;
     root->WriteComp(&out, "TZYNNODE");
-    const zyntest::MemoryElement& e = *out.root.children.at(0);
-    EXPECT_EQ(e.ChildNames(), (std::vector<std::string>{"Transformation", "TZYNNODE", "TZYNNODE", "Anchor"}));
-    EXPECT_EQ(out.progressSteps, 4);  // a, inner, linked, shared
+    const zyntest::RecordingExchange::Element& e = *out.Root().Children.at(0);
+    EXPECT_EQ(ChildNames(e), (std::vector<std::string>{"Transformation", "TZYNNODE", "TZYNNODE", "Anchor"}));
+    EXPECT_EQ(out.ProgressSteps(), 4);  // a, inner, linked, shared
 
     TZynNode* back = NewNode();
-    zyntest::MemoryExchange in;
-    in.Load(e, back);
+    zyntest::RecordingExchange in;
+    zyntest::LoadScene(&in, e, back);
     ASSERT_EQ(back->Count(), 2);
     auto* backA = dynamic_cast<TZynNode*>(back->GetItems(0));
     ASSERT_NE(backA, nullptr);
@@ -628,23 +654,23 @@ TEST_F(SceneGraph, NodeTreeRoundTripsAndSkipsDisabledAndEmptyParts) {
     ASSERT_NE(back->Anchor(), nullptr);
     ASSERT_EQ(back->Anchor()->Count(), 1);
     EXPECT_EQ(back->Anchor()->GetItems(0)->ObjectName, "shared");
-    EXPECT_TRUE(in.errors.empty());
+    EXPECT_TRUE(in.Messages().empty());
 }
 
 TEST_F(SceneGraph, UnknownElementsAreReportedNotRaised) {
     ZynInitialize();
-    zyntest::MemoryElement e;
+    zyntest::RecordingExchange::Element e;
     for (const char* name : {"TZYNLABEL", "tzynnode", "Whatever"}) {
-        auto child = std::make_unique<zyntest::MemoryElement>();
-        child->name = name;
-        e.children.push_back(std::move(child));
+        auto child = std::make_unique<zyntest::RecordingExchange::Element>();
+        child->Name = name;
+        e.Children.push_back(std::move(child));
     }
     TZynNode* node = NewNode();
-    zyntest::MemoryExchange in;
-    in.Load(e, node);
+    zyntest::RecordingExchange in;
+    zyntest::LoadScene(&in, e, node);
     EXPECT_EQ(node->Count(), 1);  // the registry lookup ignores case
-    EXPECT_EQ(in.errors, (std::vector<std::string>{"10: Class TZYNLABEL not found.",
-                                                   "10: Class Whatever not found."}));
+    EXPECT_EQ(in.Messages(), (std::vector<std::string>{" Error: Class TZYNLABEL not found.",
+                                                       " Error: Class Whatever not found."}));
 }
 
 } // namespace

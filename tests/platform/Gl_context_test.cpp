@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <vector>
 
 using namespace vcl::gl;
@@ -35,7 +38,6 @@ GLuint CompileGreenList() {
     return list;
 }
 
-const Rgba Black{0, 0, 0, 255};
 const Rgba Green{0, 255, 0, 255};
 
 } // namespace
@@ -101,16 +103,20 @@ TEST_F(GLFixture, ReadPixelsRefusesWhatItCannotCopy) {
 
 TEST_F(GLFixture, TwoContextsShareDisplayLists) {
     GLuint list = CompileGreenList();
-    GLContext second(16, 16);
-    ASSERT_TRUE(second.Ok()) << second.Error();
-    EXPECT_TRUE(ShareLists(Context().RC(), second.RC()));
+    {
+        GLContext second(16, 16);
+        ASSERT_TRUE(second.Ok()) << second.Error();
+        EXPECT_TRUE(ShareLists(Context().RC(), second.RC()));
 
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ASSERT_TRUE(glIsList(list));
-    glCallList(list);
-    glFinish();
-    EXPECT_EQ(second.Pixel(8, 8), Green);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ASSERT_TRUE(glIsList(list));
+        glCallList(list);
+        glFinish();
+        EXPECT_EQ(second.Pixel(8, 8), Green);
+    }
+    ASSERT_TRUE(Context().MakeCurrent());
+    glDeleteLists(list, 1);
 }
 
 TEST(GlShareGroup, ListOutlivesTheContextAndSurfaceThatCompiledIt) {
@@ -229,4 +235,28 @@ TEST(GlContexts, WindowContextsNeedTheWindowedDisplay) {
     ASSERT_TRUE(IsHeadless());
     EXPECT_EQ(CreateWindowDC(0x1234), 0u);
     EXPECT_FALSE(ErrorMessage(LastError()).empty());
+}
+
+TEST(GlDisplay, EnvironmentChoosesHeadless) {
+    struct Case { const char* headless; const char* display; bool expected; };
+    const Case cases[] = {
+        {"1", ":0", true}, {nullptr, ":0", false}, {"0", ":1", false},
+        {nullptr, nullptr, true}, {"0", "", true},
+    };
+    auto saved = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    auto restore = [](const char* name, const std::optional<std::string>& value) {
+        if (value) setenv(name, value->c_str(), 1); else unsetenv(name);
+    };
+    const auto headless = saved("ZYN_HEADLESS"), display = saved("DISPLAY");
+    for (const Case& c : cases) {
+        restore("ZYN_HEADLESS", c.headless ? std::optional<std::string>(c.headless) : std::nullopt);
+        restore("DISPLAY", c.display ? std::optional<std::string>(c.display) : std::nullopt);
+        EXPECT_EQ(HeadlessRequested(), c.expected)
+            << (c.headless ? c.headless : "unset") << ", " << (c.display ? c.display : "unset");
+    }
+    restore("ZYN_HEADLESS", headless);
+    restore("DISPLAY", display);
 }

@@ -164,6 +164,28 @@ void CheckWindowSurface() {
     EXPECT_EQ(pixel & (info->green_mask | info->blue_mask), 0u);
     XDestroyImage(image);
 
+    // The stencil written before a swap still masks drawing after it.
+    glClearStencil(0);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_ALWAYS, 1, 1);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glRectf(-1, -1, 0, 1);  // left half
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    ASSERT_TRUE(SwapBuffers(dc));
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glStencilFunc(GL_EQUAL, 1, 1);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    glColor3f(0, 0, 1);
+    glRectf(-1, -1, 1, 1);
+    glFinish();
+    ASSERT_TRUE(ReadPixels(dc, 10, 20, 1, 1, GL_RGBA, rgba, sizeof rgba));
+    EXPECT_EQ(rgba[2], 255) << "stencil lost in the swap";
+    ASSERT_TRUE(ReadPixels(dc, 50, 20, 1, 1, GL_RGBA, rgba, sizeof rgba));
+    EXPECT_EQ(rgba[2], 0);
+
     EXPECT_TRUE(MakeCurrent(0, 0));
     EXPECT_TRUE(DeleteContext(rc));
     EXPECT_TRUE(ReleaseDC(dc));

@@ -33,6 +33,12 @@ TEST(Font, MulDivNeverOverflows) {
     TFont f;
     f.SetSize(INT32_MAX);
     EXPECT_EQ(f.Height(), -INT32_MAX);
+    f.SetSize(INT32_MIN);
+    EXPECT_EQ(f.Height(), INT32_MAX);
+    f.SetPixelsPerInch(1);
+    f.SetHeight(INT32_MIN);
+    EXPECT_EQ(f.Size(), INT32_MAX);
+    EXPECT_EQ(f.Description().PixelHeight, INT32_MAX);
 }
 
 TEST(Font, ChangedFiresForRealChangesAndEveryAssign) {

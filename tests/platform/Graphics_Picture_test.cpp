@@ -100,6 +100,13 @@ TEST(Jpeg, CorruptDataRaisesAndLeavesTheImage) {
 
     Bytes huge = good;  // declared 65535 x 65535
     huge[frame] = huge[frame + 1] = huge[frame + 2] = huge[frame + 3] = 0xFF;
+    Bytes large = good;  // declared 16000 x 16000 within the limit, but the data is short
+    large[frame] = large[frame + 2] = 0x3E;
+    large[frame + 1] = large[frame + 3] = 0x80;
+    Bytes largeProgressive = EncodeTwoColourJpeg(16, 16, true);  // would need 1.5 GB of coefficients
+    const size_t progressiveFrame = FindFrameSize(largeProgressive);
+    largeProgressive[progressiveFrame] = largeProgressive[progressiveFrame + 2] = 0x3E;
+    largeProgressive[progressiveFrame + 1] = largeProgressive[progressiveFrame + 3] = 0x80;
     Bytes zeroWidth = good;
     zeroWidth[frame + 2] = zeroWidth[frame + 3] = 0;
     Bytes truncated(good.begin(), good.begin() + long(good.size() / 2));
@@ -109,7 +116,7 @@ TEST(Jpeg, CorruptDataRaisesAndLeavesTheImage) {
 
     TJPEGImage jpeg;
     jpeg.LoadFromMemory(good.data(), good.size());
-    for (const Bytes* bad : {&huge, &zeroWidth, &truncated, &headerOnly, &garbage, &notJpeg}) {
+    for (const Bytes* bad : {&huge, &large, &largeProgressive, &zeroWidth, &truncated, &headerOnly, &garbage, &notJpeg}) {
         EXPECT_THROW(jpeg.LoadFromMemory(bad->data(), bad->size()), EInvalidGraphic);
         EXPECT_EQ(jpeg.Width(), 16);
     }

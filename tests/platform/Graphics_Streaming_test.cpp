@@ -58,6 +58,7 @@ TEST(GraphicsStreaming, PublishedBitmapAndFontSurviveFormText) {
     source.Font()->SetName("DejaVu Serif");
     source.Font()->SetHeight(-20);
     source.Font()->SetColor(clRed);
+    source.Font()->SetStyle(TFontStyles{fsBold, fsStrikeOut});
     const std::string text = WriteComponentToText(&source);
     EXPECT_NE(text.find("Bitmap.Data"), std::string::npos) << text;
     EXPECT_EQ(text.find("Font.Size"), std::string::npos) << "the size is not stored, the height is";
@@ -69,6 +70,7 @@ TEST(GraphicsStreaming, PublishedBitmapAndFontSurviveFormText) {
     EXPECT_EQ(target.Font()->Name(), "DejaVu Serif");
     EXPECT_EQ(target.Font()->Height(), -20);
     EXPECT_EQ(target.Font()->Color(), clRed);
+    EXPECT_EQ(target.Font()->Style(), (TFontStyles{fsBold, fsStrikeOut}));
 
     TPictureHolder empty(nullptr);
     EXPECT_EQ(WriteComponentToText(&empty).find("Bitmap.Data"), std::string::npos);

@@ -5,6 +5,12 @@
 #include <cstdlib>
 #include <memory>
 
+// Test programs that use OpenGL run under AddressSanitizer with the dynamic-TLS interception off:
+// the leak checker otherwise records a bogus dynamic TLS range of the driver's thread-local state
+// and crashes in its exit-time scan. Without the interception it scans fewer roots, so it can
+// only report more, never hide a leak. ASAN_OPTIONS from the environment still take precedence.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+
 namespace zyntest {
 
 using namespace vcl::gl;

@@ -78,7 +78,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    GLContext& Context() { return *context_; }
+    GLContext& Context() const { return *context_; }
     Rgba Pixel(int x, int y) const { return context_->Pixel(x, y); }
     Rgba PixelTopDown(int x, int y) const { return context_->PixelTopDown(x, y); }
     std::vector<Rgba> Region(int x, int y, int w, int h) const { return context_->Region(x, y, w, h); }

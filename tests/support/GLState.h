@@ -61,3 +61,19 @@ T* StreamThroughForm(vcl::TComponent* Source, T* Target, F&& Prepare) {
 }
 
 } // namespace zyntest
+
+#include <string>
+#include <vector>
+
+#include "support/RecordingExchange.h"
+
+namespace zyntest {
+
+// The names of an element's child elements, in order.
+inline std::vector<std::string> ChildNames(const RecordingExchange::Element& e) {
+    std::vector<std::string> names;
+    for (const auto& c : e.Children) names.push_back(c->Name);
+    return names;
+}
+
+} // namespace zyntest

@@ -1,0 +1,1134 @@
+// The FLTK back end: every form is a top-level FLTK window, a view (a TCustomControl that is
+// not a panel) is a child window of its own with the X visual it asks for, and the other
+// controls are FLTK widgets inside them. The controls keep their state; the widgets only show
+// it (Sync) and report the user's input back through the Send* functions.
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "forms/Backend.h"
+#include "forms/ComCtrls.h"
+#include "forms/Dialogs.h"
+#include "forms/ExtCtrls.h"
+#include "forms/Forms.h"
+#include "forms/Menus.h"
+#include "forms/StdCtrls.h"
+#include "graphics/Bitmap.h"
+#include "graphics/Canvas.h"
+#include "graphics/Font.h"
+#include "graphics/Picture.h"
+
+// FLTK and Xlib last: Xlib defines macros (KeyPress, None ...) that clash with names above.
+#define FL_INTERNALS 1
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Color_Chooser.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Input_Choice.H>
+#include <FL/Fl_Menu_Bar.H>
+#include <FL/Fl_Multiline_Input.H>
+#include <FL/Fl_Native_File_Chooser.H>
+#include <FL/Fl_Progress.H>
+#include <FL/Fl_Slider.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_ask.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
+
+
+namespace vcl {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Conversions
+
+TShiftState ShiftFromFltk(int state) {
+    TShiftState s;
+    if (state & FL_SHIFT) s.Include(ssShift);
+    if (state & FL_CTRL) s.Include(ssCtrl);
+    if (state & FL_ALT) s.Include(ssAlt);
+    if (state & FL_BUTTON1) s.Include(ssLeft);
+    if (state & FL_BUTTON2) s.Include(ssMiddle);
+    if (state & FL_BUTTON3) s.Include(ssRight);
+    return s;
+}
+
+uint16_t VkFromFltk(int key) {
+    if (key >= 'a' && key <= 'z') return static_cast<uint16_t>(key - 'a' + 'A');
+    if (key >= '0' && key <= '9') return static_cast<uint16_t>(key);
+    if (key >= FL_F + 1 && key <= FL_F + 24) return static_cast<uint16_t>(VK_F1 + key - FL_F - 1);
+    if (key >= FL_KP + '0' && key <= FL_KP + '9') return static_cast<uint16_t>(VK_NUMPAD0 + key - FL_KP - '0');
+    switch (key) {
+    case ' ': return VK_SPACE;
+    case FL_Enter: case FL_KP_Enter: return VK_RETURN;
+    case FL_Escape: return VK_ESCAPE;
+    case FL_Tab: return VK_TAB;
+    case FL_BackSpace: return VK_BACK;
+    case FL_Left: return VK_LEFT;
+    case FL_Up: return VK_UP;
+    case FL_Right: return VK_RIGHT;
+    case FL_Down: return VK_DOWN;
+    case FL_Home: return VK_HOME;
+    case FL_End: return VK_END;
+    case FL_Page_Up: return VK_PRIOR;
+    case FL_Page_Down: return VK_NEXT;
+    case FL_Insert: return VK_INSERT;
+    case FL_Delete: return VK_DELETE;
+    case FL_Shift_L: case FL_Shift_R: return VK_SHIFT;
+    case FL_Control_L: case FL_Control_R: return VK_CONTROL;
+    case FL_Alt_L: case FL_Alt_R: return VK_MENU;
+    case FL_Pause: return VK_PAUSE;
+    case FL_KP + '*': return VK_MULTIPLY;
+    case FL_KP + '+': return VK_ADD;
+    case FL_KP + '-': return VK_SUBTRACT;
+    case FL_KP + '.': return VK_DECIMAL;
+    case FL_KP + '/': return VK_DIVIDE;
+    default: return 0;
+    }
+}
+
+// The FLTK form of a menu shortcut, for display in the menu (letters, digits, F-keys).
+int FltkShortcut(TShortCut shortCut) {
+    uint16_t key = 0;
+    TShiftState shift;
+    ShortCutToKey(shortCut, key, shift);
+    int k = 0;
+    if (key >= 'A' && key <= 'Z') k = key - 'A' + 'a';
+    else if (key >= '0' && key <= '9') k = key;
+    else if (key >= VK_F1 && key <= VK_F12) k = FL_F + 1 + (key - VK_F1);
+    else return 0;
+    if (shift.Contains(ssShift)) k |= FL_SHIFT;
+    if (shift.Contains(ssCtrl)) k |= FL_CTRL;
+    if (shift.Contains(ssAlt)) k |= FL_ALT;
+    return k;
+}
+
+Fl_Color ToFl(TColor color) {
+    const TColor rgb = ColorToRGB(color);
+    return fl_rgb_color(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+}
+
+Fl_Font FontOf(const TFont* font) {
+    std::string name = font ? font->Name() : std::string();
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    int base = FL_HELVETICA;
+    if (name.find("courier") != std::string::npos || name.find("mono") != std::string::npos)
+        base = FL_COURIER;
+    else if (name.find("times") != std::string::npos || name.find("serif") == 0)
+        base = FL_TIMES;
+    if (font && font->Style().Contains(fsBold)) base += FL_BOLD;
+    if (font && font->Style().Contains(fsItalic)) base += FL_ITALIC;
+    return base;
+}
+
+int SizeOf(const TFont* font) {
+    if (!font) return 12;
+    const int h = font->Height();
+    // A negative height is the character height; FLTK sizes are close to the cell height.
+    const int size = h < 0 ? (h == INT32_MIN ? 12 : -h + 1) : h;
+    return std::clamp(size, 6, 200);
+}
+
+Fl_Cursor CursorOf(TCursor cursor) {
+    switch (cursor) {
+    case crNone: return FL_CURSOR_NONE;
+    case crArrow: return FL_CURSOR_ARROW;
+    case crCross: return FL_CURSOR_CROSS;
+    case crIBeam: return FL_CURSOR_INSERT;
+    case crSizeNESW: return FL_CURSOR_NESW;
+    case crSizeNS: case crVSplit: return FL_CURSOR_NS;
+    case crSizeNWSE: return FL_CURSOR_NWSE;
+    case crSizeWE: case crHSplit: return FL_CURSOR_WE;
+    case crHourGlass: case crSQLWait: case crAppStart: return FL_CURSOR_WAIT;
+    case crHelp: return FL_CURSOR_HELP;
+    case crHandPoint: return FL_CURSOR_HAND;
+    case crSizeAll: return FL_CURSOR_MOVE;
+    default: return FL_CURSOR_DEFAULT;
+    }
+}
+
+// Menu labels and choice items use '/' for sub-menus: escape it.
+std::string MenuLabel(const std::string& caption) {
+    std::string r;
+    for (char c : caption) {
+        if (c == '/' || c == '\\') r += '\\';
+        r += c;
+    }
+    return r;
+}
+
+std::string LfText(const std::string& crlf) {
+    std::string r;
+    for (size_t i = 0; i < crlf.size(); ++i)
+        if (!(crlf[i] == '\r' && i + 1 < crlf.size() && crlf[i + 1] == '\n')) r += crlf[i];
+    if (!r.empty() && r.back() == '\n') r.pop_back();
+    return r;
+}
+
+void ReportException() {
+    if (Application) Application->HandleException(nullptr);
+}
+
+// Runs a handler from an FLTK callback: exceptions never cross FLTK's C++ frames.
+template <class F>
+void Guarded(F&& f) {
+    try {
+        f();
+    } catch (...) {
+        ReportException();
+    }
+}
+
+// Whether the control is shown in a window of its own (forms and views).
+bool OwnsWindow(const TControl* c) {
+    if (dynamic_cast<const TCustomForm*>(c)) return true;
+    return dynamic_cast<const TCustomControl*>(c) && !dynamic_cast<const TPanel*>(c);
+}
+
+// Position of a control inside the FLTK window that holds its widget.
+void WindowPos(const TControl* c, int& x, int& y) {
+    x = c->Left();
+    y = c->Top();
+    const TWinControl* p = c->Parent();
+    for (; p && !OwnsWindow(p); p = p->Parent()) {
+        x += p->Left();
+        y += p->Top();
+    }
+    if (auto* form = dynamic_cast<const TCustomForm*>(p)) y += form->MenuHeight();
+}
+
+void Dispose(Fl_Widget*& w) {
+    if (!w) return;
+    if (Fl_Group* g = w->as_group())
+        while (g->children()) g->remove(g->child(0));  // children belong to their own peers
+    if (w->parent()) w->parent()->remove(w);
+    if (Fl_Window* win = w->as_window()) win->hide();
+    Fl::delete_widget(w);
+    w = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Peers
+
+class TFltkPeer : public TControlPeer {
+public:
+    explicit TFltkPeer(TControl* Control) : FControl(Control) {}
+    ~TFltkPeer() override { Dispose(FWidget); }
+
+    Fl_Widget* Widget() const { return FWidget; }
+    TControl* Control() const { return FControl; }
+    virtual Fl_Group* Container() { return FWidget ? FWidget->as_group() : nullptr; }
+    // Text-editing widgets get the keys the forms layer leaves to them.
+    virtual bool Editing() const { return false; }
+
+    void Sync() override {
+        if (!FWidget || FSyncing) return;
+        FSyncing = true;
+        SyncGeometry();
+        SyncOwn();
+        SyncVisible();
+        FSyncing = false;
+        if (auto* win = dynamic_cast<TWinControl*>(FControl))
+            for (int i = 0; i < win->ControlCount(); ++i)
+                if (TControlPeer* p = win->Controls(i)->Peer()) p->Sync();
+    }
+    void Invalidate() override {
+        if (!FWidget) return;
+        // Controls without a window of their own may be transparent: their parent repaints.
+        if (!FWidget->as_group() && FWidget->parent()) FWidget->parent()->redraw();
+        else FWidget->redraw();
+    }
+    void Update() override { Fl::flush(); }
+    void BringToFront() override {
+        if (Fl_Group* g = FWidget ? FWidget->parent() : nullptr) {
+            g->remove(FWidget);
+            g->add(FWidget);
+            g->redraw();
+        }
+    }
+    void CreateWindow() override {
+        if (auto* w = dynamic_cast<TWinControl*>(FControl)) w->WindowCreated();
+    }
+    void DestroyWindow() override {
+        if (auto* w = dynamic_cast<TWinControl*>(FControl)) w->WindowDestroyed();
+    }
+    void SetFocus() override {
+        if (FWidget && FWidget->visible_r()) FWidget->take_focus();
+    }
+
+    void Attach(Fl_Widget* w) {
+        FWidget = w;
+        w->user_data(this);
+        if (Fl_Group* g = w->as_group()) {
+            g->end();
+            g->resizable(nullptr);
+        }
+        if (TWinControl* parent = FControl->Parent())
+            if (auto* pp = dynamic_cast<TFltkPeer*>(parent->Peer()))
+                if (Fl_Group* container = pp->Container()) container->add(w);
+        Sync();
+    }
+
+protected:
+    virtual void SyncGeometry() {
+        int x = 0, y = 0;
+        WindowPos(FControl, x, y);
+        if (FWidget->x() != x || FWidget->y() != y || FWidget->w() != FControl->Width() ||
+            FWidget->h() != FControl->Height())
+            FWidget->resize(x, y, FControl->Width(), FControl->Height());
+    }
+    virtual void SyncOwn() {}
+    virtual void SyncVisible() {
+        if (FControl->Visible() && !FWidget->visible()) FWidget->show();
+        else if (!FControl->Visible() && FWidget->visible()) FWidget->hide();
+        if (FControl->Enabled()) FWidget->activate();
+        else FWidget->deactivate();
+        FWidget->tooltip(FControl->ShowHint() && !FControl->Hint().empty()
+                             ? FControl->Hint().c_str() : nullptr);
+    }
+    void SyncLabel(Fl_Widget* w) {
+        w->copy_label(FControl->Caption().c_str());
+        w->labelfont(FontOf(FControl->Font()));
+        w->labelsize(SizeOf(FControl->Font()));
+        w->labelcolor(ToFl(FControl->Font() ? FControl->Font()->Color() : clWindowText));
+    }
+
+    TControl* FControl;
+    Fl_Widget* FWidget = nullptr;
+    bool FSyncing = false;
+};
+
+TFltkPeer* PeerOf(Fl_Widget* w) { return w ? static_cast<TFltkPeer*>(w->user_data()) : nullptr; }
+
+// Mouse input of every peer widget: the forms layer sees presses, releases, moves and wheel
+// turns in the control's own coordinates; groups first offer them to their children.
+template <class Base>
+class TPeered : public Base {
+public:
+    using Base::Base;
+
+    int handle(int e) override {
+        TFltkPeer* peer = PeerOf(this);
+        TControl* control = peer ? peer->Control() : nullptr;
+        if (!control) return Base::handle(e);
+        const bool group = this->as_group() != nullptr;
+        switch (e) {
+        case FL_ENTER: {
+            Base::handle(e);
+            if (Fl_Window* w = this->window() ? this->window() : this->as_window())
+                w->cursor(CursorOf(Screen->StockCursor(control->Cursor())));
+            return 1;
+        }
+        case FL_LEAVE:
+            Base::handle(e);
+            if (Fl_Window* w = this->window() ? this->window() : this->as_window())
+                w->cursor(FL_CURSOR_DEFAULT);
+            return 1;
+        case FL_PUSH: case FL_RELEASE: case FL_DRAG: case FL_MOVE: case FL_MOUSEWHEEL: {
+            if (group && Base::handle(e)) return 1;  // a child took it
+            int x = Fl::event_x(), y = Fl::event_y();
+            if (!this->as_window()) {
+                x -= this->x();
+                y -= this->y();
+            }
+            if (auto* form = dynamic_cast<TCustomForm*>(control)) y -= form->MenuHeight();
+            const TShiftState shift = ShiftFromFltk(Fl::event_state());
+            const TMouseButton button = Fl::event_button() == FL_RIGHT_MOUSE ? mbRight
+                                        : Fl::event_button() == FL_MIDDLE_MOUSE ? mbMiddle
+                                                                                : mbLeft;
+            if (!group && e != FL_RELEASE) Base::handle(e);
+            Guarded([&] {
+                switch (e) {
+                case FL_PUSH:
+                    if (Fl::event_clicks() > 0) SendDblClick(control, button, shift, x, y);
+                    else SendMouseDown(control, button, shift, x, y);
+                    break;
+                case FL_RELEASE:
+                    if (!group) Base::handle(e);
+                    // Last: the click handler may free the control and this widget.
+                    SendMouseUp(control, button, shift, x, y);
+                    break;
+                case FL_MOUSEWHEEL:
+                    SendMouseWheel(control, shift, -120 * Fl::event_dy(), x, y);
+                    break;
+                default:
+                    SendMouseMove(control, shift, x, y);
+                    break;
+                }
+            });
+            return 1;
+        }
+        default:
+            return Base::handle(e);
+        }
+    }
+};
+
+// ---- Forms
+
+class TFormWindow;
+
+class TFormPeer final : public TFltkPeer {
+public:
+    explicit TFormPeer(TCustomForm* Form);
+    ~TFormPeer() override;
+    TCustomForm* Form() const { return static_cast<TCustomForm*>(FControl); }
+    void CreateWindow() override { TFltkPeer::CreateWindow(); }
+    void DestroyWindow() override {
+        TFltkPeer::DestroyWindow();
+        if (FWidget) FWidget->as_window()->hide();
+    }
+    void BringToFront() override {
+        if (FWidget && FWidget->as_window()->shown()) FWidget->as_window()->show();
+    }
+    void ScheduleMenu();
+    void BuildMenu();
+    bool Resizing() const { return FResizing; }
+    void SetResizing(bool Value) { FResizing = Value; }
+
+protected:
+    void SyncGeometry() override;
+    void SyncOwn() override;
+    void SyncVisible() override;
+
+private:
+    static void MenuTimeout(void* data);
+    static void MenuCallback(Fl_Widget* w, void* data);
+    void AddItems(TMenuItem* item, const std::string& path);
+
+    Fl_Menu_Bar* FMenuBar = nullptr;
+    std::vector<TMenuItem*> FMenuItems;  // the items of the last build, to check callbacks
+    bool FMenuScheduled = false;
+    bool FResizing = false;
+};
+
+class TFormWindow final : public TPeered<Fl_Double_Window> {
+public:
+    TFormWindow(int x, int y, int w, int h) : TPeered<Fl_Double_Window>(x, y, w, h) {
+        callback(CloseCallback);
+    }
+    void resize(int x, int y, int w, int h) override {
+        TPeered<Fl_Double_Window>::resize(x, y, w, h);
+        auto* peer = static_cast<TFormPeer*>(PeerOf(this));
+        if (!peer || peer->Resizing() || !shown()) return;
+        // The user moved or sized the window: the form follows.
+        peer->SetResizing(true);
+        Guarded([&] { peer->Form()->SetBounds(x, y, w, h); });
+        peer->SetResizing(false);
+    }
+
+private:
+    static void CloseCallback(Fl_Widget* w, void*) {
+        if (auto* peer = static_cast<TFormPeer*>(PeerOf(w))) Guarded([&] { peer->Form()->Close(); });
+    }
+};
+
+TFormPeer::TFormPeer(TCustomForm* Form) : TFltkPeer(Form) {
+    Fl_Group::current(nullptr);
+    auto* window = new TFormWindow(Form->Left(), Form->Top(), std::max(Form->Width(), 1),
+                                   std::max(Form->Height(), 1));
+    window->end();
+    window->clear_visible();
+    Fl_Group::current(nullptr);
+    FMenuBar = new Fl_Menu_Bar(0, 0, window->w(), 0);
+    FMenuBar->hide();
+    window->add(FMenuBar);
+    Attach(window);
+    BuildMenu();
+}
+
+TFormPeer::~TFormPeer() {
+    Fl::remove_timeout(MenuTimeout, this);
+    if (FWidget && FMenuBar) FWidget->as_group()->remove(FMenuBar);
+    delete FMenuBar;
+}
+
+void TFormPeer::SyncGeometry() {
+    Fl_Window* w = FWidget->as_window();
+    const TCustomForm* f = Form();
+    if (!FResizing && (w->x() != f->Left() || w->y() != f->Top() || w->w() != f->Width() ||
+                       w->h() != f->Height())) {
+        FResizing = true;
+        w->resize(f->Left(), f->Top(), std::max(f->Width(), 1), std::max(f->Height(), 1));
+        FResizing = false;
+    }
+    if (FMenuBar) FMenuBar->resize(0, 0, w->w(), f->MenuHeight());
+}
+
+void TFormPeer::SyncOwn() {
+    Fl_Window* w = FWidget->as_window();
+    TCustomForm* f = Form();
+    w->copy_label(f->Caption().c_str());
+    w->color(ToFl(f->Color()));
+    const bool fixed = f->BorderStyle() == bsDialog || f->BorderStyle() == bsSingle ||
+                       f->BorderStyle() == bsToolWindow;
+    if (fixed) w->size_range(f->Width(), f->Height(), f->Width(), f->Height());
+    else w->size_range(100, 50);
+    if (!w->shown()) w->border(f->BorderStyle() != bsNone);
+}
+
+void TFormPeer::SyncVisible() {
+    Fl_Window* w = FWidget->as_window();
+    TCustomForm* f = Form();
+    if (f->Visible() && !w->shown()) {
+        if (f->Modal()) w->set_modal();
+        else w->set_non_modal();
+        w->show();
+    } else if (!f->Visible() && w->shown()) {
+        w->hide();
+    }
+}
+
+void TFormPeer::ScheduleMenu() {
+    // Rebuilt from the message loop: a menu callback may be running now.
+    if (FMenuScheduled) return;
+    FMenuScheduled = true;
+    Fl::add_timeout(0.0, MenuTimeout, this);
+}
+
+void TFormPeer::MenuTimeout(void* data) {
+    auto* peer = static_cast<TFormPeer*>(data);
+    peer->FMenuScheduled = false;
+    peer->BuildMenu();
+}
+
+void TFormPeer::AddItems(TMenuItem* item, const std::string& path) {
+    std::vector<TMenuItem*> children;
+    for (int i = 0; i < item->Count(); ++i) children.push_back(item->Items(i));
+    for (size_t i = 0; i < children.size(); ++i) {
+        TMenuItem* child = children[i];
+        if (child->IsLine()) continue;
+        const std::string label = path + MenuLabel(child->Caption());
+        int flags = 0;
+        if (!child->Enabled()) flags |= FL_MENU_INACTIVE;
+        if (!child->Visible()) flags |= FL_MENU_INVISIBLE;
+        if (child->RadioItem()) flags |= FL_MENU_RADIO;
+        else if (child->Checked()) flags |= FL_MENU_TOGGLE;
+        if (child->Checked()) flags |= FL_MENU_VALUE;
+        if (i + 1 < children.size() && children[i + 1]->IsLine()) flags |= FL_MENU_DIVIDER;
+        if (child->Count() > 0) {
+            FMenuBar->add(label.c_str(), 0, nullptr, nullptr, flags | FL_SUBMENU);
+            AddItems(child, label + "/");
+        } else {
+            FMenuItems.push_back(child);
+            FMenuBar->add(label.c_str(), FltkShortcut(child->ShortCut()), MenuCallback, child, flags);
+        }
+    }
+}
+
+void TFormPeer::BuildMenu() {
+    if (!FMenuBar) return;
+    FMenuBar->clear();
+    FMenuItems.clear();
+    TMainMenu* menu = Form()->Menu();
+    if (menu) AddItems(menu->Items(), "");
+    if (Form()->MenuHeight() > 0) FMenuBar->show();
+    else FMenuBar->hide();
+    SyncGeometry();
+    FMenuBar->redraw();
+}
+
+void TFormPeer::MenuCallback(Fl_Widget* w, void* data) {
+    auto* peer = static_cast<TFormPeer*>(PeerOf(w->parent()));
+    auto* item = static_cast<TMenuItem*>(data);
+    if (!peer) return;
+    const auto& items = peer->FMenuItems;
+    if (std::find(items.begin(), items.end(), item) == items.end()) return;
+    peer->ScheduleMenu();  // FLTK toggled its own copy; the model decides
+    Guarded([&] { item->Click(); });
+}
+
+// ---- Views: child windows with their own X visual
+
+class TViewWindow final : public TPeered<Fl_Window> {
+public:
+    TViewWindow(int x, int y, int w, int h) : TPeered<Fl_Window>(x, y, w, h) {}
+
+    void show() override {
+        if (!shown()) MakeWindow();
+        TPeered<Fl_Window>::show();
+        if (TFltkPeer* peer = PeerOf(this); peer && shown())
+            if (auto* c = dynamic_cast<TWinControl*>(peer->Control()))
+                Guarded([&] { c->WindowCreated(); });
+    }
+    void hide() override {
+        if (TFltkPeer* peer = PeerOf(this); peer && shown())
+            if (auto* c = dynamic_cast<TWinControl*>(peer->Control()))
+                Guarded([&] { c->WindowDestroyed(); });
+        TPeered<Fl_Window>::hide();
+    }
+    void draw() override {
+        TFltkPeer* peer = PeerOf(this);
+        TControl* c = peer ? peer->Control() : nullptr;
+        if (!c || c->EraseBackground()) TPeered<Fl_Window>::draw();
+        if (c) Guarded([&] { c->PaintControl(); });
+    }
+
+private:
+    void MakeWindow() {
+        TFltkPeer* peer = PeerOf(this);
+        auto* c = peer ? dynamic_cast<TWinControl*>(peer->Control()) : nullptr;
+        const unsigned long visualId = c ? c->WindowVisualID() : 0;
+        if (visualId == 0) {
+            Fl_X::make_xid(this);
+            return;
+        }
+        XVisualInfo templ{};
+        templ.visualid = visualId;
+        int count = 0;
+        XVisualInfo* info = XGetVisualInfo(fl_display, VisualIDMask, &templ, &count);
+        if (!info || count < 1) {
+            if (info) XFree(info);
+            Fl_X::make_xid(this);
+            return;
+        }
+        // The colormap lives as long as the connection; one per visual is enough.
+        Colormap cmap = XCreateColormap(fl_display, RootWindow(fl_display, fl_screen),
+                                        info->visual, AllocNone);
+        Fl_X::make_xid(this, info, cmap);
+        XFree(info);
+    }
+};
+
+class TViewPeer final : public TFltkPeer {
+public:
+    explicit TViewPeer(TCustomControl* Control) : TFltkPeer(Control) {
+        Fl_Group::current(nullptr);
+        auto* w = new TViewWindow(0, 0, std::max(Control->Width(), 1), std::max(Control->Height(), 1));
+        w->end();
+        Attach(w);
+    }
+    ~TViewPeer() override {
+        if (FWidget) static_cast<Fl_Window*>(FWidget)->hide();
+    }
+    unsigned long NativeWindow() const override {
+        auto* w = static_cast<Fl_Window*>(FWidget);
+        return w && w->shown() ? fl_xid(w) : 0;
+    }
+    void CreateWindow() override {
+        // The X window exists once the form's window is shown; then this runs again.
+        auto* w = static_cast<Fl_Window*>(FWidget);
+        Fl_Window* top = w->top_window();
+        if (top && top != w && top->shown() && w->visible()) w->show();
+    }
+    void DestroyWindow() override { static_cast<Fl_Window*>(FWidget)->hide(); }
+    void Update() override {
+        auto* w = static_cast<Fl_Window*>(FWidget);
+        if (w->shown() && w->damage()) Fl::flush();
+    }
+
+protected:
+    void SyncOwn() override { FWidget->color(ToFl(FControl->Color())); }
+};
+
+// ---- Containers and standard controls
+
+class TGroupPeer final : public TFltkPeer {
+public:
+    explicit TGroupPeer(TWinControl* Control) : TFltkPeer(Control) {
+        Fl_Group::current(nullptr);
+        Attach(new TPeered<Fl_Group>(0, 0, Control->Width(), Control->Height()));
+    }
+
+protected:
+    void SyncOwn() override {
+        FWidget->color(ToFl(FControl->Color()));
+        auto* panel = dynamic_cast<TPanel*>(FControl);
+        if (!panel) {
+            FWidget->box(FL_FLAT_BOX);
+            return;
+        }
+        const TBevelCut outer = panel->BevelOuter();
+        FWidget->box(outer == bvRaised ? FL_THIN_UP_BOX
+                     : outer == bvLowered ? FL_THIN_DOWN_BOX : FL_FLAT_BOX);
+        SyncLabel(FWidget);
+        FWidget->align(FL_ALIGN_INSIDE | (panel->Alignment() == taLeftJustify ? FL_ALIGN_LEFT
+                                          : panel->Alignment() == taRightJustify ? FL_ALIGN_RIGHT
+                                                                                  : FL_ALIGN_CENTER));
+    }
+};
+
+class TButtonPeer final : public TFltkPeer {
+public:
+    explicit TButtonPeer(TControl* Control) : TFltkPeer(Control) {
+        Fl_Group::current(nullptr);
+        Fl_Widget* w = dynamic_cast<TCheckBox*>(Control)
+                           ? static_cast<Fl_Widget*>(new TPeered<Fl_Check_Button>(0, 0, 10, 10))
+                           : new TPeered<Fl_Button>(0, 0, 10, 10);
+        w->when(FL_WHEN_NEVER);  // clicks come from the forms layer's mouse dispatch
+        Attach(w);
+    }
+
+protected:
+    void SyncOwn() override {
+        SyncLabel(FWidget);
+        if (auto* check = dynamic_cast<TCheckBox*>(FControl)) {
+            static_cast<Fl_Button*>(FWidget)->value(check->Checked() ? 1 : 0);
+            FWidget->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+        } else {
+            FWidget->color(ToFl(FControl->Color()));
+            auto* b = static_cast<TButton*>(FControl);
+            FWidget->box(b->Default() ? FL_UP_BOX : FL_THIN_UP_BOX);
+        }
+    }
+};
+
+class TEditPeer final : public TFltkPeer {
+public:
+    explicit TEditPeer(TControl* Control) : TFltkPeer(Control) {
+        Fl_Group::current(nullptr);
+        Fl_Input* w = dynamic_cast<TMemo*>(Control)
+                          ? static_cast<Fl_Input*>(new TPeered<Fl_Multiline_Input>(0, 0, 10, 10))
+                          : new TPeered<Fl_Input>(0, 0, 10, 10);
+        w->when(FL_WHEN_CHANGED);
+        w->callback(Changed);
+        Attach(w);
+    }
+    bool Editing() const override { return true; }
+
+protected:
+    void SyncOwn() override {
+        auto* input = static_cast<Fl_Input*>(FWidget);
+        input->color(ToFl(FControl->Color()));
+        input->textfont(FontOf(FControl->Font()));
+        input->textsize(SizeOf(FControl->Font()));
+        std::string text;
+        if (auto* memo = dynamic_cast<TMemo*>(FControl)) {
+            text = LfText(memo->Lines()->Text());
+            input->readonly(memo->ReadOnly() ? 1 : 0);
+        } else {
+            auto* edit = static_cast<TEdit*>(FControl);
+            text = edit->Text();
+            input->readonly(edit->ReadOnly() ? 1 : 0);
+            input->maximum_size(edit->MaxLength() > 0 ? edit->MaxLength() : 32767);
+        }
+        if (text != input->value()) input->value(text.c_str());
+    }
+
+private:
+    static void Changed(Fl_Widget* w, void*) {
+        TFltkPeer* peer = PeerOf(w);
+        if (!peer) return;
+        const std::string value = static_cast<Fl_Input*>(w)->value();
+        Guarded([&] {
+            if (auto* memo = dynamic_cast<TMemo*>(peer->Control())) memo->Lines()->SetText(value);
+            else peer->Control()->SetText(value);
+        });
+    }
+};
+
+class TComboPeer final : public TFltkPeer {
+public:
+    explicit TComboPeer(TComboBox* Control) : TFltkPeer(Control) {
+        Fl_Group::current(nullptr);
+        auto* w = new TPeered<Fl_Input_Choice>(0, 0, 10, 10);
+        w->when(FL_WHEN_CHANGED);
+        w->callback(Changed);
+        Attach(w);
+    }
+    bool Editing() const override { return true; }
+
+protected:
+    void SyncOwn() override {
+        auto* combo = static_cast<TComboBox*>(FControl);
+        auto* w = static_cast<Fl_Input_Choice*>(FWidget);
+        std::vector<std::string> items;
+        for (int i = 0; i < combo->Items()->Count(); ++i) items.push_back(combo->Items()->Strings(i));
+        if (items != FItems) {
+            FItems = items;
+            w->clear();
+            for (const std::string& s : items) w->add(MenuLabel(s).c_str());
+        }
+        w->input()->readonly(combo->Style() == csDropDownList ? 1 : 0);
+        w->input()->color(ToFl(combo->Color()));
+        if (combo->Text() != w->value()) w->value(combo->Text().c_str());
+    }
+
+private:
+    static void Changed(Fl_Widget* w, void*) {
+        TFltkPeer* peer = PeerOf(w);
+        if (!peer) return;
+        const std::string value = static_cast<Fl_Input_Choice*>(w)->value();
+        Guarded([&] { static_cast<TComboBox*>(peer->Control())->EditText(value); });
+    }
+    std::vector<std::string> FItems;
+};
+
+class TTrackBarPeer final : public TFltkPeer {
+public:
+    explicit TTrackBarPeer(TTrackBar* Control) : TFltkPeer(Control) {
+        Fl_Group::current(nullptr);
+        auto* w = new TPeered<Fl_Slider>(0, 0, 10, 10);
+        w->step(1);
+        w->when(FL_WHEN_CHANGED);
+        w->callback(Changed);
+        Attach(w);
+    }
+
+protected:
+    void SyncOwn() override {
+        auto* bar = static_cast<TTrackBar*>(FControl);
+        auto* w = static_cast<Fl_Slider*>(FWidget);
+        w->type(bar->Orientation() == trVertical ? FL_VERT_NICE_SLIDER : FL_HOR_NICE_SLIDER);
+        w->bounds(bar->Min(), bar->Max());
+        w->value(bar->Position());
+        w->color(ToFl(bar->Color()));
+    }
+
+private:
+    static void Changed(Fl_Widget* w, void*) {
+        TFltkPeer* peer = PeerOf(w);
+        if (!peer) return;
+        const double v = static_cast<Fl_Slider*>(w)->value();
+        Guarded([&] {
+            static_cast<TTrackBar*>(peer->Control())
+                ->SetPosition(static_cast<int>(std::lround(std::clamp(v, -2e9, 2e9))));
+        });
+    }
+};
+
+class TProgressPeer final : public TFltkPeer {
+public:
+    explicit TProgressPeer(TProgressBar* Control) : TFltkPeer(Control) {
+        Fl_Group::current(nullptr);
+        auto* w = new TPeered<Fl_Progress>(0, 0, 10, 10);
+        w->selection_color(fl_rgb_color(0, 120, 215));
+        Attach(w);
+    }
+
+protected:
+    void SyncOwn() override {
+        auto* bar = static_cast<TProgressBar*>(FControl);
+        auto* w = static_cast<Fl_Progress*>(FWidget);
+        w->minimum(static_cast<float>(bar->Min()));
+        w->maximum(static_cast<float>(bar->Max()));
+        w->value(static_cast<float>(bar->Position()));
+    }
+};
+
+// Up-down buttons and every graphic control draw themselves.
+class TDrawnWidget final : public TPeered<Fl_Widget> {
+public:
+    TDrawnWidget() : TPeered<Fl_Widget>(0, 0, 10, 10) {}
+
+    int handle(int e) override {
+        TFltkPeer* peer = PeerOf(this);
+        auto* updown = peer ? dynamic_cast<TUpDown*>(peer->Control()) : nullptr;
+        if (updown && e == FL_PUSH) {
+            const bool first = updown->Orientation() == udVertical ? Fl::event_y() < y() + h() / 2
+                                                                    : Fl::event_x() >= x() + w() / 2;
+            Guarded([&] { updown->ClickButton(first ? btNext : btPrev); });
+            return 1;
+        }
+        return TPeered<Fl_Widget>::handle(e);
+    }
+
+    void draw() override {
+        TFltkPeer* peer = PeerOf(this);
+        TControl* c = peer ? peer->Control() : nullptr;
+        if (!c) return;
+        fl_push_clip(x(), y(), w(), h());
+        Guarded([&] { Draw(c); });
+        fl_pop_clip();
+    }
+
+private:
+    void Draw(TControl* c) {
+        if (auto* label = dynamic_cast<TLabel*>(c)) DrawLabel(label);
+        else if (auto* bevel = dynamic_cast<TBevel*>(c)) DrawBevel(bevel);
+        else if (auto* shape = dynamic_cast<TShape*>(c)) DrawShape(shape);
+        else if (auto* image = dynamic_cast<TImage*>(c)) DrawImage(image);
+        else if (auto* updown = dynamic_cast<TUpDown*>(c)) DrawUpDown(updown);
+        else c->PaintControl();
+    }
+    void DrawLabel(TLabel* label) {
+        if (!label->Transparent()) fl_rectf(x(), y(), w(), h(), ToFl(label->Color()));
+        TFont* font = label->Font();
+        fl_font(FontOf(font), SizeOf(font));
+        fl_color(ToFl(font->Color()));
+        Fl_Align align = FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_CLIP;
+        align |= label->Alignment() == taCenter ? 0
+                 : label->Alignment() == taRightJustify ? FL_ALIGN_RIGHT : FL_ALIGN_LEFT;
+        if (label->WordWrap()) align |= FL_ALIGN_WRAP;
+        fl_draw(label->Caption().c_str(), x(), y(), w(), h(), align);
+        if (font->Style().Contains(fsUnderline)) {
+            int tw = 0, th = 0;
+            fl_measure(label->Caption().c_str(), tw, th);
+            const int base = y() + fl_height() - fl_descent() + 1;
+            fl_line(x(), base, x() + std::min(tw, w()), base);
+        }
+    }
+    void DrawBevel(TBevel* bevel) {
+        const Fl_Color dark = fl_rgb_color(160, 160, 160), light = FL_WHITE;
+        const Fl_Color first = bevel->Style() == bsLowered ? dark : light;
+        const Fl_Color second = bevel->Style() == bsLowered ? light : dark;
+        const int r = x() + w() - 1, b = y() + h() - 1;
+        auto pair = [&](int x1, int y1, int x2, int y2, int dx, int dy) {
+            fl_color(first);
+            fl_line(x1, y1, x2, y2);
+            fl_color(second);
+            fl_line(x1 + dx, y1 + dy, x2 + dx, y2 + dy);
+        };
+        switch (bevel->Shape()) {
+        case bsTopLine: pair(x(), y(), r, y(), 0, 1); break;
+        case bsBottomLine: pair(x(), b - 1, r, b - 1, 0, 1); break;
+        case bsLeftLine: pair(x(), y(), x(), b, 1, 0); break;
+        case bsRightLine: pair(r - 1, y(), r - 1, b, 1, 0); break;
+        case bsSpacer: break;
+        default:
+            fl_color(first);
+            fl_rect(x(), y(), w() - 1, h() - 1);
+            fl_color(second);
+            fl_rect(x() + 1, y() + 1, w() - 1, h() - 1);
+            break;
+        }
+    }
+    void DrawShape(TShape* shape) {
+        int sx = x(), sy = y(), sw = w(), sh = h();
+        const TShapeType type = shape->Shape();
+        if (type == stSquare || type == stRoundSquare || type == stCircle) {
+            const int side = std::min(sw, sh);
+            sx += (sw - side) / 2;
+            sy += (sh - side) / 2;
+            sw = sh = side;
+        }
+        const bool round = type == stEllipse || type == stCircle;
+        if (shape->Brush()->Style() != bsClear) {
+            fl_color(ToFl(shape->Brush()->Color()));
+            if (round) fl_pie(sx, sy, sw, sh, 0, 360);
+            else fl_rectf(sx, sy, sw, sh);
+        }
+        if (shape->Pen()->Style() != psClear) {
+            fl_color(ToFl(shape->Pen()->Color()));
+            fl_line_style(FL_SOLID, shape->Pen()->Width());
+            if (round) fl_arc(sx, sy, sw, sh, 0, 360);
+            else fl_rect(sx, sy, sw, sh);
+            fl_line_style(0);
+        }
+    }
+    void DrawImage(TImage* image) {
+        TPicture* picture = image->Picture();
+        if (picture->Width() <= 0 || picture->Height() <= 0) return;
+        TBitmap* bitmap = picture->Bitmap();
+        const TRect dest = image->DestRect();
+        const int dw = dest.Width(), dh = dest.Height();
+        if (dw <= 0 || dh <= 0) return;
+        // Nearest-pixel scaling into one RGB buffer, then one draw.
+        std::vector<unsigned char> rgb(static_cast<size_t>(dw) * static_cast<size_t>(dh) * 3);
+        const int pw = bitmap->Width(), ph = bitmap->Height();
+        for (int row = 0; row < dh; ++row) {
+            const int sy = static_cast<int>(int64_t(row) * ph / dh);
+            for (int col = 0; col < dw; ++col) {
+                const int sx = static_cast<int>(int64_t(col) * pw / dw);
+                const TColor c = bitmap->GetPixel(sx, sy);
+                unsigned char* p = &rgb[(static_cast<size_t>(row) * dw + col) * 3];
+                p[0] = GetRValue(c);
+                p[1] = GetGValue(c);
+                p[2] = GetBValue(c);
+            }
+        }
+        fl_draw_image(rgb.data(), x() + dest.Left, y() + dest.Top, dw, dh, 3);
+    }
+    void DrawUpDown(TUpDown* updown) {
+        const bool vertical = updown->Orientation() == udVertical;
+        const int hw = vertical ? w() : w() / 2, hh = vertical ? h() / 2 : h();
+        fl_draw_box(FL_THIN_UP_BOX, x(), y(), hw, hh, FL_BACKGROUND_COLOR);
+        fl_draw_box(FL_THIN_UP_BOX, vertical ? x() : x() + hw, vertical ? y() + hh : y(),
+                    vertical ? w() : w() - hw, vertical ? h() - hh : h(), FL_BACKGROUND_COLOR);
+        fl_color(FL_FOREGROUND_COLOR);
+        fl_draw(vertical ? "@-18>" : "@-1<", x(), y(), hw, hh, FL_ALIGN_CENTER);
+        fl_draw(vertical ? "@-12>" : "@-1>", vertical ? x() : x() + hw, vertical ? y() + hh : y(),
+                vertical ? w() : w() - hw, vertical ? h() - hh : h(), FL_ALIGN_CENTER);
+    }
+};
+
+class TDrawnPeer final : public TFltkPeer {
+public:
+    explicit TDrawnPeer(TControl* Control) : TFltkPeer(Control) {
+        Fl_Group::current(nullptr);
+        Attach(new TDrawnWidget());
+    }
+
+protected:
+    void SyncOwn() override {
+        auto* label = dynamic_cast<TLabel*>(FControl);
+        if (label && label->AutoSize() && !label->WordWrap()) {
+            fl_font(FontOf(label->Font()), SizeOf(label->Font()));
+            int tw = 0, th = 0;
+            fl_measure(label->Caption().c_str(), tw, th, 0);
+            if (tw != label->Width() || th != label->Height())
+                label->SetBounds(label->Left(), label->Top(), tw, th);
+        }
+        Invalidate();
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// The back end
+
+class TFltkBackend final : public TBackend {
+public:
+    TFltkBackend() {
+        fl_open_display();
+        Fl::visual(FL_RGB);
+        Fl::event_dispatch(Dispatch);
+    }
+    ~TFltkBackend() override {
+        Fl::event_dispatch(nullptr);
+        Fl::remove_timeout(RunPosted, this);
+    }
+
+    bool IsHeadless() const override { return false; }
+
+    std::unique_ptr<TControlPeer> CreatePeer(TControl* c) override {
+        if (auto* form = dynamic_cast<TCustomForm*>(c)) return std::make_unique<TFormPeer>(form);
+        if (auto* combo = dynamic_cast<TComboBox*>(c)) return std::make_unique<TComboPeer>(combo);
+        if (auto* bar = dynamic_cast<TTrackBar*>(c)) return std::make_unique<TTrackBarPeer>(bar);
+        if (auto* bar = dynamic_cast<TProgressBar*>(c)) return std::make_unique<TProgressPeer>(bar);
+        if (dynamic_cast<TButton*>(c) || dynamic_cast<TCheckBox*>(c))
+            return std::make_unique<TButtonPeer>(c);
+        if (dynamic_cast<TEdit*>(c) || dynamic_cast<TMemo*>(c)) return std::make_unique<TEditPeer>(c);
+        if (dynamic_cast<TUpDown*>(c)) return std::make_unique<TDrawnPeer>(c);
+        if (OwnsWindow(c)) return std::make_unique<TViewPeer>(static_cast<TCustomControl*>(c));
+        if (auto* win = dynamic_cast<TWinControl*>(c)) return std::make_unique<TGroupPeer>(win);
+        return std::make_unique<TDrawnPeer>(c);
+    }
+
+    bool ProcessMessage() override {
+        const bool pending = Fl::ready() != 0;
+        Fl::check();
+        return pending;
+    }
+    void WaitMessage() override { Fl::wait(1e20); }
+    bool HasMessages() const override { return Fl::ready() != 0; }
+
+    void PostAction(std::function<void()> Action) override {
+        FActions.push_back(std::move(Action));
+        Fl::add_timeout(0.0, RunPosted, this);
+    }
+
+    int MessageBox(const std::string& Text, const std::string& Caption, int Flags) override {
+        fl_message_title(Caption.c_str());
+        const int buttons = Flags & 0xF;
+        const char* text = Text.c_str();
+        switch (buttons) {
+        case MB_OKCANCEL: return fl_choice("%s", fl_cancel, fl_ok, nullptr, text) == 1 ? IDOK : IDCANCEL;
+        case MB_YESNO: return fl_choice("%s", fl_no, fl_yes, nullptr, text) == 1 ? IDYES : IDNO;
+        case MB_YESNOCANCEL: {
+            const int r = fl_choice("%s", fl_cancel, fl_yes, fl_no, text);
+            return r == 1 ? IDYES : r == 2 ? IDNO : IDCANCEL;
+        }
+        case MB_RETRYCANCEL:
+            return fl_choice("%s", fl_cancel, "Retry", nullptr, text) == 1 ? IDRETRY : IDCANCEL;
+        case MB_ABORTRETRYIGNORE: {
+            const int r = fl_choice("%s", "Abort", "Retry", "Ignore", text);
+            return r == 1 ? IDRETRY : r == 2 ? IDIGNORE : IDABORT;
+        }
+        default:
+            if ((Flags & 0xF0) == MB_ICONERROR || (Flags & 0xF0) == MB_ICONWARNING) fl_alert("%s", text);
+            else fl_message("%s", text);
+            return IDOK;
+        }
+    }
+
+    bool ExecuteFileDialog(TOpenDialog* Dialog, bool Save) override {
+        Fl_Native_File_Chooser chooser;
+        chooser.type(Save ? Fl_Native_File_Chooser::BROWSE_SAVE_FILE
+                          : Fl_Native_File_Chooser::BROWSE_FILE);
+        if (!Dialog->Title().empty()) chooser.title(Dialog->Title().c_str());
+        std::string filter;
+        for (const TFilterEntry& e : ParseFilter(Dialog->Filter())) {
+            std::string patterns;
+            for (const std::string& p : e.Patterns) patterns += (patterns.empty() ? "" : ",") + p;
+            if (!filter.empty()) filter += "\n";
+            filter += e.Description + "\t" + (e.Patterns.size() > 1 ? "{" + patterns + "}" : patterns);
+        }
+        if (!filter.empty()) {
+            chooser.filter(filter.c_str());
+            chooser.filter_value(std::max(Dialog->FilterIndex() - 1, 0));
+        }
+        if (!Dialog->InitialDir().empty()) chooser.directory(Dialog->InitialDir().c_str());
+        if (!Dialog->FileName().empty()) chooser.preset_file(Dialog->FileName().c_str());
+        if (Save && Dialog->Options().Contains(ofOverwritePrompt))
+            chooser.options(Fl_Native_File_Chooser::SAVEAS_CONFIRM);
+        if (chooser.show() != 0 || !chooser.filename() || !*chooser.filename()) return false;
+        Dialog->SetFileName(Dialog->WithDefaultExt(chooser.filename()));
+        Dialog->SetFilterIndex(chooser.filter_value() + 1);
+        return true;
+    }
+
+    bool ExecuteColorDialog(TColorDialog* Dialog) override {
+        const TColor rgb = ColorToRGB(Dialog->Color());
+        uchar r = GetRValue(rgb), g = GetGValue(rgb), b = GetBValue(rgb);
+        if (!fl_color_chooser("Color", r, g, b)) return false;
+        Dialog->SetColor(RGB(r, g, b));
+        return true;
+    }
+
+    int ScreenWidth() const override { return Fl::w(); }
+    int ScreenHeight() const override { return Fl::h(); }
+
+    void SetScreenCursor(TCursor Cursor) override {
+        for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+            w->cursor(CursorOf(Cursor));
+        Fl::flush();
+    }
+
+    void MenuChanged(TCustomForm* Form) override {
+        if (auto* peer = dynamic_cast<TFormPeer*>(Form->Peer())) peer->ScheduleMenu();
+    }
+
+private:
+    static void RunPosted(void* data) {
+        auto* self = static_cast<TFltkBackend*>(data);
+        if (self->FActions.empty()) return;
+        std::function<void()> action = std::move(self->FActions.front());
+        self->FActions.pop_front();
+        Guarded(action);
+    }
+
+    // Keys go through the forms layer first (menu shortcuts, dialog keys, KeyPreview, the
+    // focused control); text-editing widgets then get what is left.
+    static int Dispatch(int event, Fl_Window* window) {
+        if ((event != FL_KEYDOWN && event != FL_KEYUP) || !window) return Fl::handle_(event, window);
+        auto* formPeer = dynamic_cast<TFormPeer*>(PeerOf(window->top_window()));
+        if (!formPeer) return Fl::handle_(event, window);
+        TCustomForm* form = formPeer->Form();
+        TWinControl* target = form->ActiveControl() ? form->ActiveControl() : form;
+        auto* targetPeer = dynamic_cast<TFltkPeer*>(target->Peer());
+        const bool editing = targetPeer && targetPeer->Editing();
+        const uint16_t vk = VkFromFltk(Fl::event_key());
+        const TShiftState shift = ShiftFromFltk(Fl::event_state());
+        const std::string text = Fl::event_text() ? Fl::event_text() : "";
+        int result = 1;
+        Guarded([&] {
+            if (event == FL_KEYUP) {
+                if (vk) SendKeyUp(target, vk, shift);
+                if (editing) result = Fl::handle_(event, window);
+                return;
+            }
+            if (vk && SendKeyDown(target, vk, shift)) return;
+            if (editing || shift.Contains(ssAlt)) result = Fl::handle_(event, window);
+            if (text.size() == 1 && !shift.Contains(ssCtrl) && !shift.Contains(ssAlt))
+                SendKeyPress(target, text[0]);
+        });
+        return result;
+    }
+
+    std::deque<std::function<void()>> FActions;
+};
+
+} // namespace
+
+std::unique_ptr<TBackend> CreateFltkBackend() { return std::make_unique<TFltkBackend>(); }
+
+} // namespace vcl

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "forms/Backend.h"
+#include "forms/ComCtrls.h"
+#include "forms/Forms.h"
+#include "forms/Menus.h"
+#include "forms/StdCtrls.h"
+
+using namespace vcl;
+
+namespace {
+
+// A control that, like the 3D view, takes every key itself.
+class TKeyHungry : public TCustomControl {
+public:
+    using TCustomControl::TCustomControl;
+    std::vector<uint16_t> keys;
+
+protected:
+    bool WantsKey(uint16_t, TShiftState) const override { return true; }
+    void KeyDown(uint16_t& Key, TShiftState Shift) override {
+        keys.push_back(Key);
+        TCustomControl::KeyDown(Key, Shift);
+    }
+};
+
+struct InputForm {
+    TForm* form = new TForm(nullptr);
+    TKeyHungry* view = new TKeyHungry(form);
+    TEdit* edit = new TEdit(form);
+    TButton* ok = new TButton(form);
+    TButton* cancel = new TButton(form);
+    std::vector<std::string> log;
+
+    InputForm() {
+        for (TControl* c : std::initializer_list<TControl*>{view, edit, ok, cancel})
+            c->SetParent(form);
+        ok->SetDefault(true);
+        cancel->SetCancel(true);
+        ok->OnClick = [this](TObject*) { log.push_back("ok"); };
+        cancel->OnClick = [this](TObject*) { log.push_back("cancel"); };
+        form->OnKeyDown = [this](TObject*, uint16_t& key, TShiftState) {
+            log.push_back("form " + std::to_string(key));
+            if (key == 'X') key = 0;
+        };
+        view->OnKeyDown = [this](TObject*, uint16_t& key, TShiftState) {
+            log.push_back("view " + std::to_string(key));
+        };
+        edit->OnKeyDown = [this](TObject*, uint16_t& key, TShiftState) {
+            log.push_back("edit " + std::to_string(key));
+        };
+        form->Show();
+    }
+    ~InputForm() { form->Free(); }
+};
+
+} // namespace
+
+TEST(FormsInput, KeyPreviewLetsTheFormSeeKeysFirst) {
+    InputForm f;
+    f.form->SetKeyPreview(true);
+    SendKeyDown(f.view, 'A', {});
+    SendKeyDown(f.view, 'X', {});  // the form swallows it
+    EXPECT_EQ(f.log, (std::vector<std::string>{"form 65", "view 65", "form 88"}));
+
+    f.log.clear();
+    f.form->SetKeyPreview(false);
+    SendKeyDown(f.view, 'X', {});
+    EXPECT_EQ(f.log, (std::vector<std::string>{"view 88"}));
+}
+
+TEST(FormsInput, ReturnAndEscapeActAsDialogKeysUnlessTheControlWantsThem) {
+    InputForm f;
+    SendKeyDown(f.edit, VK_RETURN, {});
+    SendKeyDown(f.edit, VK_ESCAPE, {});
+    EXPECT_EQ(f.log, (std::vector<std::string>{"ok", "cancel"}));
+
+    // A view takes Return, Escape and Tab like any key: they reach its handler.
+    f.log.clear();
+    f.form->SetKeyPreview(true);
+    SendKeyDown(f.view, VK_RETURN, {});
+    SendKeyDown(f.view, VK_TAB, {});
+    EXPECT_EQ(f.log, (std::vector<std::string>{"form 13", "view 13", "form 9", "view 9"}));
+    EXPECT_EQ(f.view->keys, (std::vector<uint16_t>{VK_RETURN, VK_TAB}));
+}
+
+TEST(FormsInput, TabMovesTheFocusInTabOrder) {
+    InputForm f;
+    std::vector<std::string> focus;
+    f.edit->SetTabOrder(2);
+    f.ok->SetTabOrder(0);
+    f.cancel->SetTabOrder(1);
+    for (TWinControl* c : std::initializer_list<TWinControl*>{f.edit, f.ok, f.cancel}) {
+        c->OnEnter = [&focus, c](TObject*) { focus.push_back("enter " + c->ClassName()); };
+        c->OnExit = [&focus, c](TObject*) { focus.push_back("exit " + c->ClassName()); };
+    }
+    f.ok->SetFocus();
+    EXPECT_TRUE(f.ok->Focused());
+    focus.clear();
+    SendKeyDown(f.ok, VK_TAB, {});
+    SendKeyDown(f.cancel, VK_TAB, {});
+    SendKeyDown(f.edit, VK_TAB, TShiftState{ssShift});
+    EXPECT_EQ(focus, (std::vector<std::string>{"exit TButton", "enter TButton", "exit TButton",
+                                               "enter TEdit", "exit TEdit", "enter TButton"}));
+    EXPECT_TRUE(f.cancel->Focused());
+}
+
+TEST(FormsInput, MenuShortcutsComeFirstAndSkipDisabledItems) {
+    InputForm f;
+    f.form->SetKeyPreview(true);
+    auto* menu = new TMainMenu(f.form);
+    auto* file = new TMenuItem(f.form);
+    auto* save = new TMenuItem(f.form);
+    menu->Items()->Add(file);
+    file->Add(save);
+    save->SetShortCut(ShortCut('S', TShiftState{ssCtrl}));
+    save->OnClick = [&f](TObject*) { f.log.push_back("save"); };
+    f.form->SetMenu(menu);
+
+    EXPECT_TRUE(SendKeyDown(f.view, 'S', TShiftState{ssCtrl}));
+    file->SetEnabled(false);  // a disabled parent hides the item's shortcut
+    EXPECT_FALSE(SendKeyDown(f.view, 'S', TShiftState{ssCtrl}));
+    EXPECT_EQ(f.log, (std::vector<std::string>{"save", "form 83", "view 83"}));
+}
+
+TEST(FormsInput, MouseClicksNeedPressAndReleaseInside) {
+    InputForm f;
+    std::vector<std::string> events;
+    f.ok->OnMouseDown = [&](TObject*, TMouseButton b, TShiftState s, int x, int y) {
+        events.push_back("down " + std::to_string(b) + " " + std::to_string(x) + "," +
+                         std::to_string(y) + (s.Contains(ssShift) ? " shift" : ""));
+    };
+    f.ok->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int, int) { events.push_back("up"); };
+    f.ok->OnClick = [&](TObject*) { events.push_back("click"); };
+
+    SendMouseDown(f.ok, mbLeft, TShiftState{ssShift}, 3, 4);
+    SendMouseUp(f.ok, mbLeft, {}, 3, 4);
+    SendMouseDown(f.ok, mbLeft, {}, 3, 4);
+    SendMouseUp(f.ok, mbLeft, {}, 300, 4);  // released outside: no click
+    SendMouseUp(f.ok, mbLeft, {}, 3, 4);    // no press before: no click
+    SendMouseDown(f.ok, mbRight, {}, 1, 1);
+    SendMouseUp(f.ok, mbRight, {}, 1, 1);   // right button: no click
+    EXPECT_EQ(events, (std::vector<std::string>{"down 0 3,4 shift", "up", "click", "down 0 3,4",
+                                                "up", "up", "down 1 1,1", "up"}));
+    EXPECT_TRUE(f.ok->Focused());  // a press focuses a control with a tab stop
+
+    events.clear();
+    f.ok->SetEnabled(false);
+    SendMouseDown(f.ok, mbLeft, {}, 3, 4);
+    SendMouseUp(f.ok, mbLeft, {}, 3, 4);
+    EXPECT_TRUE(events.empty());
+}
+
+TEST(FormsInput, ControlsChangeTheirValuesFromInput) {
+    InputForm f;
+    auto* check = new TCheckBox(f.form);
+    check->SetParent(f.form);
+    int clicks = 0;
+    check->OnClick = [&](TObject*) { ++clicks; };
+    SendMouseDown(check, mbLeft, {}, 1, 1);
+    SendMouseUp(check, mbLeft, {}, 1, 1);
+    EXPECT_TRUE(check->Checked());
+    check->SetChecked(false);  // from code too, as the class library does
+    EXPECT_EQ(clicks, 2);
+
+    auto* edit = new TEdit(f.form);
+    edit->SetParent(f.form);
+    auto* updown = new TUpDown(f.form);
+    updown->SetParent(f.form);
+    edit->SetBounds(10, 10, 100, 21);
+    updown->SetMin(0);
+    updown->SetMax(4);
+    updown->SetWrap(true);
+    updown->SetAssociate(edit);
+    EXPECT_EQ(edit->Width(), 100 - updown->Width());
+    EXPECT_EQ(updown->Left(), edit->Left() + edit->Width());
+    std::vector<int> seen;
+    updown->OnClick = [&](TObject*, TUDBtnType) { seen.push_back(updown->Position()); };
+    for (int i = 0; i < 5; ++i) updown->ClickButton(btNext);
+    updown->ClickButton(btPrev);
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 0, 4}));
+    EXPECT_EQ(edit->Text(), "4");
+    updown->SetWrap(false);
+    updown->ClickButton(btNext);
+    EXPECT_EQ(updown->Position(), 4);
+}

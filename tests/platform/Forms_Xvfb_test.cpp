@@ -1,0 +1,230 @@
+// The FLTK back end on a private Xvfb server: a form with a button in a real window, clicked
+// through X events, and a view-like child window with its own visual.
+//
+// The back end is chosen once per process and the test process runs headless, so the test
+// starts Xvfb and runs itself again in a child process on that server (ZYN_FORMS_XVFB_CHILD
+// set). Skips when Xvfb is not installed.
+#include <gtest/gtest.h>
+
+#include "forms/Backend.h"
+#include "forms/Forms.h"
+#include "forms/StdCtrls.h"
+
+// After the forms headers: Xlib defines macros (KeyPress, None, Bool) that clash with names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+using namespace vcl;
+
+namespace {
+
+constexpr const char* kXvfb = "/usr/bin/Xvfb";
+constexpr const char* kChildVar = "ZYN_FORMS_XVFB_CHILD";
+// Bounds that only guard against a hang.
+constexpr int kStartLimitMs = 20000;
+constexpr int kChildLimitMs = 120000;
+
+class TProcess {
+public:
+    bool Start(const std::vector<std::string>& args, char** env,
+               const posix_spawn_file_actions_t* actions = nullptr) {
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        return posix_spawn(&pid_, argv[0], actions, nullptr, argv.data(), env) == 0;
+    }
+    // The exit code, or -1 when it had not ended within the limit (then it is killed).
+    int Wait(int limitMs) {
+        for (int waited = 0; pid_ > 0; waited += 20) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = 0;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            if (waited >= limitMs) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        Stop();
+        return -1;
+    }
+    void Stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+    ~TProcess() { Stop(); }
+
+private:
+    pid_t pid_ = 0;
+};
+
+// Starts Xvfb on a display number it picks itself; returns ":N", or "" on failure.
+std::string StartXvfb(TProcess& server) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const bool started = server.Start({kXvfb, "-displayfd", std::to_string(fds[1]), "-screen",
+                                       "0", "640x480x24", "-nolisten", "tcp"},
+                                      environ, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (started && poll(&p, 1, kStartLimitMs) > 0) {
+        char c = 0;
+        if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+        number += c;
+    }
+    close(fds[0]);
+    return number.empty() ? std::string() : ":" + number;
+}
+
+// Runs the message loop until Done holds; false when it never did (a bounded number of turns).
+bool PumpUntil(const std::function<bool()>& Done) {
+    for (int i = 0; i < 400; ++i) {
+        if (Done()) return true;
+        Application->ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return Done();
+}
+
+class TProbeView : public TCustomControl {
+public:
+    using TCustomControl::TCustomControl;
+    unsigned long visual = 0;
+    int created = 0, destroyed = 0, paints = 0;
+    unsigned long xid = 0;
+    unsigned long WindowVisualID() const override { return visual; }
+    bool EraseBackground() const override { return false; }
+
+protected:
+    void CreateWnd() override {
+        TCustomControl::CreateWnd();
+        ++created;
+        xid = NativeWindow();
+    }
+    void DestroyWnd() override {
+        ++destroyed;
+        TCustomControl::DestroyWnd();
+    }
+    void Paint() override { ++paints; }
+};
+
+void SendButton(Display* x, Window w, int type, int px, int py) {
+    XEvent e{};
+    e.xbutton.type = type;
+    e.xbutton.display = x;
+    e.xbutton.window = w;
+    e.xbutton.root = DefaultRootWindow(x);
+    e.xbutton.x = px;
+    e.xbutton.y = py;
+    e.xbutton.button = Button1;
+    e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+    e.xbutton.same_screen = True;
+    XSendEvent(x, w, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+    XFlush(x);
+}
+
+void RunOnDisplay() {
+    ASSERT_FALSE(Backend().IsHeadless());
+    Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+
+    auto* form = new TForm(nullptr);
+    form->SetBounds(20, 20, 300, 200);
+    form->SetCaption("Click test");
+    auto* button = new TButton(form);
+    button->SetParent(form);
+    button->SetBounds(10, 10, 100, 30);
+    button->SetCaption("Press");
+    int clicks = 0;
+    button->OnClick = [&](TObject*) {
+        ++clicks;
+        form->Close();
+    };
+    auto* view = new TProbeView(form);
+    view->visual = XVisualIDFromVisual(DefaultVisual(x, DefaultScreen(x)));
+    view->SetParent(form);
+    view->SetBounds(150, 10, 120, 100);
+
+    form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return view->created == 1; }));
+    EXPECT_NE(view->xid, 0u);
+    XWindowAttributes attrs{};
+    ASSERT_TRUE(XGetWindowAttributes(x, view->xid, &attrs));
+    EXPECT_EQ(XVisualIDFromVisual(attrs.visual), view->visual);
+    view->Invalidate();
+    EXPECT_TRUE(PumpUntil([&] { return view->paints > 0; }));
+
+    // The button's window is the form's: press and release over the button's middle.
+    Window formWindow = 0;
+    for (Window w = view->xid;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        ASSERT_TRUE(XQueryTree(x, w, &root, &parent, &children, &count));
+        if (children) XFree(children);
+        formWindow = parent;
+        break;
+    }
+    SendButton(x, formWindow, ButtonPress, 60, 25);
+    SendButton(x, formWindow, ButtonRelease, 60, 25);
+    EXPECT_TRUE(PumpUntil([&] { return clicks == 1; }));
+    EXPECT_TRUE(PumpUntil([&] { return !form->Visible(); }));
+    EXPECT_EQ(view->destroyed, 1);  // hiding the form took the view's window with it
+
+    form->Free();
+    Application->ProcessMessages();
+    XCloseDisplay(x);
+}
+
+} // namespace
+
+TEST(FormsXvfb, ShowsAFormAndClicksItsButtonInARealWindow) {
+    if (std::getenv(kChildVar)) return RunOnDisplay();
+    if (access(kXvfb, X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
+
+    TProcess server;
+    const std::string display = StartXvfb(server);
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+
+    // The X and font libraries keep caches for the process: the child uses the suite's leak
+    // suppressions even when ctest runs without them.
+    std::vector<std::string> env = {"DISPLAY=" + display, std::string(kChildVar) + "=1",
+                                    std::string("LSAN_OPTIONS=suppressions=") + ZYN_FIXTURES_DIR +
+                                        "/../lsan.supp:print_suppressions=0"};
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "ZYN_HEADLESS=", 13) != 0 &&
+            std::strncmp(*e, "LSAN_OPTIONS=", 13) != 0)
+            env.push_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    TProcess child;
+    ASSERT_TRUE(child.Start({"/proc/self/exe",
+                             "--gtest_filter=FormsXvfb.ShowsAFormAndClicksItsButtonInARealWindow"},
+                            envp.data()));
+    EXPECT_EQ(child.Wait(kChildLimitMs), 0) << "the windowed checks failed in the child; see its output";
+}
