@@ -10,6 +10,8 @@
 #include "Zynlight.h"
 #include "Zynmat.h"
 #include "Zynobj.h"
+#include "Zynprimitiveobj.h"
+#include "Zynshape.h"
 #include "Zyntex.h"
 
 namespace zyn {
@@ -46,7 +48,7 @@ const TUnitStart kUnits[] = {
     {"Zynattr", ZynattrInitialization, nullptr},
     {"Zynlabel", nullptr, nullptr},
     {"Zynprimclasses", nullptr, nullptr},
-    {"Zynprimitiveobj", nullptr, nullptr},
+    {"Zynprimitiveobj", ZynprimitiveobjInitialization, nullptr},
     {"Zyncustomfuncobj", nullptr, nullptr},
     {"Zyncustomrotobj", nullptr, nullptr},
     {"Zyn3dobj", nullptr, nullptr},
@@ -57,7 +59,7 @@ const TUnitStart kUnits[] = {
     {"Zynpointset", nullptr, nullptr},
     {"Zynpoly", nullptr, nullptr},
     {"Zynrotobj", nullptr, nullptr},
-    {"Zynshape", nullptr, nullptr},
+    {"Zynshape", ZynshapeInitialization, nullptr},
     {"Zyntext", nullptr, nullptr},
     {"Zyntimer", nullptr, nullptr},
     {"Zyndxfimport", nullptr, nullptr},

@@ -79,6 +79,20 @@ TEST(RenderClassRegistry, StateNodesAreRegisteredInTheirUnitsOrderAndCamerasAreN
         EXPECT_EQ(GetRenderClass(camera), nullptr) << camera;
 }
 
+TEST(RenderClassRegistry, MeshObjectsComeAfterTheNodeAndBeforeTheShapes) {
+    ZynInitialize();
+    const std::vector<std::string> names = RegisteredNames();
+    auto at = [&](const std::string& name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+    for (const char* name : {"TZynPrimitiveObj", "TZynSphere"})
+        ASSERT_NE(GetRenderClass(name), nullptr) << name;
+    EXPECT_LT(at("TZynNode"), at("TZynPrimitiveObj"));
+    EXPECT_LT(at("TZynPrimitiveObj"), at("TZynSphere"));
+    // Scene files create them by name.
+    vcl::TComponent owner(nullptr);
+    vcl::TObject* sphere = GetRenderClass("tzynsphere")->Create(&owner);
+    EXPECT_EQ(sphere->ClassType(), GetRenderClass("TZynSphere"));
+}
+
 TEST(RenderClassRegistry, LookUpIgnoresCaseAndUnknownNamesGiveNothing) {
     ZynInitialize();
     EXPECT_EQ(GetRenderClass("tzynnode"), TZynNode::StaticClass());

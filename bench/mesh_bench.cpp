@@ -1,0 +1,262 @@
+// Mesh algorithms at 10^4, 10^5 and 10^6 points, and a sphere of about 10^6 points drawn
+// through the render protocol against a plain vertex-array draw of the same arrays:
+//   scripts/bench mesh_bench
+// Meshes: "grid" is a quad grid whose quads have their own corners (every inner corner four
+// times at exactly the same place, welded and sharing normals), "near" the same grid with every
+// corner moved by up to 0.3 tolerance (near-coincident duplicates), "sphere" the global sphere
+// tessellation (seams and poles welded). The growth of a time from 10^5 to 10^6 points is the
+// ratio of the two lines.
+#include <benchmark/benchmark.h>
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "Zynprimitiveobj.h"
+#include "Zynshape.h"
+#include "Zynstartup.h"
+#include "gl/GLPlatform.h"
+
+namespace {
+
+using namespace zyn;
+
+enum Kind { kGrid, kNear, kSphere };
+
+struct Mesh {
+    vcl::TComponent owner{nullptr};
+    TZynPrimitiveObj* mesh = nullptr;
+};
+
+void BuildGrid(TZynPrimitiveObj& m, int64_t points, double jitter) {
+    const int side = static_cast<int>(std::sqrt(static_cast<double>(points) / 4));
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<double> d(-jitter, jitter);
+    const double t = tolerance;
+    TZynPrimitivePoints* p = m.Points();
+    p->SetSize(4 * side * side);
+    const int32_t quads = m.AddPrimitiveArray(GL_QUADS);
+    TZynPrimitiveArray* a = m.GetPrimitive(quads);
+    a->SetSize(4 * side * side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            for (auto [dx, dy] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 1}}) {
+                const int32_t i = p->Add((x + dx) * 0.01 + d(rng) * t, (y + dy) * 0.01 + d(rng) * t,
+                                         std::sin((x + dx) * 0.05) * 0.1);
+                p->SetFlag(i, pfWeld, true);
+                p->SetFlag(i, pfShareNormal, true);
+                a->AddIndex(i);
+            }
+}
+
+std::unique_ptr<Mesh> Make(Kind kind, int64_t points) {
+    auto m = std::make_unique<Mesh>();
+    if (kind == kSphere) {
+        auto* s = new TZynSphere(&m->owner);
+        const int side = static_cast<int>(std::sqrt(static_cast<double>(points))) - 1;
+        s->SetSlices(side);
+        s->SetStacks(side);
+        s->Init();
+        m->mesh = s;
+    } else {
+        m->mesh = new TZynPrimitiveObj(&m->owner);
+        BuildGrid(*m->mesh, points, kind == kNear ? 0.3 : 0.0);
+    }
+    return m;
+}
+
+void Label(benchmark::State& state, const Mesh& m) {
+    state.counters["points"] = m.mesh->Points()->Count();
+    state.SetItemsProcessed(state.iterations() * m.mesh->Points()->Count());
+}
+
+void BM_CalcMaster(benchmark::State& state) {
+    const auto m = Make(static_cast<Kind>(state.range(0)), state.range(1));
+    iArray masters;
+    m->mesh->CalcMaster(pfWeld, masters);  // the mesh keeps its working memory from here on
+    for (auto _ : state) {
+        m->mesh->CalcMaster(pfWeld, masters);
+        benchmark::DoNotOptimize(masters.data());
+    }
+    Label(state, *m);
+}
+
+void BM_CalcNormals(benchmark::State& state) {
+    const auto m = Make(static_cast<Kind>(state.range(0)), state.range(1));
+    m->mesh->CalcNormals();
+    for (auto _ : state) {
+        m->mesh->CalcNormals();
+        benchmark::DoNotOptimize(m->mesh->Points()->Normals());
+    }
+    Label(state, *m);
+}
+
+void BM_OpenEdges(benchmark::State& state) {
+    const auto m = Make(static_cast<Kind>(state.range(0)), state.range(1));
+    iArray masters;
+    m->mesh->CalcMaster(pfWeld, masters);
+    size_t edges = 0;
+    for (auto _ : state) {
+        edges = m->mesh->OpenEdges(masters).size();
+        benchmark::DoNotOptimize(edges);
+    }
+    state.counters["edges"] = static_cast<double>(edges);
+    Label(state, *m);
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    for (int kind : {kGrid, kNear, kSphere})
+        for (int64_t n : {10000, 100000, 1000000}) b->Args({kind, n});
+    b->ArgNames({"kind", "points"})->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_CalcMaster)->Apply(Sizes);
+BENCHMARK(BM_CalcNormals)->Apply(Sizes);
+BENCHMARK(BM_OpenEdges)->Apply(Sizes);
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+constexpr int kSize = 256;
+
+class Surface {
+public:
+    Surface() {
+        namespace g = vcl::gl;
+        dc_ = g::CreateOffscreenDC(kSize, kSize);
+        g::PIXELFORMATDESCRIPTOR want;
+        want.dwFlags = g::PFD_DRAW_TO_BITMAP | g::PFD_SUPPORT_OPENGL;
+        want.cColorBits = 24;
+        want.cDepthBits = 24;
+        const int format = dc_ ? g::ChoosePixelFormat(dc_, want) : 0;
+        if (format && g::SetPixelFormat(dc_, format)) rc_ = g::CreateContext(dc_);
+        ok_ = rc_ && g::MakeCurrent(dc_, rc_);
+        if (ok_) glViewport(0, 0, kSize, kSize);
+    }
+    ~Surface() {
+        vcl::gl::MakeCurrent(0, 0);
+        if (rc_) vcl::gl::DeleteContext(rc_);
+        if (dc_) vcl::gl::ReleaseDC(dc_);
+    }
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+    bool Ok() const { return ok_; }
+
+private:
+    vcl::gl::HDC dc_ = 0;
+    vcl::gl::HGLRC rc_ = 0;
+    bool ok_ = false;
+};
+
+class BenchView : public TZynCustomView {
+public:
+    explicit BenchView(TComponent* owner) : TZynCustomView(owner) { DrawMode = dmWindow; }
+    bool GetCurrent() override { return true; }
+    void SetCurrent(bool) override {}
+    TZynTransformed* Camera() const override { return nullptr; }
+    int32_t GetNextID(TObject*, int32_t) override { return 0; }
+    TZynMathVector WinFrom3D(const TZynMathVector& v) override { return v; }
+    vcl::gl::HDC GetHDC() override { return 0; }
+    TZynCanvas* Canvas() const override { return nullptr; }
+    bool IsRenderView() const override { return true; }
+};
+
+constexpr int kSphereSide = 999;  // (999 + 1)^2 = 10^6 points
+
+void BeginFrame() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+}
+
+double LitPixels() {
+    std::vector<unsigned char> rgba(kSize * kSize * 4);
+    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    int lit = 0;
+    for (size_t i = 0; i < rgba.size(); i += 4) lit += rgba[i] > 0;
+    return lit;
+}
+
+struct SphereScene {
+    SphereScene() : view(new BenchView(&owner)), sphere(new TZynSphere(&owner)) {
+        sphere->SetSlices(kSphereSide);
+        sphere->SetStacks(kSphereSide);
+        sphere->SetRadius(0.9);
+    }
+    ~SphereScene() { owner.DestroyComponents(); }
+    vcl::TComponent owner{nullptr};
+    BenchView* view;
+    TZynSphere* sphere;
+};
+
+// The built sphere through the render protocol, every frame.
+void BM_SphereRender(benchmark::State& state) {
+    ZynInitialize();
+    Surface surface;
+    if (!surface.Ok()) return state.SkipWithError("no OpenGL context");
+    SphereScene scene;
+    BeginFrame();
+    scene.sphere->Render(scene.view);  // builds
+    glFinish();
+    for (auto _ : state) {
+        BeginFrame();
+        scene.sphere->Render(scene.view);
+        glFinish();
+    }
+    state.counters["lit"] = LitPixels();
+    state.counters["points"] = scene.sphere->Points()->Count();
+}
+
+// The same arrays handed to OpenGL by a plain loop.
+void BM_PlainVertexArrays(benchmark::State& state) {
+    ZynInitialize();
+    Surface surface;
+    if (!surface.Ok()) return state.SkipWithError("no OpenGL context");
+    SphereScene scene;
+    scene.sphere->Init();
+    TZynPrimitivePoints* p = scene.sphere->Points();
+    for (auto _ : state) {
+        BeginFrame();
+        glColor4f(1, 1, 1, 1);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glNormalPointer(GL_DOUBLE, 0, p->Normals());
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(3, GL_DOUBLE, 0, p->Vertices());
+        for (int32_t i = 0; i < scene.sphere->GetPrimitiveCount(); ++i) {
+            const TZynPrimitiveArray* a = scene.sphere->GetPrimitive(i);
+            glDrawElements(a->Type(), a->Count(), GL_UNSIGNED_INT, a->Indices());
+        }
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glFinish();
+    }
+    state.counters["lit"] = LitPixels();
+    state.counters["points"] = p->Count();
+}
+
+// Building the sphere (points and arrays) and drawing it, every frame.
+void BM_SphereBuildAndRender(benchmark::State& state) {
+    ZynInitialize();
+    Surface surface;
+    if (!surface.Ok()) return state.SkipWithError("no OpenGL context");
+    SphereScene scene;
+    for (auto _ : state) {
+        scene.sphere->SetRadius(0.9);  // marks it as not built
+        BeginFrame();
+        scene.sphere->Render(scene.view);
+        glFinish();
+    }
+    state.counters["lit"] = LitPixels();
+}
+
+BENCHMARK(BM_PlainVertexArrays)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_SphereRender)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_SphereBuildAndRender)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+} // namespace

@@ -1,0 +1,976 @@
+#include "Zynprimitiveobj.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <typeinfo>
+
+#include "Zynpersist.h"
+#include "classes/TypInfo.h"
+#include "graphics/Bitmap.h"
+#include "sysutils/Exceptions.h"
+#include "sysutils/SysUtils.h"
+
+namespace zyn {
+
+const std::string TZynStoreModeStr[3] = {"smDefault", "smPoints", "smAll"};
+
+
+VCL_IMPLEMENT_CLASS_PROPS(TZynPrimitiveObj, TZynObject, [](TPropertyBuilder<TZynPrimitiveObj>& p) {
+    p.Reference("View", &TZynPrimitiveObj::View, &TZynPrimitiveObj::SetView,
+                TZynCustomView::StaticClass());
+    p.Bool("Textured", &TZynPrimitiveObj::GetTextured, &TZynPrimitiveObj::SetTextured, false);
+    p.Reference("Texture", &TZynPrimitiveObj::Texture, &TZynPrimitiveObj::SetTexture,
+                TZynRender::StaticClass());
+    p.Reference("Attributes", &TZynPrimitiveObj::Attributes, &TZynPrimitiveObj::SetAttributes,
+                TZynRender::StaticClass());
+    p.Reference("Material", &TZynPrimitiveObj::Material, &TZynPrimitiveObj::SetMaterial,
+                TZynRender::StaticClass());
+    p.Object("TextureFlags", &TZynPrimitiveObj::TextureFlags, TZynTextureFlags::StaticClass());
+    p.Event("OnAfterInit", &TZynPrimitiveObj::OnAfterInit);
+})
+
+namespace {
+
+void ListIndexError(int32_t Index) {
+    throw EListError(Format("List index out of bounds (%d)", Index));
+}
+
+bool ValidIndex(int32_t index, int32_t count) {
+    return static_cast<uint32_t>(index) < static_cast<uint32_t>(count);
+}
+
+TZynMathVector Add(const TZynMathVector& a, const TZynMathVector& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+
+} // namespace
+
+namespace detail {
+
+// Coincident-point search. Points are sorted into cubic cells two tolerances wide, so that two
+// points at the same position (every coordinate difference below tolerance) lie in the same or
+// in neighbouring cells, also after rounding. The cells are kept as runs of one sorted block,
+// members in index order, and neighbouring runs are met by nine cursors that only move forward
+// while the cells are visited in order. The cells are numbered densely within the bounding box
+// and sorted by a stable radix sort, so the whole search is linear in the number of points
+// (a box too large to number falls back to a comparison sort). The mesh keeps one of these and
+// reuses its blocks, so repeated searches do not fetch fresh memory each time.
+class TCellRuns {
+public:
+    struct TKey {
+        int64_t x = 0, y = 0, z = 0;
+        auto operator<=>(const TKey&) const = default;
+    };
+    struct TRun {
+        TKey key;
+        size_t first = 0, last = 0;
+    };
+
+    // Working blocks of the searches, kept between calls.
+    std::vector<int32_t> candidates, first, second, count;
+
+    // Points: the indices to take part, ascending; points that are not finite are left out.
+    void Build(const TZynMathVector* Vertices, const std::vector<int32_t>& Points, double Tolerance) {
+        FCell = 2.0 * Tolerance;
+        FCells.clear();
+        FPoints.clear();
+        FMembers.clear();
+        FRuns.clear();
+        for (int32_t i : Points) {
+            const TZynMathVector& v = Vertices[i];
+            if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) continue;
+            FCells.push_back({Cell(v.x), Cell(v.y), Cell(v.z)});
+            FPoints.push_back(i);
+        }
+        if (FCells.empty()) return;
+        SortOrder();
+        FMembers.resize(FOrder.size());
+        for (size_t k = 0; k < FOrder.size(); ++k) {
+            const uint32_t m = FOrder[k];
+            FMembers[k] = FPoints[m];
+            if (k == 0 || FCells[m] != FRuns.back().key) FRuns.push_back({FCells[m], k, k + 1});
+            else FRuns.back().last = k + 1;
+        }
+    }
+
+    // Calls Visit(a, b) with the member ranges of every cell a and each neighbouring cell b
+    // (a itself included); a range is a pair of member positions [first, last).
+    template <class F>
+    void ForEachNeighbourPair(F Visit) const {
+        const size_t runs = FRuns.size();
+        size_t cursor[9] = {};
+        for (size_t a = 0; a < runs; ++a) {
+            const TKey& k = FRuns[a].key;
+            int c = 0;
+            for (int64_t dx = -1; dx <= 1; ++dx)
+                for (int64_t dy = -1; dy <= 1; ++dy, ++c) {
+                    const TKey from{k.x + dx, k.y + dy, k.z - 1};
+                    size_t& r = cursor[c];
+                    while (r < runs && FRuns[r].key < from) ++r;
+                    for (size_t b = r; b < runs; ++b) {
+                        const TKey& kb = FRuns[b].key;
+                        if (kb.x != from.x || kb.y != from.y || kb.z > k.z + 1) break;
+                        Visit(FRuns[a], FRuns[b]);
+                    }
+                }
+        }
+    }
+
+    int32_t Index(size_t Member) const { return FMembers[Member]; }
+
+private:
+    // Cells stay far from the ends of int64, so that neighbours one cell away exist.
+    int64_t Cell(double v) const {
+        const double c = std::floor(v / FCell);
+        constexpr double kLimit = 4.0e18;
+        if (!(c > -kLimit)) return static_cast<int64_t>(-kLimit);
+        if (c > kLimit) return static_cast<int64_t>(kLimit);
+        return static_cast<int64_t>(c);
+    }
+
+    // FOrder: positions 0..n-1 of FCells in ascending cell order, equal cells in given order.
+    void SortOrder() {
+        TKey lo = FCells[0], hi = FCells[0];
+        for (const TKey& c : FCells) {
+            lo = {std::min(lo.x, c.x), std::min(lo.y, c.y), std::min(lo.z, c.z)};
+            hi = {std::max(hi.x, c.x), std::max(hi.y, c.y), std::max(hi.z, c.z)};
+        }
+        const double rx = static_cast<double>(hi.x) - static_cast<double>(lo.x) + 1;
+        const double ry = static_cast<double>(hi.y) - static_cast<double>(lo.y) + 1;
+        const double rz = static_cast<double>(hi.z) - static_cast<double>(lo.z) + 1;
+        FOrder.resize(FCells.size());
+        for (size_t i = 0; i < FOrder.size(); ++i) FOrder[i] = static_cast<uint32_t>(i);
+        if (rx * ry * rz >= 0x1p62) {
+            std::stable_sort(FOrder.begin(), FOrder.end(),
+                             [&](uint32_t a, uint32_t b) { return FCells[a] < FCells[b]; });
+            return;
+        }
+        const auto ny = static_cast<uint64_t>(ry), nz = static_cast<uint64_t>(rz);
+        FKeys.resize(FCells.size());
+        uint64_t top = 0;
+        for (size_t i = 0; i < FCells.size(); ++i) {
+            const TKey& c = FCells[i];
+            FKeys[i] = (static_cast<uint64_t>(c.x - lo.x) * ny + static_cast<uint64_t>(c.y - lo.y)) * nz +
+                       static_cast<uint64_t>(c.z - lo.z);
+            top = std::max(top, FKeys[i]);
+        }
+        RadixSort(top);
+    }
+
+    // Stable LSD radix sort of FOrder by FKeys, 11 bits a pass, as many passes as top needs.
+    void RadixSort(uint64_t top) {
+        constexpr int kBits = 11;
+        constexpr size_t kBuckets = size_t(1) << kBits;
+        FNext.resize(FOrder.size());
+        std::vector<size_t> count(kBuckets);
+        for (int shift = 0; shift < 64 && (top >> shift) != 0; shift += kBits) {
+            std::fill(count.begin(), count.end(), 0);
+            for (uint32_t m : FOrder) ++count[(FKeys[m] >> shift) & (kBuckets - 1)];
+            size_t sum = 0;
+            for (size_t& c : count) {
+                const size_t n = c;
+                c = sum;
+                sum += n;
+            }
+            for (uint32_t m : FOrder) FNext[count[(FKeys[m] >> shift) & (kBuckets - 1)]++] = m;
+            FOrder.swap(FNext);
+        }
+    }
+
+    double FCell = 1;
+    std::vector<TKey> FCells;       // cell of each taking point
+    std::vector<int32_t> FPoints;   // the taking points, ascending
+    std::vector<uint64_t> FKeys;    // dense cell numbers
+    std::vector<uint32_t> FOrder, FNext;
+    std::vector<int32_t> FMembers;  // point indices, cell by cell
+    std::vector<TRun> FRuns;
+};
+
+} // namespace detail
+
+namespace {
+
+using detail::TCellRuns;
+
+bool SamePlace(const TZynMathVector& a, const TZynMathVector& b) {
+    const double t = static_cast<double>(tolerance);
+    return std::fabs(a.x - b.x) < t && std::fabs(a.y - b.y) < t && std::fabs(a.z - b.z) < t;
+}
+
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Construction and the build protocol
+
+TZynPrimitiveObj::TZynPrimitiveObj(TComponent* AOwner)
+    : TZynObject(AOwner),
+      FPoints(std::make_unique<TZynPrimitivePoints>()),
+      FTextureFlags(std::make_unique<TZynTextureFlags>()) {}
+
+detail::TCellRuns& TZynPrimitiveObj::CellRuns() const {
+    if (!FCellRuns) FCellRuns = std::make_unique<detail::TCellRuns>();
+    return *FCellRuns;
+}
+
+TZynPrimitiveObj::~TZynPrimitiveObj() {
+    // Not virtual here any more: the subclass parts are gone, only the base clears.
+    TZynPrimitiveObj::ClearAll();
+}
+
+void TZynPrimitiveObj::SetTextureFlags(TZynTextureFlags* Value) {
+    if (Value) FTextureFlags->Assign(Value);
+}
+
+void TZynPrimitiveObj::Init() {
+    ClearAll();
+    InitPoints();
+    CalcTexture();
+    InitPrimitives();
+    Inited = true;
+    if (OnAfterInit) OnAfterInit(this);
+}
+
+void TZynPrimitiveObj::ClearAll() {
+    StoreMode = smDefault;
+    ClearPoints();
+    ClearPrimitives();
+}
+
+void TZynPrimitiveObj::ClearPoints() { FPoints->SetSize(0); }
+
+void TZynPrimitiveObj::ClearPrimitives() {
+    DeletePrimitiveArray(0, GetPrimitiveCount());
+    FPrimitives.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Arrays
+
+int32_t TZynPrimitiveObj::AddPrimitiveArray(uint32_t Type) {
+    auto array = std::make_unique<TZynPrimitiveArray>(Type, this);
+    array->SetTexture(Texture());
+    array->SetAttributes(Attributes());
+    array->SetMaterial(Material());
+    array->Textured = GetTextured();
+    FPrimitives.push_back(std::move(array));
+    return GetPrimitiveCount() - 1;
+}
+
+TZynPrimitiveArray* TZynPrimitiveObj::GetPrimitiveArray(uint32_t Type) {
+    for (auto& array : FPrimitives)
+        if (array->Type() == Type) return array.get();
+    return FPrimitives[static_cast<size_t>(AddPrimitiveArray(Type))].get();
+}
+
+TZynPrimitiveArray* TZynPrimitiveObj::GetPrimitive(int32_t i) const {
+    if (i < 0) ListIndexError(i);
+    return i < GetPrimitiveCount() ? FPrimitives[static_cast<size_t>(i)].get() : nullptr;
+}
+
+void TZynPrimitiveObj::AddIndex(int32_t Index, int32_t ArrayIndex) {
+    if (ArrayIndex < 0) ListIndexError(ArrayIndex);
+    if (ArrayIndex < GetPrimitiveCount()) FPrimitives[static_cast<size_t>(ArrayIndex)]->AddIndex(Index);
+}
+
+void TZynPrimitiveObj::DeletePrimitiveArray(int32_t i, int32_t n) {
+    for (int64_t k = static_cast<int64_t>(n) - 1; k >= 0; --k) {
+        const int64_t at = static_cast<int64_t>(i) + k;
+        if (at >= 0 && at < GetPrimitiveCount()) FPrimitives.erase(FPrimitives.begin() + at);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Render state
+
+bool TZynPrimitiveObj::GetTextured() const { return FPoints->ActiveArrays.Contains(daTexture); }
+
+void TZynPrimitiveObj::SetTextured(bool Value) {
+    if (Value) FPoints->ActiveArrays.Include(daTexture);
+    else FPoints->ActiveArrays.Exclude(daTexture);
+    for (auto& array : FPrimitives) array->Textured = Value;
+}
+
+void TZynPrimitiveObj::SetTexture(TZynRender* Value) {
+    TZynObject::SetTexture(Value);
+    for (auto& array : FPrimitives) array->SetTexture(Value);
+}
+
+void TZynPrimitiveObj::SetAttributes(TZynRender* Value) {
+    TZynObject::SetAttributes(Value);
+    for (auto& array : FPrimitives) array->SetAttributes(Value);
+}
+
+void TZynPrimitiveObj::SetMaterial(TZynRender* Value) {
+    TZynObject::SetMaterial(Value);
+    for (auto& array : FPrimitives) array->SetMaterial(Value);
+}
+
+// A state node that is being destroyed leaves every array, not only the object's own
+// references, so no array draws through it afterwards.
+void TZynPrimitiveObj::Notification(TComponent* AComponent, TOperation Operation) {
+    TZynObject::Notification(AComponent, Operation);
+    if (Operation == opRemove)
+        for (auto& array : FPrimitives) array->ReleaseReference(AComponent);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rendering
+
+void TZynPrimitiveObj::DoRender(TZynCustomView* AView) {
+    if (!Inited) Init();
+    TZynObject::DoRender(AView);
+    FPoints->BeforeRender(AView);
+    for (size_t i = 0; i < FPrimitives.size(); ++i) {
+        TZynPrimitiveArray* array = FPrimitives[i].get();
+        if (array->Enabled) RenderArray(AView, array, static_cast<int32_t>(i));
+    }
+    FPoints->AfterRender(AView);
+}
+
+void TZynPrimitiveObj::RenderArray(TZynCustomView* AView, TZynPrimitiveArray* Array,
+                                   int32_t Index) {
+    if (Array->Material()) Array->Material()->Render(AView);
+    if (Array->Attributes()) Array->Attributes()->Render(AView);
+    if (Array->Textured) {
+        if (Array->Texture()) Array->Texture()->Render(AView);
+        glEnable(GL_TEXTURE_2D);
+        if (FTextureFlags->EnvMapping) {
+            glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+            glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+            glEnable(GL_TEXTURE_GEN_S);
+            glEnable(GL_TEXTURE_GEN_T);
+        } else {
+            glDisable(GL_TEXTURE_GEN_S);
+            glDisable(GL_TEXTURE_GEN_T);
+        }
+    } else {
+        glDisable(GL_TEXTURE_2D);
+    }
+    if (AView && AView->NamesPass()) {
+        glPushName(static_cast<GLuint>(AView->GetNextID(this, Index)));
+        Array->ProceedDirectRendering();
+        glPopName();
+    } else {
+        Array->ProceedDirectRendering();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Coincident points
+
+void TZynPrimitiveObj::CalcMaster(int32_t Bit, iArray& Masters) const {
+    const int32_t n = FPoints->Count();
+    Masters.assign(static_cast<size_t>(n), -1);
+    TCellRuns& cells = CellRuns();
+    std::vector<int32_t>& candidates = cells.candidates;
+    candidates.clear();
+    for (int32_t i = 0; i < n; ++i)
+        if (FPoints->GetFlag(i, Bit)) candidates.push_back(i);
+    const double tol = static_cast<double>(tolerance);
+    if (candidates.size() >= 2 && FPoints->Defined(daVertex) && tol > 0) {
+        // first[c]: the lowest-numbered earlier candidate at the same position as c. Each
+        // candidate then takes the master of that point, which is decided already.
+        const TZynMathVector* p = FPoints->Vertices();
+        std::vector<int32_t>& first = cells.first;
+        first.assign(static_cast<size_t>(n), -1);
+        cells.Build(p, candidates, tol);
+        cells.ForEachNeighbourPair([&](const TCellRuns::TRun& a, const TCellRuns::TRun& b) {
+            for (size_t i = a.first; i < a.last; ++i) {
+                const int32_t c = cells.Index(i);
+                int32_t& best = first[static_cast<size_t>(c)];
+                for (size_t j = b.first; j < b.last; ++j) {
+                    const int32_t k = cells.Index(j);
+                    if (k >= c || (best >= 0 && k >= best)) break;  // members ascend
+                    if (SamePlace(p[c], p[k])) {
+                        best = k;
+                        break;
+                    }
+                }
+            }
+        });
+        for (int32_t c : candidates) {
+            const int32_t f = first[static_cast<size_t>(c)];
+            Masters[static_cast<size_t>(c)] = f < 0 ? c : Masters[static_cast<size_t>(f)];
+        }
+    }
+    for (int32_t i = 0; i < n; ++i)
+        if (Masters[static_cast<size_t>(i)] < 0) Masters[static_cast<size_t>(i)] = i;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Normals
+
+namespace {
+
+// Accumulates face normals into the normals of the points' masters.
+class TNormalSum {
+public:
+    TNormalSum(const TZynMathVector* Vertices, TZynMathVector* Normals, const iArray& Masters,
+               int32_t Count)
+        : FP(Vertices), FN(Normals), FM(Masters), FCount(Count) {}
+
+    bool Valid(int32_t a, int32_t b, int32_t c) const {
+        return ValidIndex(a, FCount) && ValidIndex(b, FCount) && ValidIndex(c, FCount);
+    }
+    TZynMathVector Face(int32_t a, int32_t b, int32_t c) const {
+        TZynMathVector n{};
+        ZynMathNormalVector(FP[a], FP[b], FP[c], true, n);
+        return n;
+    }
+    void AddTo(int32_t point, const TZynMathVector& f) {
+        TZynMathVector& n = FN[FM[static_cast<size_t>(point)]];
+        n = Add(n, f);
+    }
+    void AddFace(const int32_t* s, int32_t a, int32_t b, int32_t c) {
+        if (!Valid(s[a], s[b], s[c])) return;
+        const TZynMathVector f = Face(s[a], s[b], s[c]);
+        AddTo(s[a], f);
+        AddTo(s[b], f);
+        AddTo(s[c], f);
+    }
+    void AddStripFace(const int32_t* s, int32_t a, int32_t b, int32_t c) {
+        if (!Valid(s[a], s[b], s[c])) return;
+        const TZynMathVector f = Face(s[a], s[b], s[c]);
+        const double t = static_cast<double>(tolerance);
+        if (std::fabs(f.x) <= t && std::fabs(f.y) <= t && std::fabs(f.z) <= t) return;
+        AddTo(s[a], f);
+        AddTo(s[b], f);
+        AddTo(s[c], f);
+    }
+    void AddQuadStripFace(const int32_t* s, int32_t d) {
+        for (int32_t k = 0; k < 4; ++k)
+            if (!ValidIndex(s[d + k], FCount)) return;
+        TZynMathVector f{};
+        if (ZynMathNormalVector(FP[s[d]], FP[s[d + 1]], FP[s[d + 2]], true, f) == 0 &&
+            ZynMathNormalVector(FP[s[d]], FP[s[d + 3]], FP[s[d + 2]], true, f) == 0)
+            ZynMathNormalVector(FP[s[d]], FP[s[d + 1]], FP[s[d + 3]], true, f);
+        for (int32_t k = 0; k < 4; ++k) AddTo(s[d + k], f);
+    }
+    void AddUp(const int32_t* s, int32_t n) {
+        for (int32_t i = 0; i < n; ++i)
+            if (ValidIndex(s[i], FCount)) AddTo(s[i], {0, 0, 1});
+    }
+
+    void AddArray(const TZynPrimitiveArray& array) {
+        const int32_t* s = array.Indices();
+        const int32_t n = array.Count();
+        switch (array.Type()) {
+        case GL_TRIANGLES:
+            for (int32_t t = 0; t < n / 3; ++t) AddFace(s, 3 * t, 3 * t + 1, 3 * t + 2);
+            break;
+        case GL_TRIANGLE_STRIP:
+            for (int32_t i = 0; i + 2 < n; ++i) {
+                if (i % 2 == 0) AddStripFace(s, i, i + 1, i + 2);
+                else AddStripFace(s, i + 1, i, i + 2);
+            }
+            break;
+        case GL_TRIANGLE_FAN:
+            for (int32_t b = 1; b + 1 < n; ++b) AddFace(s, 0, b, b + 1);
+            break;
+        case GL_QUADS:
+            for (int32_t q = 0; q < n / 4; ++q) {
+                const int32_t c = 4 * q;
+                AddFace(s, c, c + 1, c + 2);
+                AddFace(s, c + 2, c + 3, c);
+            }
+            break;
+        case GL_QUAD_STRIP:
+            for (int32_t k = 0; k <= n / 2 - 2; ++k) AddQuadStripFace(s, 2 * k);
+            break;
+        case GL_POLYGON:
+            for (int32_t i = 0; i < n; ++i) AddFace(s, i, (i + 1) % n, (i + 2) % n);
+            break;
+        default: AddUp(s, n); break;
+        }
+    }
+
+private:
+    const TZynMathVector* FP;
+    TZynMathVector* FN;
+    const iArray& FM;
+    int32_t FCount;
+};
+
+} // namespace
+
+void TZynPrimitiveObj::CalcNormals() {
+    const TZynArrays saved = FPoints->ActiveArrays;
+    FPoints->ActiveArrays.Exclude(daFlag);
+    if (!FPoints->Defined(daNormal)) FPoints->SetDefineArrays(FPoints->DefineArrays() + TZynArrays{daNormal});
+    iArray masters;
+    CalcMaster(pfShareNormal, masters);
+    FPoints->ClearArrays({daNormal});
+    const int32_t count = FPoints->Count();
+    TZynMathVector* normals = FPoints->Normals();
+    if (FPoints->Defined(daVertex)) {
+        TNormalSum sum(FPoints->Vertices(), normals, masters, count);
+        for (auto& array : FPrimitives)
+            if (array->Enabled) sum.AddArray(*array);
+    }
+    for (int32_t j = 0; j < count; ++j) {
+        TZynMathVector v = normals[masters[static_cast<size_t>(j)]];
+        if (v.x == 0 && v.y == 0 && v.z == 0) v = {0, 0, 1};
+        ZynMathNormalize(v);
+        normals[j] = v;
+    }
+    FPoints->ActiveArrays = saved;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Texture coordinates
+
+void TZynPrimitiveObj::CalcTexturePoint(int32_t i) {
+    if (i < 0 || i >= FPoints->Count()) return;
+    const TZynTextureFlags& f = *FTextureFlags;
+    const TZynMathVector p = FPoints->GetVector(i, 0);
+    auto linear = [&](double a) { return TZynMathVector{a * f.ScaleX + f.ShiftX, 0, 0}; };
+    auto planar = [&](double a, double b) {
+        return TZynMathVector{a * f.ScaleX + f.ShiftX, b * f.ScaleY + f.ShiftY, 0};
+    };
+    switch (f.Mode) {
+    case txStandard: return;
+    case txLinearX: FPoints->SetVector(i, 2, linear(p.x)); break;
+    case txLinearY: FPoints->SetVector(i, 2, linear(p.y)); break;
+    case txLinearZ: FPoints->SetVector(i, 2, linear(p.z)); break;
+    case txLinearXY: FPoints->SetVector(i, 2, planar(p.x, p.y)); break;
+    case txLinearYZ: FPoints->SetVector(i, 2, planar(p.y, p.z)); break;
+    case txLinearZX: FPoints->SetVector(i, 2, planar(p.z, p.x)); break;
+    case txSphereZ:
+        FPoints->SetVector(i, 2, linear(ZynMathVectorDist(f.ParamVector()->GetAsMathVector(), p)));
+        break;
+    }
+}
+
+void TZynPrimitiveObj::CalcTexture() {
+    FPoints->SetDefineArrays(FPoints->DefineArrays() + TZynArrays{daTexture});
+    if (FTextureFlags->Mode == txStandard) return;
+    for (int32_t i = 0; i < FPoints->Count(); ++i) CalcTexturePoint(i);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Relief
+
+namespace {
+
+// Reduces v into [0, n) as the repeating texture does (n > 0).
+int64_t Wrap(int64_t v, int64_t n) {
+    const int64_t r = v % n;
+    return r < 0 ? r + n : r;
+}
+
+} // namespace
+
+void TZynPrimitiveObj::SetReliefBitmap(const TBitmap* Bitmap, float Depth, float ScaleX,
+                                       float ScaleY) {
+    if (!FPoints->Defined(daTexture)) return;
+    if (!Bitmap || Bitmap->Width() <= 0 || Bitmap->Height() <= 0) return;
+    if (!FPoints->Defined(daNormal)) CalcNormals();
+    if (!FPoints->Defined(daVertex)) return;
+    const int32_t n = FPoints->Count();
+    const TZynMathVector* p = FPoints->Vertices();
+
+    // Welded groups: size and representative of each point.
+    std::vector<int32_t> size(static_cast<size_t>(n), 1), rep(static_cast<size_t>(n));
+    for (int32_t q = 0; q < n; ++q) rep[static_cast<size_t>(q)] = q;
+    TCellRuns& cells = CellRuns();
+    std::vector<int32_t>& welded = cells.candidates;
+    welded.clear();
+    for (int32_t q = 0; q < n; ++q)
+        if (FPoints->GetFlag(q, pfWeld)) welded.push_back(q);
+    const double tol = static_cast<double>(tolerance);
+    if (!welded.empty() && tol > 0) {
+        // Per welded point: how many welded points lie at its position (itself included) and
+        // the two lowest-numbered of them.
+        std::vector<int32_t>& lowest = cells.first;
+        std::vector<int32_t>& second = cells.second;
+        std::vector<int32_t>& count = cells.count;
+        lowest.assign(static_cast<size_t>(n), -1);
+        second.assign(static_cast<size_t>(n), -1);
+        count.assign(static_cast<size_t>(n), 0);
+        cells.Build(p, welded, tol);
+        cells.ForEachNeighbourPair([&](const TCellRuns::TRun& a, const TCellRuns::TRun& b) {
+            for (size_t i = a.first; i < a.last; ++i) {
+                const auto q = static_cast<size_t>(cells.Index(i));
+                for (size_t j = b.first; j < b.last; ++j) {
+                    const int32_t k = cells.Index(j);
+                    if (!SamePlace(p[q], p[k])) continue;
+                    ++count[q];
+                    if (lowest[q] < 0 || k < lowest[q]) {
+                        second[q] = lowest[q];
+                        lowest[q] = k;
+                    } else if (second[q] < 0 || k < second[q]) {
+                        second[q] = k;
+                    }
+                }
+            }
+        });
+        for (int32_t q : welded) {
+            const auto k = static_cast<size_t>(q);
+            if (count[k] == 0) continue;  // not finite: alone
+            size[k] = count[k];
+            rep[k] = (lowest[k] == 0 && second[k] >= 0) ? second[k] : lowest[k];
+        }
+    }
+
+    const int64_t w = Bitmap->Width(), h = Bitmap->Height();
+    for (int32_t q = 0; q < n; ++q) {
+        const TZynMathVector t = FPoints->GetVector(q, 2);
+        const int64_t px = Wrap(Round(static_cast<double>(w) * t.x * ScaleX), w);
+        const int64_t py = Wrap(Round(static_cast<double>(h) * (1 - t.y) * ScaleY), h);
+        const TColor c = Bitmap->GetPixel(static_cast<int32_t>(px), static_cast<int32_t>(py));
+        const int32_t sum = (c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF);
+        const double lift = sum / 3.0 / 256.0 * Depth / size[static_cast<size_t>(q)];
+        const int32_t r = rep[static_cast<size_t>(q)];
+        const TZynMathVector normal = FPoints->GetVector(q, 1);
+        const TZynMathVector at = FPoints->GetVector(r, 0);
+        FPoints->SetVector(r, 0, {at.x + normal.x * lift, at.y + normal.y * lift, at.z + normal.z * lift});
+    }
+    TZynMathVector* v = FPoints->Vertices();
+    for (int32_t q = 0; q < n; ++q)
+        if (size[static_cast<size_t>(q)] > 1) v[q] = v[rep[static_cast<size_t>(q)]];
+    if (AutoCalcNormals) CalcNormals();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Open edges
+
+namespace {
+
+// Edges per representative point in nodes of three slots and a link (see OpenEdges).
+class TEdgeTable {
+public:
+    explicit TEdgeTable(int32_t Points) : FNodes(static_cast<size_t>(Points) * 4, 0), FUsed(Points) {}
+
+    void Enter(int32_t a, int32_t b) {
+        TPlace place = Find(a, b + 1);
+        if (!place.match) {
+            const TPlace other = Find(b, a + 1);
+            if (other.match) place = other;
+        }
+        if (place.match) {
+            int32_t& slot = FNodes[place.at];
+            if (slot > 0) {
+                slot = -slot;
+                --FOpen;
+            }
+            return;
+        }
+        if (place.emptyNode >= 0) {
+            FNodes[Slot(place.emptyNode, place.emptySlot)] = b + 1;
+            FNodes[Slot(place.emptyNode, 3)] = -1;
+        } else {
+            const int32_t node = NewNode();
+            FNodes[Slot(place.lastNode, 3)] = node;
+            FNodes[Slot(node, 0)] = b + 1;
+            FNodes[Slot(node, 3)] = -1;
+        }
+        ++FOpen;
+    }
+
+    int32_t Open() const { return FOpen; }
+
+    template <class F>
+    void ForEachOpen(int32_t Point, F Visit) const {
+        for (int32_t node = Point; node >= 0;) {
+            for (int32_t s = 0; s < 3; ++s) {
+                const int32_t v = FNodes[Slot(node, s)];
+                if (v == 0) return;
+                if (v > 0) Visit(v - 1);
+            }
+            node = FNodes[Slot(node, 3)];
+        }
+    }
+
+private:
+    struct TPlace {
+        bool match = false;
+        size_t at = 0;
+        int32_t emptyNode = -1, emptySlot = -1, lastNode = -1;
+    };
+
+    static size_t Slot(int32_t node, int32_t s) { return static_cast<size_t>(node) * 4 + static_cast<size_t>(s); }
+
+    TPlace Find(int32_t point, int32_t value) const {
+        TPlace place;
+        for (int32_t node = point; node >= 0;) {
+            place.lastNode = node;
+            for (int32_t s = 0; s < 3; ++s) {
+                const int32_t v = FNodes[Slot(node, s)];
+                if (v == 0) {
+                    place.emptyNode = node;
+                    place.emptySlot = s;
+                    return place;
+                }
+                if (v == value || v == -value) {
+                    place.match = true;
+                    place.at = Slot(node, s);
+                    return place;
+                }
+            }
+            node = FNodes[Slot(node, 3)];
+        }
+        return place;
+    }
+
+    int32_t NewNode() {
+        if (static_cast<size_t>(FUsed) * 4 >= FNodes.size()) {
+            const size_t grown = static_cast<size_t>(FUsed) / 10 + static_cast<size_t>(FUsed) + 1;
+            FNodes.resize(grown * 4, 0);
+        }
+        return FUsed++;
+    }
+
+    std::vector<int32_t> FNodes;
+    int32_t FUsed;
+    int32_t FOpen = 0;
+};
+
+} // namespace
+
+std::vector<T2DIntPoint> TZynPrimitiveObj::OpenEdges(const iArray& Masters) const {
+    const int32_t count = FPoints->Count();
+    auto master = [&](int32_t i) {
+        const int32_t m = static_cast<size_t>(i) < Masters.size() ? Masters[static_cast<size_t>(i)] : i;
+        return ValidIndex(m, count) ? m : i;
+    };
+    TEdgeTable table(count);
+    auto edge = [&](int32_t u, int32_t v) {
+        if (ValidIndex(u, count) && ValidIndex(v, count)) table.Enter(master(u), master(v));
+    };
+    for (const auto& array : FPrimitives) {
+        const int32_t n = array->Count();
+        if (!array->Enabled || n <= 1) continue;
+        const int32_t* s = array->Indices();
+        switch (array->Type()) {
+        case GL_LINES:
+            for (int32_t k = 0; k < n / 2; ++k) edge(s[2 * k], s[2 * k + 1]);
+            break;
+        case GL_LINE_LOOP:
+            for (int32_t i = 0; i < n; ++i) edge(s[(i + 1) % n], s[i]);
+            break;
+        case GL_LINE_STRIP:
+            for (int32_t i = 0; i + 1 < n; ++i) edge(s[i + 1], s[i]);
+            break;
+        case GL_TRIANGLES:
+            for (int32_t t = 0; t < n / 3; ++t) {
+                edge(s[3 * t], s[3 * t + 1]);
+                edge(s[3 * t + 1], s[3 * t + 2]);
+                edge(s[3 * t + 2], s[3 * t]);
+            }
+            break;
+        case GL_TRIANGLE_STRIP:
+        case GL_QUAD_STRIP:
+            edge(s[0], s[1]);
+            for (int32_t k = 0; k <= n / 2 - 2; ++k) {
+                edge(s[2 * k + 1], s[2 * k + 3]);
+                edge(s[2 * k + 2], s[2 * k]);
+            }
+            // The closing edge runs the way the last face winds: an even-length triangle
+            // strip ends on a flipped triangle, so its edge runs backwards like a quad strip's.
+            if (n > 2) {
+                if (array->Type() == GL_TRIANGLE_STRIP && n % 2 == 1) edge(s[n - 2], s[n - 1]);
+                else edge(s[n - 1], s[n - 2]);
+            }
+            if (n % 2 == 1) edge(s[n - 1], s[n - 3]);
+            break;
+        case GL_TRIANGLE_FAN:
+        case GL_POLYGON:
+            for (int32_t i = 0; i < n; ++i) edge(s[i], s[(i + 1) % n]);
+            break;
+        case GL_QUADS:
+            for (int32_t q = 0; q < n / 4; ++q) {
+                edge(s[4 * q], s[4 * q + 1]);
+                edge(s[4 * q + 1], s[4 * q + 2]);
+                edge(s[4 * q + 2], s[4 * q + 3]);
+                edge(s[4 * q + 3], s[4 * q]);
+            }
+            break;
+        default: break;
+        }
+    }
+    std::vector<T2DIntPoint> result;
+    result.reserve(static_cast<size_t>(table.Open()));
+    for (int32_t l = 0; l < count; ++l)
+        if (master(l) == l) table.ForEachOpen(l, [&](int32_t to) { result.push_back({l, to}); });
+    return result;
+}
+
+void TZynPrimitiveObj::GetOpenEdges(P2DIntPointArr& Edges, int32_t& Count, const iArray& Masters) {
+    const std::vector<T2DIntPoint> edges = OpenEdges(Masters);
+    Count = static_cast<int32_t>(edges.size());
+    Edges = nullptr;
+    if (Count == 0) return;
+    Edges = new T2DIntPoint[edges.size()];
+    std::copy(edges.begin(), edges.end(), Edges);
+}
+
+void TZynPrimitiveObj::GetOpenEdges(P2DIntPointArr& Edges, int32_t& Count) {
+    iArray masters;
+    CalcMaster(pfWeld, masters);
+    GetOpenEdges(Edges, Count, masters);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Merging, splitting, nearest point
+
+int32_t TZynPrimitiveObj::AddPrimitiveObj(TZynPrimitiveObj* Other) {
+    if (!Other) return FPoints->Count();
+    if (!Other->Inited) Other->Init();
+    const int32_t offset = FPoints->Add(Other->FPoints.get());
+    const size_t arrays = Other->FPrimitives.size();  // Other may be this object
+    for (size_t i = 0; i < arrays; ++i) {
+        TZynPrimitiveArray* source = Other->FPrimitives[i].get();
+        TZynPrimitiveArray* target = FPrimitives[static_cast<size_t>(AddPrimitiveArray(source->Type()))].get();
+        source = Other->FPrimitives[i].get();  // the list may have moved
+        target->Add(source, offset);
+        target->SetTexture(source->Texture());
+    }
+    return offset;
+}
+
+void TZynPrimitiveObj::SplitTriangle(int32_t ArrayIndex, int32_t Triangle) {
+    if (ArrayIndex < 0 || ArrayIndex >= GetPrimitiveCount() || Triangle < 0) return;
+    TZynPrimitiveArray* array = FPrimitives[static_cast<size_t>(ArrayIndex)].get();
+    if (array->Type() != GL_TRIANGLES || array->Count() < 3 * static_cast<int64_t>(Triangle) + 3) return;
+    const int32_t t = 3 * Triangle;
+    const int32_t c[3] = {array->GetIndices(t), array->GetIndices(t + 1), array->GetIndices(t + 2)};
+    for (int32_t k : c)
+        if (!ValidIndex(k, FPoints->Count())) return;
+    const int32_t first = FPoints->Count();
+    TZynPointItem item;
+    for (int32_t e = 0; e < 3; ++e) {
+        const int32_t a = c[e], b = c[(e + 1) % 3];
+        auto mid = [&](int32_t kind) {
+            return ZynMathVectorInterpolate(FPoints->GetVector(a, kind), FPoints->GetVector(b, kind));
+        };
+        item.Clear();
+        // The new point lies halfway between its corners (see docs/mesh.md).
+        item.Point()->SetAsMathVector(mid(0));
+        item.Normal()->SetAsMathVector(mid(1));
+        item.Texture()->SetAsMathVector(mid(2));
+        FPoints->Add(&item);
+        // Positions keep double precision (the item holds singles).
+        FPoints->Vertices()[first + e] = mid(0);
+        FPoints->Normals()[first + e] = mid(1);
+        if (FPoints->Defined(daTexture)) FPoints->Textures()[first + e] = mid(2);
+    }
+    const int32_t m0 = first, m1 = first + 1, m2 = first + 2;
+    array->SetIndices(t + 1, m0);
+    array->SetIndices(t + 2, m2);
+    for (int32_t k : {m0, c[1], m1, m1, c[2], m2, m2, m0, m1}) array->AddIndex(k);
+}
+
+int32_t TZynPrimitiveObj::GetNearPoint(int32_t ArrayIndex, const TZynMathVector& Position) const {
+    if (ArrayIndex < 0 || ArrayIndex >= GetPrimitiveCount()) return -1;
+    const TZynPrimitiveArray* array = FPrimitives[static_cast<size_t>(ArrayIndex)].get();
+    int32_t best = -1;
+    double smallest = 1.7e308;
+    for (int32_t i = 0; i < array->Count(); ++i) {
+        const int32_t k = array->Indices()[i];
+        if (!ValidIndex(k, FPoints->Count())) continue;
+        const double d = std::fabs(ZynMathVectorDist(Position, FPoints->GetVector(k, 0)));
+        if (d < smallest) {
+            smallest = d;
+            best = k;
+        }
+    }
+    return best;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Copy and persistence
+
+void TZynPrimitiveObj::Assign(TPersistent* Source) {
+    if (auto* source = dynamic_cast<TZynPrimitiveObj*>(Source); source && source != this) {
+        SetTexture(source->Texture());
+        SetTextured(source->GetTextured());
+        FTextureFlags->Assign(source->FTextureFlags.get());
+        Inited = source->Inited;
+        ClearAll();
+        FPoints->Assign(source->FPoints.get());
+        for (const auto& from : source->FPrimitives) {
+            TZynPrimitiveArray* to = FPrimitives[static_cast<size_t>(AddPrimitiveArray(from->Type()))].get();
+            to->Assign(from.get());
+            // The copy draws with the source array's state nodes and textured state.
+            to->SetAttributes(from->Attributes());
+            to->SetMaterial(from->Material());
+            to->Textured = from->Textured;
+        }
+    }
+    TZynObject::Assign(Source);
+}
+
+void TZynPrimitiveObj::WriteValues(IZynExchange* Exchange) {
+    TZynObject::WriteValues(Exchange);
+    FTextureFlags->WriteComp(Exchange, "TextureFlags");
+    if (StoreMode == smPoints || StoreMode == smAll) FPoints->WriteComp(Exchange, "Points");
+    if (StoreMode == smAll) {
+        for (const auto& array : FPrimitives) array->WriteComp(Exchange, "Primitive");
+        persist::WriteBool(Exchange, "Inited", Inited, false);
+    }
+    Exchange->addtag("StoreMode", static_cast<int32_t>(StoreMode), TZynStoreModeStr,
+                     HighOf(TZynStoreModeStr));
+}
+
+void TZynPrimitiveObj::ReadValues(IZynExchange* Exchange) {
+    TZynObject::ReadValues(Exchange);
+    SetTextured(persist::ReadBool(Exchange, "Textured", false));
+    Inited = persist::ReadBool(Exchange, "Inited", Inited);
+    Exchange->GetRef("Attributes", this);
+    Exchange->GetRef("Texture", this);
+    Exchange->GetRef("Material", this);
+    StoreMode = static_cast<TZynStoreMode>(
+        Exchange->getenums("StoreMode", TZynStoreModeStr, HighOf(TZynStoreModeStr)));
+}
+
+TObject* TZynPrimitiveObj::ReadComp(IZynExchange* Exchange, TXMLTag* Tag) {
+    if (Tag && Tag->Name == "TextureFlags") {
+        FTextureFlags->ReadValues(Exchange);
+        return FTextureFlags.get();
+    }
+    if (Tag && Tag->Name == "Points") {
+        FPoints->ReadValues(Exchange);
+        // A plain mesh cannot rebuild anything: the points the file gives it are its geometry,
+        // also when the file stored nothing else (StoreMode smPoints writes no "Inited").
+        if (typeid(*this) == typeid(TZynPrimitiveObj)) Inited = true;
+        return FPoints.get();
+    }
+    if (Tag && Tag->Name == "Primitive") {
+        TZynPrimitiveArray* array = FPrimitives[static_cast<size_t>(AddPrimitiveArray(GL_POINTS))].get();
+        array->ReadValues(Exchange);
+        CheckLoadedArray(Exchange, array);
+        return array;
+    }
+    return TZynObject::ReadComp(Exchange, Tag);
+}
+
+bool TZynPrimitiveObj::IndicesValid(const TZynPrimitiveArray* Array) const {
+    const int32_t count = FPoints->Count();
+    const int32_t* s = Array->Indices();
+    for (int32_t i = 0; i < Array->Count(); ++i)
+        if (!ValidIndex(s[i], count)) return false;
+    return true;
+}
+
+// An array read from a file may name a mode outside 0..9 or points the mesh does not have
+// (the points are written before the arrays, so they are known here). Such an array is
+// reported and emptied, so that nothing draws or computes through it.
+void TZynPrimitiveObj::CheckLoadedArray(IZynExchange* Exchange, TZynPrimitiveArray* Array) {
+    std::string problem;
+    if (Array->Type() > GL_POLYGON)
+        problem = Format("primitive type %d is not 0..9", static_cast<int32_t>(Array->Type()));
+    else if (!IndicesValid(Array))
+        problem = Format("an index lies outside the %d points", FPoints->Count());
+    if (problem.empty()) return;
+    Exchange->Error(10, Format("%s: primitive %d: %s; its indices were dropped.", ObjectName,
+                               GetPrimitiveCount() - 1, problem));
+    Array->SetCount(0);
+}
+
+void ZynprimitiveobjInitialization() { RegisterRenderClass(TZynPrimitiveObj::StaticClass()); }
+
+} // namespace zyn

@@ -1,0 +1,119 @@
+// The mesh object every geometric scene object builds on: a point set and a list of primitive
+// arrays drawn as OpenGL vertex arrays, built lazily through Init, with its state nodes held in
+// step with every array, and the algorithms on its geometry (coincident points, normals,
+// texture coordinates, relief, open edges, merging).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Zynobj.h"
+#include "Zynprimclasses.h"
+
+namespace vcl {
+class TBitmap;
+}
+
+namespace zyn {
+using namespace vcl;
+
+namespace detail {
+class TCellRuns;  // working storage of the coincident-point searches
+}
+
+enum TZynStoreMode { smDefault, smPoints, smAll };
+extern const std::string TZynStoreModeStr[3];
+
+// One open edge between two representative points.
+struct T2DIntPoint {
+    int32_t From = 0;
+    int32_t To = 0;
+};
+using T2DIntPointArr = T2DIntPoint[];
+using P2DIntPointArr = T2DIntPoint*;
+
+class TZynPrimitiveObj : public TZynObject {
+    VCL_CLASS(TZynPrimitiveObj, TZynObject)
+public:
+    explicit TZynPrimitiveObj(TComponent* AOwner);
+    ~TZynPrimitiveObj() override;
+
+    TZynPrimitivePoints* Points() const { return FPoints.get(); }
+    TZynTextureFlags* TextureFlags() const { return FTextureFlags.get(); }
+    void SetTextureFlags(TZynTextureFlags* Value);  // Assign; nullptr ignored
+
+    bool Inited = false;
+    bool AutoCalcNormals = true;
+    TZynStoreMode StoreMode = smDefault;
+    TNotifyEvent OnAfterInit;
+
+    // Build protocol.
+    virtual void Init();
+    virtual void InitPoints() {}
+    virtual void InitPrimitives() {}
+    virtual void ClearAll();
+    virtual void ClearPoints();
+    virtual void ClearPrimitives();
+
+    // Arrays.
+    int32_t AddPrimitiveArray(uint32_t Type);
+    TZynPrimitiveArray* GetPrimitiveArray(uint32_t Type);
+    TZynPrimitiveArray* GetPrimitive(int32_t i) const;  // EListError for i < 0
+    int32_t GetPrimitiveCount() const { return static_cast<int32_t>(FPrimitives.size()); }
+    void AddIndex(int32_t Index) { AddIndex(Index, 0); }
+    void AddIndex(int32_t Index, int32_t ArrayIndex);  // EListError for ArrayIndex < 0
+    void DeletePrimitiveArray(int32_t i) { DeletePrimitiveArray(i, 1); }
+    void DeletePrimitiveArray(int32_t i, int32_t n);
+
+    // Render state, held in step with every array.
+    bool GetTextured() const override;
+    void SetTextured(bool Value) override;
+    void SetTexture(TZynRender* Value) override;
+    void SetAttributes(TZynRender* Value) override;
+    void SetMaterial(TZynRender* Value) override;
+
+    // Algorithms.
+    // masters[i]: the representative of point i among the points carrying the flag bit.
+    void CalcMaster(int32_t Bit, iArray& Masters) const;
+    void CalcNormals();
+    void CalcTexturePoint(int32_t i);
+    void CalcTexture();
+    void SetReliefBitmap(const TBitmap* Bitmap, float Depth, float ScaleX, float ScaleY);
+    // Edges holds a new[]-allocated block of Count records (nullptr when Count is 0) that the
+    // caller frees with delete[].
+    void GetOpenEdges(P2DIntPointArr& Edges, int32_t& Count);
+    void GetOpenEdges(P2DIntPointArr& Edges, int32_t& Count, const iArray& Masters);
+    // The same as a vector (what C++ callers use).
+    std::vector<T2DIntPoint> OpenEdges(const iArray& Masters) const;
+    int32_t AddPrimitiveObj(TZynPrimitiveObj* Other);
+    void SplitTriangle(int32_t ArrayIndex, int32_t Triangle);
+    int32_t GetNearPoint(int32_t ArrayIndex, const TZynMathVector& Position) const;
+
+    void Assign(TPersistent* Source) override;
+    void WriteValues(IZynExchange* Exchange) override;
+    void ReadValues(IZynExchange* Exchange) override;
+    TObject* ReadComp(IZynExchange* Exchange, TXMLTag* Tag) override;
+
+protected:
+    void DoRender(TZynCustomView* AView) override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    void RenderArray(TZynCustomView* AView, TZynPrimitiveArray* Array, int32_t Index);
+    bool IndicesValid(const TZynPrimitiveArray* Array) const;
+    void CheckLoadedArray(IZynExchange* Exchange, TZynPrimitiveArray* Array);
+
+    std::unique_ptr<TZynPrimitivePoints> FPoints;
+    std::vector<std::unique_ptr<TZynPrimitiveArray>> FPrimitives;
+    std::unique_ptr<TZynTextureFlags> FTextureFlags;
+    // Kept between searches so that repeated ones reuse their memory; not part of the mesh's
+    // value (neither copied nor stored).
+    mutable std::unique_ptr<detail::TCellRuns> FCellRuns;
+    detail::TCellRuns& CellRuns() const;
+};
+
+void ZynprimitiveobjInitialization();
+
+} // namespace zyn

@@ -1,0 +1,477 @@
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <string>
+#include <vector>
+
+#include "Xmlparser.h"
+#include "Zynprimclasses.h"
+#include "support/GLFixture.h"
+#include "support/RecordingExchange.h"
+#include "support/SceneLoad.h"
+
+using namespace zyn;
+
+namespace {
+
+std::vector<std::string> ChildNames(const zyntest::RecordingExchange::Element& e) {
+    std::vector<std::string> names;
+    for (const auto& c : e.Children) names.push_back(c->Name);
+    return names;
+}
+
+TZynMathVector V(double x, double y, double z) { return {x, y, z}; }
+
+void ExpectVec(const TZynMathVector& a, const TZynMathVector& b, double eps = 0) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+}
+
+std::vector<int32_t> IndicesOf(const TZynPrimitiveArray& a) {
+    return std::vector<int32_t>(a.Indices(), a.Indices() + a.Count());
+}
+
+void Fill(TZynPrimitiveArray& a, const std::vector<int32_t>& indices) {
+    for (int32_t i : indices) a.AddIndex(i);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Point store
+
+TEST(PointStore, StartsEmptyAndGrowsInStepsOf120) {
+    TZynPrimitivePoints p;
+    EXPECT_EQ(p.Size(), 0);
+    EXPECT_EQ(p.Count(), 0);
+    EXPECT_TRUE(p.DefineArrays() == (TZynArrays{daVertex, daNormal, daTexture, daFlag}));
+    EXPECT_TRUE(p.ActiveArrays == (TZynArrays{daVertex, daNormal, daFlag}));
+
+    for (int i = 0; i < 120; ++i) EXPECT_EQ(p.Add(i, 0, 0), i);
+    EXPECT_EQ(p.Size(), 120);
+    EXPECT_EQ(p.Add(1, 2, 3), 120);
+    EXPECT_EQ(p.Size(), 240);
+    EXPECT_EQ(p.Count(), 121);
+    ExpectVec(p.GetVector(120, 0), V(1, 2, 3));
+    // Fresh flag entries are zero; flags beyond Count are out of reach, vectors below Size not.
+    EXPECT_FALSE(p.GetFlag(119, pfWeld));
+    p.SetFlag(130, pfWeld, true);
+    EXPECT_FALSE(p.GetFlag(130, pfWeld));
+    EXPECT_NO_FATAL_FAILURE(p.GetVector(200, 0));
+    ExpectVec(p.GetVector(240, 0), ZEROVEC);
+    ExpectVec(p.GetVector(0, 3), ZEROVEC);
+
+    p.SetSize(10);
+    EXPECT_EQ(p.Count(), 10);
+    p.SetSize(-1);
+    EXPECT_EQ(p.Size(), 10);
+    p.SetCount(4);
+    EXPECT_EQ(p.Size(), 4);
+    EXPECT_EQ(p.Count(), 4);
+}
+
+TEST(PointStore, TheFourAddFormsWriteOnlyDefinedArrays) {
+    TZynPrimitivePoints p;
+    p.SetDefineArrays({daNormal, daTexture, daColor, daEdgeFlag, daFlag});
+    EXPECT_EQ(p.Add(1, 2, 3), -1);  // no vertex array
+    EXPECT_EQ(p.Count(), 0);
+    EXPECT_EQ(p.Size(), 120);       // the growth stays
+
+    EXPECT_EQ(p.Add(V(1, 1, 1), V(0, 0, 1), V(0.5, 0.5, 0)), 0);
+    EXPECT_EQ(p.Count(), 1);
+    ExpectVec(p.GetVector(0, 1), V(0, 0, 1));
+    ExpectVec(p.GetVector(0, 0), ZEROVEC);  // undefined array
+
+    TZynPointItem item;
+    item.Point()->SetValues(4, 5, 6);
+    item.Color()->SetParams(1, 0, 0, 0.5f);
+    item.EdgeFlag = false;
+    item.Flags = 3;
+    p.SetDefineArrays(p.DefineArrays() + TZynArrays{daVertex});
+    EXPECT_EQ(p.Add(&item), 1);
+    ExpectVec(p.GetVector(1, 0), V(4, 5, 6));
+    EXPECT_DOUBLE_EQ(p.GetValues(1, 0, 3), 1.0);
+    EXPECT_DOUBLE_EQ(p.GetValues(1, 3, 3), 0.5);
+    EXPECT_EQ(p.GetEdgeFlag(1), 0);
+    EXPECT_TRUE(p.GetFlag(1, pfShareNormal));
+    EXPECT_TRUE(p.GetFlag(1, pfWeld));
+
+    // Appending another store copies what both define, but never flag bytes.
+    TZynPrimitivePoints q;
+    q.Add(&item);
+    EXPECT_EQ(q.Add(&p), 1);
+    EXPECT_EQ(q.Count(), 3);
+    ExpectVec(q.GetVector(2, 0), V(4, 5, 6));
+    EXPECT_FALSE(q.GetFlag(2, pfWeld));
+    EXPECT_EQ(q.GetEdgeFlag(2), 255);  // q has no edge-flag array
+}
+
+struct WeldCase {
+    double second_x;
+    bool weld_active;
+    bool moves_both;
+};
+
+class WeldPropagation : public ::testing::TestWithParam<WeldCase> {};
+
+TEST_P(WeldPropagation, MovesCoincidentWeldedPointsOnlyWithinTolerance) {
+    const WeldCase c = GetParam();
+    TZynPrimitivePoints p;
+    p.Add(0, 0, 0);
+    p.Add(c.second_x, 0, 0);
+    p.Add(0, 0, 0);  // coincident but not welded
+    p.SetFlag(0, pfWeld, true);
+    p.SetFlag(1, pfWeld, true);
+    if (!c.weld_active) p.ActiveArrays.Exclude(daFlag);
+    p.SetVector(0, 0, V(1, 1, 1));
+    ExpectVec(p.GetVector(0, 0), V(1, 1, 1));
+    ExpectVec(p.GetVector(1, 0), c.moves_both ? V(1, 1, 1) : V(c.second_x, 0, 0));
+    ExpectVec(p.GetVector(2, 0), ZEROVEC);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, WeldPropagation,
+                         ::testing::Values(WeldCase{0.0005, true, true}, WeldCase{0.002, true, false},
+                                           WeldCase{0.001, true, true},  // below the single 0.001
+                                           WeldCase{0.0005, false, false}));
+
+TEST(PointStore, SharedNormalsPropagateOnlyAmongFlaggedPoints) {
+    TZynPrimitivePoints p;
+    for (int i = 0; i < 4; ++i) p.Add(1, 1, 1);
+    p.SetFlag(0, pfShareNormal, true);
+    p.SetFlag(1, pfShareNormal, true);
+    p.SetFlag(3, pfWeld, true);
+    p.SetVector(0, 1, V(0, 1, 0));
+    ExpectVec(p.GetVector(1, 1), V(0, 1, 0));
+    ExpectVec(p.GetVector(2, 1), ZEROVEC);
+    ExpectVec(p.GetVector(3, 1), ZEROVEC);
+
+    // Components go through SetVector (propagating); texture components never propagate.
+    p.SetFlag(1, pfWeld, true);
+    p.SetFlag(0, pfWeld, true);
+    p.SetValues(0, 2, 0, 5.0);
+    EXPECT_DOUBLE_EQ(p.GetValues(1, 2, 0), 5.0);
+    EXPECT_DOUBLE_EQ(p.GetValues(3, 2, 0), 5.0);  // welded too
+    EXPECT_DOUBLE_EQ(p.GetValues(2, 2, 0), 1.0);  // coincident, not welded
+    p.SetValues(0, 0, 2, 0.25);
+    EXPECT_DOUBLE_EQ(p.GetValues(0, 0, 2), 0.25);
+    EXPECT_DOUBLE_EQ(p.GetValues(1, 0, 2), 0.0);
+
+    p.LiftPoint(0, 2);  // along its normal (0, 1, 0), welded partner too
+    ExpectVec(p.GetVector(0, 0), V(1, 3, 5));
+    ExpectVec(p.GetVector(1, 0), V(1, 3, 5));
+    ExpectVec(p.GetVector(2, 0), V(1, 1, 1));
+}
+
+TEST(PointStore, DeleteClearScaleMoveAndPointItems) {
+    TZynPrimitivePoints p;
+    p.SetDefineArrays(p.DefineArrays() + TZynArrays{daColor});
+    for (int i = 0; i < 5; ++i) p.Add(i, 0, 0);
+    p.Delete(1, 2);
+    ASSERT_EQ(p.Count(), 3);
+    EXPECT_EQ(p.Size(), 120);
+    EXPECT_DOUBLE_EQ(p.GetValues(1, 0, 0), 3);
+    p.Delete(2, 10);  // clipped to Count
+    EXPECT_EQ(p.Count(), 2);
+
+    p.ScalePoints(2, 1, 1);
+    p.MovePoints(0, 1, 0);
+    ExpectVec(p.GetVector(1, 0), V(6, 1, 0));
+
+    p.SetValues(0, 1, 3, 0.5);
+    p.ClearArrays({daColor});
+    EXPECT_DOUBLE_EQ(p.GetValues(0, 1, 3), 0.0);
+
+    TZynPointItem item;
+    item.Color()->SetColor(0x0000FF);
+    p.GetPoint(1, &item);
+    ExpectVec(item.Point()->GetAsMathVector(), V(6, 1, 0));
+    EXPECT_EQ(item.Color()->Color(), 0);  // the colour array was cleared
+    EXPECT_TRUE(item.EdgeFlag);           // no edge-flag array: the item keeps its value
+}
+
+TEST(PointStore, AssignAppendsBehindTheKeptPoints) {
+    TZynPrimitivePoints src;
+    src.SetDefineArrays({daVertex, daFlag});
+    src.ActiveArrays = {daVertex};
+    src.Add(7, 7, 7);
+    src.SetFlag(0, pfWeld, true);
+    TZynPrimitivePoints dst;
+    dst.Add(1, 1, 1);
+    dst.Assign(&src);
+    EXPECT_TRUE(dst.DefineArrays() == (TZynArrays{daVertex, daFlag}));
+    EXPECT_TRUE(dst.ActiveArrays == TZynArrays{daVertex});
+    ASSERT_EQ(dst.Count(), 2);
+    ExpectVec(dst.GetVector(0, 0), V(1, 1, 1));
+    ExpectVec(dst.GetVector(1, 0), V(7, 7, 7));
+    EXPECT_TRUE(dst.GetFlag(1, pfWeld));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Client arrays
+
+class ClientArrays : public zyntest::GLFixture {};
+
+TEST_F(ClientArrays, BeforeRenderHandsTheArraysOverUnchangedAndAfterRenderWithdrawsThem) {
+    TZynPrimitivePoints p;
+    p.SetDefineArrays({daVertex, daNormal, daTexture, daColor, daEdgeFlag, daFlag});
+    p.ActiveArrays = {daVertex, daNormal, daTexture, daColor, daEdgeFlag};
+    p.Add(1, 2, 3);
+    glEdgeFlag(GL_FALSE);
+    p.BeforeRender(nullptr);
+    struct Client {
+        GLenum state, pointer;
+        const void* data;
+    };
+    for (const Client& c : {Client{GL_VERTEX_ARRAY, GL_VERTEX_ARRAY_POINTER, p.Vertices()},
+                            Client{GL_NORMAL_ARRAY, GL_NORMAL_ARRAY_POINTER, p.Normals()},
+                            Client{GL_TEXTURE_COORD_ARRAY, GL_TEXTURE_COORD_ARRAY_POINTER, p.Textures()},
+                            Client{GL_COLOR_ARRAY, GL_COLOR_ARRAY_POINTER, p.Colors()},
+                            Client{GL_EDGE_FLAG_ARRAY, GL_EDGE_FLAG_ARRAY_POINTER, p.EdgeFlags()}}) {
+        EXPECT_TRUE(glIsEnabled(c.state)) << c.state;
+        void* ptr = nullptr;
+        glGetPointerv(c.pointer, &ptr);
+        EXPECT_EQ(ptr, c.data) << c.state;
+    }
+    GLint type = 0, size = 0;
+    glGetIntegerv(GL_VERTEX_ARRAY_TYPE, &type);
+    glGetIntegerv(GL_VERTEX_ARRAY_SIZE, &size);
+    EXPECT_EQ(type, GL_DOUBLE);
+    EXPECT_EQ(size, 3);
+    glGetIntegerv(GL_COLOR_ARRAY_TYPE, &type);
+    EXPECT_EQ(type, GL_FLOAT);
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+
+    p.AfterRender(nullptr);
+    for (GLenum s : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_COLOR_ARRAY,
+                     GL_EDGE_FLAG_ARRAY})
+        EXPECT_FALSE(glIsEnabled(s)) << s;
+    GLboolean edge = GL_FALSE;
+    glGetBooleanv(GL_EDGE_FLAG, &edge);
+    EXPECT_EQ(edge, GL_TRUE);
+
+    // Without daTexture active, texturing is switched off.
+    p.ActiveArrays = {daVertex};
+    p.BeforeRender(nullptr);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_FALSE(glIsEnabled(GL_NORMAL_ARRAY));
+    p.AfterRender(nullptr);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Primitive arrays
+
+TEST(PrimitiveArray, IndexStorageInsertAndDelete) {
+    TZynPrimitiveArray a(GL_TRIANGLES);
+    a.AddIndex(4);
+    EXPECT_EQ(a.Size(), 120);
+    for (int i = 1; i < 121; ++i) a.AddIndex(i);
+    EXPECT_EQ(a.Size(), 240);
+    EXPECT_EQ(a.GetIndices(240), -1);
+    EXPECT_EQ(a.GetIndices(-1), -1);
+
+    struct Case {
+        std::vector<int32_t> start;
+        int op;  // 0 insert, 1 delete
+        int32_t pos, value;
+        std::vector<int32_t> expected;
+    };
+    for (const Case& c : {Case{{4, 5, 6}, 0, 1, 9, {4, 9, 5, 6}}, Case{{4, 5, 6}, 0, 10, 9, {4, 5, 6, 9}},
+                          Case{{4, 5, 6}, 0, -3, 9, {9, 4, 5, 6}}, Case{{1, 2, 3, 4}, 1, -1, 3, {3, 4}},
+                          Case{{1, 2, 3, 4}, 1, 2, 9, {1, 2}}, Case{{1, 2, 3, 4}, 1, 5, 1, {1, 2, 3, 4}},
+                          Case{{1, 2, 3, 4}, 1, -5, 3, {1, 2, 3, 4}}}) {
+        TZynPrimitiveArray b(GL_TRIANGLES);
+    Fill(b, c.start);
+        if (c.op == 0) b.Insert(c.pos, c.value);
+        else b.Delete(c.pos, c.value);
+        EXPECT_EQ(IndicesOf(b), c.expected) << c.op << " " << c.pos;
+    }
+}
+
+struct Conversion {
+    const char* name;
+    uint32_t type;
+    std::vector<int32_t> indices;
+    int op;  // 0 triangles, 1 quads, 2 invert
+    uint32_t expected_type;
+    std::vector<int32_t> expected;
+};
+
+class PrimitiveConversion : public ::testing::TestWithParam<Conversion> {};
+
+TEST_P(PrimitiveConversion, RewritesInPlace) {
+    const Conversion& c = GetParam();
+    TZynPrimitiveArray a(c.type);
+    Fill(a, c.indices);
+    a.SetSize(a.Count());  // work at the tightest storage
+    if (c.op == 0) a.SwitchToTriangles();
+    else if (c.op == 1) a.SwitchToQuads();
+    else a.Invert();
+    EXPECT_EQ(a.Type(), c.expected_type);
+    EXPECT_EQ(IndicesOf(a), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PrimitiveArray, PrimitiveConversion,
+    ::testing::Values(
+        Conversion{"strip", GL_TRIANGLE_STRIP, {0, 1, 2, 3, 4}, 0, GL_TRIANGLES, {0, 1, 2, 2, 1, 3, 2, 3, 4}},
+        Conversion{"quadstrip_odd", GL_QUAD_STRIP, {0, 1, 2, 3, 4}, 0, GL_TRIANGLES, {0, 1, 2, 2, 1, 3}},
+        Conversion{"quads6", GL_QUADS, {0, 1, 2, 3, 4, 5}, 0, GL_TRIANGLES, {0, 1, 3, 1, 2, 3}},
+        Conversion{"quads8", GL_QUADS, {0, 1, 2, 3, 4, 5, 6, 7}, 0, GL_TRIANGLES,
+                   {0, 1, 3, 1, 2, 3, 4, 5, 7, 5, 6, 7}},
+        Conversion{"fan", GL_TRIANGLE_FAN, {0, 1, 2, 3}, 0, GL_TRIANGLES, {0, 1, 2, 2, 3, 0}},
+        Conversion{"fan5", GL_TRIANGLE_FAN, {9, 1, 2, 3, 4}, 0, GL_TRIANGLES, {9, 1, 2, 2, 3, 9, 3, 4, 9}},
+        Conversion{"short_strip", GL_TRIANGLE_STRIP, {0, 1}, 0, GL_TRIANGLE_STRIP, {0, 1}},
+        Conversion{"quadstrip_quads", GL_QUAD_STRIP, {0, 1, 2, 3, 4, 5}, 1, GL_QUADS,
+                   {0, 1, 3, 2, 2, 3, 5, 4}},
+        Conversion{"quadstrip_padded", GL_QUAD_STRIP, {0, 1, 2, 3, 4}, 1, GL_QUADS, {0, 1, 3, 2, 2, 3, 4, 4}},
+        Conversion{"fan_no_quads", GL_TRIANGLE_FAN, {0, 1, 2, 3}, 1, GL_TRIANGLE_FAN, {0, 1, 2, 3}},
+        Conversion{"inv_strip_even", GL_TRIANGLE_STRIP, {0, 1, 2, 3}, 2, GL_TRIANGLE_STRIP, {3, 3, 2, 1, 0}},
+        Conversion{"inv_strip_odd", GL_TRIANGLE_STRIP, {0, 1, 2}, 2, GL_TRIANGLE_STRIP, {2, 1, 0}},
+        Conversion{"inv_triangles", GL_TRIANGLES, {0, 1, 2, 3, 4, 5, 6}, 2, GL_TRIANGLES, {1, 0, 2, 4, 3, 5, 6}},
+        Conversion{"inv_fan", GL_TRIANGLE_FAN, {0, 1, 2, 3}, 2, GL_TRIANGLE_FAN, {0, 3, 2, 1}},
+        Conversion{"inv_quads", GL_QUADS, {0, 1, 2, 3}, 2, GL_QUADS, {0, 3, 2, 1}},
+        Conversion{"inv_quadstrip", GL_QUAD_STRIP, {0, 1, 2, 3, 4}, 2, GL_QUAD_STRIP, {1, 0, 3, 2, 4}},
+        Conversion{"inv_polygon", GL_POLYGON, {0, 1, 2}, 2, GL_POLYGON, {2, 1, 0}},
+        Conversion{"inv_lines", GL_LINES, {0, 1}, 2, GL_LINES, {0, 1}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PrimitiveArray, SetTypeConvertsOrRelabelsOnlyWhereItApplies) {
+    TZynPrimitiveArray a(GL_TRIANGLES);
+    Fill(a, {0, 1, 2});
+    a.SetType(GL_POINTS);
+    EXPECT_EQ(a.Type(), static_cast<uint32_t>(GL_TRIANGLES));
+    TZynPrimitiveArray empty(GL_TRIANGLES);
+    empty.SetType(GL_POINTS);
+    EXPECT_EQ(empty.Type(), static_cast<uint32_t>(GL_POINTS));
+    TZynPrimitiveArray loop(GL_LINE_LOOP);
+    Fill(loop, {0, 1, 2});
+    loop.SetType(GL_POLYGON);
+    EXPECT_EQ(loop.Type(), static_cast<uint32_t>(GL_POLYGON));
+    TZynPrimitiveArray strip(GL_TRIANGLE_STRIP);
+    Fill(strip, {0, 1, 2, 3});
+    strip.SetType(GL_QUAD_STRIP);
+    EXPECT_EQ(IndicesOf(strip), (std::vector<int32_t>{0, 1, 2, 3}));
+    strip.SetType(GL_TRIANGLES);
+    EXPECT_EQ(IndicesOf(strip), (std::vector<int32_t>{0, 1, 2, 2, 1, 3}));
+    TZynPrimitiveArray qs(GL_TRIANGLE_STRIP);
+    Fill(qs, {0, 1, 2, 3});
+    qs.SetType(GL_QUADS);
+    EXPECT_EQ(IndicesOf(qs), (std::vector<int32_t>{0, 1, 3, 2}));
+
+    // Merging appends offset indices of arrays of the same mode only.
+    TZynPrimitiveArray tri(GL_TRIANGLES);
+    Fill(tri, {0, 1, 2});
+    tri.Add(&tri, 3);
+    EXPECT_EQ(IndicesOf(tri), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+    tri.Add(&qs, 10);
+    EXPECT_EQ(tri.Count(), 6);
+}
+
+TEST(PrimitiveArray, AssignCopiesIndicesTypeEnabledAndTextureOnly) {
+    TZynPrimitiveArray src(GL_QUADS);
+    Fill(src, {3, 2, 1, 0});
+    src.Enabled = false;
+    src.Textured = true;
+    TZynPrimitiveArray dst(GL_POINTS);
+    dst.Assign(&src);
+    EXPECT_EQ(IndicesOf(dst), IndicesOf(src));
+    EXPECT_EQ(dst.Type(), static_cast<uint32_t>(GL_QUADS));
+    EXPECT_FALSE(dst.Enabled);
+    EXPECT_FALSE(dst.Textured);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scene-file values
+
+TEST(PrimitiveArray, IndicesTextRoundTripsAndAppends) {
+    zyntest::RecordingExchange out;
+    TZynPrimitiveArray a(GL_TRIANGLE_FAN);
+    Fill(a, {5, 6, 7});
+    a.WriteComp(&out, "Primitive");
+    const zyntest::RecordingExchange::Element& e = *out.Root().Children.at(0);
+    ASSERT_NE(e.Attribute("Indices"), nullptr);
+    EXPECT_EQ(*e.Attribute("Indices"), "5,6,7");
+    EXPECT_EQ(*e.Attribute("Type"), "6");
+
+    for (const auto& [text, count] : std::vector<std::pair<std::string, int>>{
+             {"1,2,3", 3}, {"1,2,", 2}, {"", 0}, {"4", 1}}) {
+        zyntest::RecordingExchange::Element in;
+        in.Name = "Primitive";
+        in.Attributes = {{"Type", "4"}, {"Indices", text}};
+        TZynPrimitiveArray b(GL_POINTS);
+        zyntest::RecordingExchange ex;
+        zyntest::LoadScene(&ex, in, &b);
+        EXPECT_EQ(b.Count(), count) << text;
+        EXPECT_EQ(b.Type(), static_cast<uint32_t>(GL_TRIANGLES));
+    }
+}
+
+TEST(PointItem, ReadsMissingKeysAsTheirDefaults) {
+    zyntest::RecordingExchange::Element in;
+    in.Name = "Point";
+    in.Attributes = {{"P", "1,2,3"}};
+    TZynPointItem item;
+    item.Normal()->SetValues(5, 5, 5);
+    item.EdgeFlag = false;
+    zyntest::RecordingExchange ex;
+    zyntest::LoadScene(&ex, in, &item);
+    ExpectVec(item.Point()->GetAsMathVector(), V(1, 2, 3));
+    ExpectVec(item.Normal()->GetAsMathVector(), V(0, 1, 0));
+    ExpectVec(item.Texture()->GetAsMathVector(), ZEROVEC);
+    EXPECT_TRUE(item.EdgeFlag);
+    EXPECT_EQ(item.Flags, 0);
+    EXPECT_EQ(item.Color()->Color(), 0xFFFFFF);
+    EXPECT_FLOAT_EQ(item.Color()->Alpha(), 1.0f);
+}
+
+TEST(PointStore, PointsRoundTripThroughPointElements) {
+    TZynPrimitivePoints p;
+    p.Add(V(1, 2, 3), V(0, 0, 1), V(0.5, 0.25, 0));
+    p.Add(V(-1, 0, 0), V(1, 0, 0), V(0, 1, 0));
+    p.SetFlag(1, pfWeld, true);
+    zyntest::RecordingExchange out;
+    p.WriteComp(&out, "Points");
+    const zyntest::RecordingExchange::Element& e = *out.Root().Children.at(0);
+    EXPECT_EQ(ChildNames(e), (std::vector<std::string>{"Point", "Point"}));
+
+    TZynPrimitivePoints back;
+    zyntest::RecordingExchange in;
+    zyntest::LoadScene(&in, e, &back);
+    ASSERT_EQ(back.Count(), 2);
+    for (int i = 0; i < 2; ++i)
+        for (int kind = 0; kind < 3; ++kind) ExpectVec(back.GetVector(i, kind), p.GetVector(i, kind), 1e-6);
+    EXPECT_TRUE(back.GetFlag(1, pfWeld));
+    EXPECT_FALSE(back.GetFlag(0, pfWeld));
+}
+
+TEST(TextureFlags, AssignSkipsEnvMappingAndRoundTrips) {
+    TZynTextureFlags a, b;
+    a.Mode = txLinearZX;
+    a.ScaleX = 2;
+    a.ShiftY = -1;
+    a.EnvMapping = true;
+    a.ParamVector()->SetValues(1, 2, 3);
+    b.Assign(&a);
+    EXPECT_EQ(b.Mode, txLinearZX);
+    EXPECT_EQ(b.ScaleX, 2);
+    EXPECT_FALSE(b.EnvMapping);
+    ExpectVec(b.ParamVector()->GetAsMathVector(), V(1, 2, 3));
+    b.Assign(nullptr);
+    EXPECT_EQ(b.Mode, txLinearZX);
+
+    zyntest::RecordingExchange out;
+    a.WriteComp(&out, "TextureFlags");
+    const zyntest::RecordingExchange::Element& e = *out.Root().Children.at(0);
+    EXPECT_EQ(ChildNames(e), std::vector<std::string>{"ParamVector"});
+    EXPECT_EQ(*e.Attribute("Mode"), "txLinearZX");
+    TZynTextureFlags c;
+    zyntest::RecordingExchange in;
+    zyntest::LoadScene(&in, e, &c);
+    EXPECT_EQ(c.Mode, txLinearZX);
+    EXPECT_EQ(c.ShiftY, -1);
+    EXPECT_TRUE(c.EnvMapping);
+    ExpectVec(c.ParamVector()->GetAsMathVector(), V(1, 2, 3));
+}
+
+} // namespace

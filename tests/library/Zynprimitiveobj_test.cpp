@@ -1,0 +1,666 @@
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Xmlparser.h"
+#include "Zynprimitiveobj.h"
+#include "graphics/Bitmap.h"
+#include "sysutils/Exceptions.h"
+#include "support/RecordingExchange.h"
+#include "support/SceneLoad.h"
+#include "support/RenderProbe.h"
+
+using namespace zyn;
+
+namespace {
+
+std::vector<std::string> ChildNames(const zyntest::RecordingExchange::Element& e) {
+    std::vector<std::string> names;
+    for (const auto& c : e.Children) names.push_back(c->Name);
+    return names;
+}
+
+void ExpectVec(const TZynMathVector& a, const TZynMathVector& b, double eps = 1e-12) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+}
+
+std::vector<int32_t> IndicesOf(const TZynPrimitiveArray* a) {
+    return std::vector<int32_t>(a->Indices(), a->Indices() + a->Count());
+}
+
+// A mesh whose build steps are set by the test.
+class TestMesh : public TZynPrimitiveObj {
+public:
+    using TZynPrimitiveObj::TZynPrimitiveObj;
+    std::function<void(TestMesh&)> points, primitives;
+    int builds = 0;
+    void InitPoints() override {
+        ++builds;
+        if (points) points(*this);
+    }
+    void InitPrimitives() override {
+        if (primitives) primitives(*this);
+    }
+    using TZynPrimitiveObj::DoRender;
+};
+
+// A state node that counts how often it is rendered.
+class CountingNode : public TZynRender {
+public:
+    using TZynRender::TZynRender;
+    int renders = 0;
+
+protected:
+    void DoRender(TZynCustomView*) override { ++renders; }
+};
+
+// A view that records the sub-identifiers of the names it hands out.
+class SubIdView : public zyntest::TestView {
+public:
+    using zyntest::TestView::TestView;
+    std::vector<int32_t> subIds;
+    int32_t GetNextID(vcl::TObject* Obj, int32_t SubId) override {
+        subIds.push_back(SubId);
+        return zyntest::TestView::GetNextID(Obj, SubId);
+    }
+};
+
+// Unit cube from six quads with their own corners, every point welded and sharing normals.
+void BuildBox(TZynPrimitiveObj& m, bool weld) {
+    static const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                                    {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
+    auto corner = [](int c) {
+        return TZynMathVector{(c & 1) ^ ((c >> 1) & 1) ? 1.0 : 0.0, (c >> 1) & 1 ? 1.0 : 0.0,
+                              (c >> 2) & 1 ? 1.0 : 0.0};
+    };
+    int32_t quads = m.AddPrimitiveArray(GL_QUADS);
+    for (const auto& f : faces)
+        for (int c : f) {
+            const TZynMathVector p = corner(c);
+            const int32_t i = m.Points()->Add(p.x - 0.5, p.y - 0.5, p.z - 0.5);
+            m.Points()->SetFlag(i, pfWeld, weld);
+            m.AddIndex(i, quads);
+        }
+}
+
+class MeshTest : public ::testing::Test {
+protected:
+    vcl::TComponent owner{nullptr};
+};
+
+// ---------------------------------------------------------------------------------------------
+// Build protocol and arrays
+
+TEST_F(MeshTest, BuildsOnceAtTheFirstRenderAndAgainAfterAParameterChange) {
+    auto* m = new TestMesh(&owner);
+    EXPECT_EQ(m->GetPrimitiveCount(), 0);
+    EXPECT_EQ(m->Points()->Count(), 0);
+    EXPECT_FALSE(m->Inited);
+    EXPECT_TRUE(m->AutoCalcNormals);
+    EXPECT_EQ(m->StoreMode, smDefault);
+    int afterInit = 0;
+    m->OnAfterInit = vcl::TNotifyEvent([&](vcl::TObject* s) {
+        EXPECT_EQ(s, m);
+        ++afterInit;
+    });
+    m->points = [](TestMesh& t) { t.Points()->Add(1, 2, 3); };
+    m->primitives = [](TestMesh& t) {
+        t.AddIndex(0, t.AddPrimitiveArray(GL_POINTS));
+        t.StoreMode = smAll;  // set while building: kept
+    };
+    m->StoreMode = smPoints;
+    m->Init();
+    EXPECT_TRUE(m->Inited);
+    EXPECT_EQ(afterInit, 1);
+    EXPECT_EQ(m->StoreMode, smAll);
+    EXPECT_EQ(m->Points()->Count(), 1);
+    EXPECT_TRUE(m->Points()->Defined(daTexture));
+    m->Init();  // starts from scratch
+    EXPECT_EQ(m->Points()->Count(), 1);
+    EXPECT_EQ(m->GetPrimitiveCount(), 1);
+}
+
+TEST_F(MeshTest, ArrayListOperationsAndTheirLimits) {
+    TZynPrimitiveObj m(&owner);
+    m.AddPrimitiveArray(GL_TRIANGLES);
+    m.AddPrimitiveArray(GL_QUADS);
+    m.AddIndex(5);
+    EXPECT_EQ(IndicesOf(m.GetPrimitive(0)), std::vector<int32_t>{5});
+    m.AddIndex(5, 3);  // no such array: nothing
+    EXPECT_EQ(m.GetPrimitive(1)->Count(), 0);
+    EXPECT_THROW(m.AddIndex(5, -1), vcl::EListError);
+    EXPECT_THROW(m.GetPrimitive(-1), vcl::EListError);
+    EXPECT_EQ(m.GetPrimitive(2), nullptr);
+    EXPECT_EQ(m.GetPrimitiveArray(GL_QUADS), m.GetPrimitive(1));
+    TZynPrimitiveArray* lines = m.GetPrimitiveArray(GL_LINES);
+    EXPECT_EQ(m.GetPrimitiveCount(), 3);
+    EXPECT_EQ(lines, m.GetPrimitive(2));
+    m.DeletePrimitiveArray(1, 5);
+    EXPECT_EQ(m.GetPrimitiveCount(), 1);
+    EXPECT_EQ(m.GetPrimitive(0)->Type(), static_cast<uint32_t>(GL_TRIANGLES));
+}
+
+TEST_F(MeshTest, RenderStateReachesEveryArrayAndLaterOnes) {
+    TZynPrimitiveObj m(&owner);
+    auto* material = new CountingNode(&owner);
+    m.AddPrimitiveArray(GL_TRIANGLES);
+    m.SetTextured(true);
+    m.SetMaterial(material);
+    m.AddPrimitiveArray(GL_QUADS);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(m.GetPrimitive(i)->Textured);
+        EXPECT_EQ(m.GetPrimitive(i)->Material(), material);
+    }
+    EXPECT_TRUE(m.GetTextured());
+    EXPECT_TRUE(m.Points()->ActiveArrays.Contains(daTexture));
+    m.SetTextured(false);
+    EXPECT_FALSE(m.GetPrimitive(1)->Textured);
+    EXPECT_FALSE(m.Points()->ActiveArrays.Contains(daTexture));
+}
+
+TEST_F(MeshTest, DestroyedStateNodesLeaveEveryArray) {
+    TZynPrimitiveObj m(&owner);
+    auto* material = new CountingNode(&owner);
+    auto* texture = new CountingNode(&owner);
+    m.AddPrimitiveArray(GL_TRIANGLES);
+    m.SetMaterial(material);
+    m.SetMaterial(nullptr);  // the object forgets it, the array keeps its copy
+    m.GetPrimitive(0)->SetMaterial(material);
+    m.GetPrimitive(0)->SetTexture(texture);  // set on the array alone
+    material->Free();
+    texture->Free();
+    EXPECT_EQ(m.GetPrimitive(0)->Material(), nullptr);
+    EXPECT_EQ(m.GetPrimitive(0)->Texture(), nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rendering
+
+class MeshRender : public zyntest::SceneFixture {
+protected:
+    void SetUp() override {
+        SceneFixture::SetUp();
+        subView = new SubIdView(&owner, &Context());
+    }
+    SubIdView* subView = nullptr;
+};
+
+TEST_F(MeshRender, SelectionPassesNameEachEnabledArrayByItsListPosition) {
+    auto* m = new TestMesh(&owner);
+    auto* material = new CountingNode(&owner);
+    m->points = [](TestMesh& t) {
+        t.Points()->Add(-1, -1, 0);
+        t.Points()->Add(1, -1, 0);
+        t.Points()->Add(0, 1, 0);
+    };
+    m->primitives = [&](TestMesh& t) {
+        for (int k = 0; k < 3; ++k) {
+            const int32_t a = t.AddPrimitiveArray(GL_TRIANGLES);
+            for (int i = 0; i < 3; ++i) t.AddIndex(i, a);
+        }
+        t.GetPrimitive(1)->Enabled = false;
+        t.GetPrimitive(2)->SetMaterial(material);
+    };
+    subView->DrawMode = dmSelection;
+    m->Render(subView);
+    EXPECT_EQ(m->builds, 1);
+    EXPECT_EQ(subView->subIds, (std::vector<int32_t>{-1, 0, 2}));
+    EXPECT_EQ(material->renders, 1);
+    subView->subIds.clear();
+    subView->DrawMode = dmWindow;
+    m->Render(subView);
+    EXPECT_EQ(m->builds, 1);
+    EXPECT_TRUE(subView->subIds.empty());
+    EXPECT_EQ(material->renders, 2);
+    EXPECT_NE(Centre(), (zyntest::Rgba{0, 0, 0, 255}));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    GLint depth = 0;
+    glGetIntegerv(GL_NAME_STACK_DEPTH, &depth);
+    EXPECT_EQ(depth, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Coincident points
+
+// The lowest-numbered earlier flagged point at the same position, by comparing all pairs.
+int32_t BruteMatch(const TZynPrimitivePoints& p, int32_t i, int32_t bit) {
+    for (int32_t j = 0; j < i; ++j)
+        if (p.GetFlag(j, bit) && p.EqualPos(i, j)) return j;
+    return -1;
+}
+
+TEST_F(MeshTest, MastersFindEveryCoincidentPairWhateverTheLayout) {
+    const double tol = tolerance;
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> cell(0, 5);
+    std::uniform_real_distribution<double> jitter(-0.9 * tol, 0.9 * tol);
+    for (int round = 0; round < 4; ++round) {
+        TZynPrimitiveObj m(&owner);
+        // Points clustered on a coarse lattice near multiples of the hashing cells, so that
+        // near neighbours straddle cell borders, plus exact duplicates and unflagged points.
+        for (int i = 0; i < 1500; ++i) {
+            const double base = 3 * tol * round;
+            const int32_t k = m.Points()->Add(base + cell(rng) * 1.5 * tol + jitter(rng),
+                                              cell(rng) * 3 * tol + jitter(rng), jitter(rng) * (i % 2));
+            m.Points()->SetFlag(k, pfWeld, i % 7 != 3);
+        }
+        for (int i = 0; i < 200; ++i) {
+            const TZynMathVector p = m.Points()->GetVector(i * 3, 0);
+            m.Points()->SetFlag(m.Points()->Add(p.x, p.y, p.z), pfWeld, true);
+        }
+        iArray masters;
+        m.CalcMaster(pfWeld, masters);
+        ASSERT_EQ(masters.size(), static_cast<size_t>(m.Points()->Count()));
+        for (int32_t i = 0; i < m.Points()->Count(); ++i) {
+            const int32_t master = masters[i];
+            ASSERT_EQ(masters[master], master) << i;  // idempotent
+            const int32_t match = m.Points()->GetFlag(i, pfWeld) ? BruteMatch(*m.Points(), i, pfWeld) : -1;
+            if (match < 0) EXPECT_EQ(master, i) << i;
+            else EXPECT_EQ(master, masters[match]) << i;
+        }
+    }
+}
+
+TEST_F(MeshTest, MastersOfFewFlaggedOrUnusualPointsAreThemselves) {
+    TZynPrimitiveObj m(&owner);
+    m.Points()->Add(0, 0, 0);
+    m.Points()->Add(0, 0, 0);
+    m.Points()->Add(NAN, 0, 0);
+    m.Points()->Add(NAN, 0, 0);
+    m.Points()->Add(1e308, -1e308, 0);
+    m.Points()->Add(1e308, -1e308, 0);
+    iArray masters;
+    m.CalcMaster(pfWeld, masters);
+    EXPECT_EQ(masters, (iArray{0, 1, 2, 3, 4, 5}));
+    m.Points()->SetFlag(0, pfWeld, true);
+    m.CalcMaster(pfWeld, masters);
+    EXPECT_EQ(masters, (iArray{0, 1, 2, 3, 4, 5}));
+    for (int i = 1; i < 6; ++i) m.Points()->SetFlag(i, pfWeld, true);
+    m.CalcMaster(pfWeld, masters);
+    EXPECT_EQ(masters, (iArray{0, 0, 2, 3, 4, 4}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Normals
+
+TEST_F(MeshTest, SharedNormalsAverageTheFacesAndUnsharedOnesKeepTheirOwn) {
+    for (bool share : {true, false}) {
+        TZynPrimitiveObj m(&owner);
+        TZynPrimitivePoints* p = m.Points();
+        // Two triangles meeting at the origin, one in the xy plane, one in the xz plane.
+        p->Add(0, 0, 0); p->Add(1, 0, 0); p->Add(0, 1, 0);
+        p->Add(0, 0, 0); p->Add(0, 0, 1); p->Add(1, 0, 0);
+        p->SetFlag(0, pfShareNormal, share);
+        p->SetFlag(3, pfShareNormal, share);
+        const int32_t a = m.AddPrimitiveArray(GL_TRIANGLES);
+        for (int i = 0; i < 6; ++i) m.AddIndex(i, a);
+        p->Add(5, 5, 5);  // used by nothing
+        m.CalcNormals();
+        const TZynMathVector n0 = p->GetVector(0, 1), n3 = p->GetVector(3, 1);
+        const double r = std::sqrt(0.5);
+        if (share) {
+            ExpectVec(n0, {0, r, r});
+            ExpectVec(n3, {0, r, r});
+        } else {
+            ExpectVec(n0, {0, 0, 1});
+            ExpectVec(n3, {0, 1, 0});
+        }
+        ExpectVec(p->GetVector(6, 1), {0, 0, 1});
+        EXPECT_TRUE(p->ActiveArrays.Contains(daFlag));  // restored
+    }
+}
+
+struct NormalCase {
+    const char* name;
+    uint32_t type;
+    std::vector<int32_t> indices;
+    std::vector<TZynMathVector> expected;  // normals of points 0..3
+};
+
+class NormalsPerMode : public ::testing::TestWithParam<NormalCase> {};
+
+TEST_P(NormalsPerMode, FollowTheFacesOfEachMode) {
+    const NormalCase& c = GetParam();
+    vcl::TComponent owner(nullptr);
+    TZynPrimitiveObj m(&owner);
+    // A unit square in the xy plane, counter-clockwise seen from +z, and a point on top of 2.
+    for (auto [x, y] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 1}}) m.Points()->Add(x, y, 0);
+    m.Points()->Add(1, 1, 0);
+    const int32_t a = m.AddPrimitiveArray(c.type);
+    for (int32_t i : c.indices) m.AddIndex(i, a);
+    m.CalcNormals();
+    for (size_t i = 0; i < c.expected.size(); ++i) ExpectVec(m.Points()->GetVector(static_cast<int32_t>(i), 1), c.expected[i]);
+}
+
+const TZynMathVector kUp{0, 0, 1};
+INSTANTIATE_TEST_SUITE_P(
+    Mesh, NormalsPerMode,
+    ::testing::Values(NormalCase{"quads", GL_QUADS, {0, 1, 2, 3}, {kUp, kUp, kUp, kUp}},
+                      NormalCase{"fan", GL_TRIANGLE_FAN, {0, 1, 2, 3}, {kUp, kUp, kUp, kUp}},
+                      NormalCase{"polygon", GL_POLYGON, {0, 1, 2, 3}, {kUp, kUp, kUp, kUp}},
+                      NormalCase{"strip", GL_TRIANGLE_STRIP, {0, 1, 3, 2}, {kUp, kUp, kUp, kUp}},
+                      // The degenerate first triangle (points 2 and 4 coincide) adds nothing.
+                      NormalCase{"degenerate_strip", GL_TRIANGLE_STRIP, {2, 4, 1, 0}, {kUp, {0, 0, 1}, kUp, kUp}},
+                      NormalCase{"quad_strip", GL_QUAD_STRIP, {3, 0, 2, 1}, {kUp, kUp, kUp, kUp}},
+                      NormalCase{"lines", GL_LINES, {0, 1, 2, 3}, {kUp, kUp, kUp, kUp}},
+                      NormalCase{"reversed", GL_TRIANGLES, {0, 2, 1}, {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, kUp}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Texture coordinates
+
+TEST_F(MeshTest, TextureModesComputeFromPositions) {
+    TZynPrimitiveObj m(&owner);
+    m.Points()->Add(TZynMathVector{0.5, 0.25, 0}, {}, TZynMathVector{7, 7, 7});
+    TZynTextureFlags* f = m.TextureFlags();
+    m.CalcTexture();
+    ExpectVec(m.Points()->GetVector(0, 2), {7, 7, 7});  // txStandard leaves them
+    f->Mode = txLinearXY;
+    f->ScaleX = 2;
+    f->ShiftX = 1;
+    m.CalcTexture();
+    ExpectVec(m.Points()->GetVector(0, 2), {2, 0.25, 0});
+    f->Mode = txLinearZX;
+    m.CalcTexturePoint(0);
+    ExpectVec(m.Points()->GetVector(0, 2), {1, 0.5, 0});
+    f->Mode = txSphereZ;
+    f->ScaleX = 1;
+    f->ShiftX = 0;
+    f->ParamVector()->SetValues(0.5, 0.25, 1);
+    m.CalcTexturePoint(0);
+    ExpectVec(m.Points()->GetVector(0, 2), {1, 0, 0});
+    m.CalcTexturePoint(1);  // outside Count: nothing
+}
+
+// ---------------------------------------------------------------------------------------------
+// Relief
+
+TEST_F(MeshTest, ReliefLiftsByBrightnessAlongTheNormals) {
+    vcl::TBitmap bmp;
+    bmp.SetPixelFormat(vcl::pf24bit);
+    bmp.SetSize(4, 2);
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 2; ++y) bmp.PutPixel(x, y, x == 1 ? 0xFFFFFF : 0);
+    TZynPrimitiveObj m(&owner);
+    m.AutoCalcNormals = false;
+    // u = 1.25 samples column round(5) - 4 = 1, the white one; u = 0.5 column 2, black.
+    m.Points()->Add(TZynMathVector{0, 0, 0}, {0, 0, 1}, TZynMathVector{1.25, 0, 0});
+    m.Points()->Add(TZynMathVector{1, 0, 0}, {0, 0, 1}, TZynMathVector{0.5, 0, 0});
+    m.Points()->Add(TZynMathVector{2, 0, 0}, {0, 0, 1}, TZynMathVector{-1e300, NAN, 0});
+    m.SetReliefBitmap(&bmp, 1, 1, 1);
+    EXPECT_DOUBLE_EQ(m.Points()->GetVector(0, 0).z, 765.0 / 768.0);
+    EXPECT_DOUBLE_EQ(m.Points()->GetVector(1, 0).z, 0.0);
+    EXPECT_TRUE(std::isfinite(m.Points()->GetVector(2, 0).z));
+
+    vcl::TBitmap empty;
+    m.SetReliefBitmap(&empty, 1, 1, 1);  // nothing to sample: nothing happens
+    EXPECT_DOUBLE_EQ(m.Points()->GetVector(0, 0).z, 765.0 / 768.0);
+}
+
+TEST_F(MeshTest, ReliefMovesAWeldedGroupAsOnePoint) {
+    vcl::TBitmap bmp;
+    bmp.SetPixelFormat(vcl::pf24bit);
+    bmp.SetSize(1, 1);
+    bmp.PutPixel(0, 0, 0xFFFFFF);
+    TZynPrimitiveObj m(&owner);
+    m.AutoCalcNormals = false;
+    m.Points()->Add(TZynMathVector{9, 9, 9}, {1, 0, 0}, {});  // index 0, alone
+    for (int i = 0; i < 3; ++i) {
+        const int32_t k = m.Points()->Add(TZynMathVector{0, 0, 0}, {0, 0, 1}, {});
+        m.Points()->SetFlag(k, pfWeld, true);
+    }
+    m.SetReliefBitmap(&bmp, 3, 1, 1);
+    // Each member adds its third of the lift to the group.
+    for (int i = 1; i < 4; ++i) EXPECT_NEAR(m.Points()->GetVector(i, 0).z, 3 * 765.0 / 768.0, 1e-12);
+    EXPECT_NEAR(m.Points()->GetVector(0, 0).x, 9 + 3 * 765.0 / 768.0, 1e-12);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Open edges
+
+std::vector<std::pair<int32_t, int32_t>> EdgesOf(TZynPrimitiveObj& m) {
+    P2DIntPointArr edges = nullptr;
+    int32_t count = -1;
+    m.GetOpenEdges(edges, count);
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (int32_t i = 0; i < count; ++i) out.emplace_back(edges[i].From, edges[i].To);
+    delete[] edges;
+    return out;
+}
+
+using EdgeList = std::vector<std::pair<int32_t, int32_t>>;
+
+TEST_F(MeshTest, OpenEdgesAreTheEdgesUsedOnce) {
+    struct Case {
+        uint32_t type;
+        std::vector<int32_t> indices;
+        EdgeList expected;
+    };
+    for (const Case& c : {Case{GL_QUADS, {0, 1, 2, 3}, {{0, 1}, {1, 2}, {2, 3}, {3, 0}}},
+                          Case{GL_TRIANGLES, {0, 1, 2, 0, 2, 3}, {{0, 1}, {1, 2}, {2, 3}, {3, 0}}},
+                          Case{GL_LINE_LOOP, {0, 1, 2}, {{0, 2}, {1, 0}, {2, 1}}},
+                          // Every open edge runs the way its face winds, also at the end of an
+                          // even-length strip.
+                          Case{GL_TRIANGLE_STRIP, {0, 1, 3, 2}, {{0, 1}, {1, 2}, {2, 3}, {3, 0}}},
+                          Case{GL_TRIANGLE_STRIP, {0, 1, 3}, {{0, 1}, {1, 3}, {3, 0}}},
+                          Case{GL_QUAD_STRIP, {0, 1, 3, 2}, {{0, 1}, {1, 2}, {2, 3}, {3, 0}}},
+                          Case{GL_POINTS, {0, 1, 2}, {}}}) {
+        TZynPrimitiveObj m(&owner);
+        for (int i = 0; i < 4; ++i) m.Points()->Add(i, 0, 0);
+        const int32_t a = m.AddPrimitiveArray(c.type);
+        for (int32_t i : c.indices) m.AddIndex(i, a);
+        EXPECT_EQ(EdgesOf(m), c.expected) << c.type;
+    }
+}
+
+TEST_F(MeshTest, AClosedWeldedBoxHasNoOpenEdgesAndOutwardNormals) {
+    TZynPrimitiveObj welded(&owner), loose(&owner);
+    BuildBox(welded, true);
+    BuildBox(loose, false);
+    EXPECT_TRUE(EdgesOf(welded).empty());
+    EXPECT_EQ(EdgesOf(loose).size(), 24u);
+    welded.CalcNormals();
+    for (int32_t i = 0; i < welded.Points()->Count(); ++i) {
+        const TZynMathVector p = welded.Points()->GetVector(i, 0);
+        const TZynMathVector n = welded.Points()->GetVector(i, 1);
+        EXPECT_GT(ZynMathDotProduct(p, n), 0.49) << i;  // the face normal points away from the centre
+    }
+    // The open edges of a growing mesh outgrow the table's three slots per point.
+    TZynPrimitiveObj fan(&owner);
+    fan.Points()->Add(0, 0, 0);
+    const int32_t lines = fan.AddPrimitiveArray(GL_LINES);
+    for (int i = 1; i <= 50; ++i) {
+        fan.Points()->Add(i, 0, 0);
+        fan.AddIndex(0, lines);
+        fan.AddIndex(i, lines);
+    }
+    const EdgeList edges = EdgesOf(fan);
+    ASSERT_EQ(edges.size(), 50u);
+    EXPECT_EQ(edges.back(), (std::pair<int32_t, int32_t>{0, 50}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Merging, splitting, nearest point
+
+TEST_F(MeshTest, AddPrimitiveObjBuildsTheOtherAndOffsetsItsIndices) {
+    auto* other = new TestMesh(&owner);
+    other->points = [](TestMesh& t) { BuildBox(t, true); };
+    auto* texture = new CountingNode(&owner);
+    other->primitives = [&](TestMesh& t) {
+        t.GetPrimitive(0)->Enabled = false;
+        t.GetPrimitive(0)->SetTexture(texture);
+    };
+    TZynPrimitiveObj m(&owner);
+    m.Points()->Add(0, 0, 0);
+    EXPECT_EQ(m.AddPrimitiveObj(other), 1);
+    EXPECT_TRUE(other->Inited);
+    EXPECT_EQ(m.Points()->Count(), 25);
+    ASSERT_EQ(m.GetPrimitiveCount(), 1);
+    EXPECT_TRUE(m.GetPrimitive(0)->Enabled);
+    EXPECT_EQ(m.GetPrimitive(0)->Texture(), texture);
+    EXPECT_EQ(m.GetPrimitive(0)->GetIndices(0), other->GetPrimitive(0)->GetIndices(0) + 1);
+    EXPECT_FALSE(m.Points()->GetFlag(1, pfWeld));  // flag bytes are not copied
+}
+
+TEST_F(MeshTest, SplitTriangleMakesFourAndGetNearPointFindsTheFirstNearest) {
+    TZynPrimitiveObj m(&owner);
+    m.Points()->Add(TZynMathVector{0, 0, 0}, {0, 0, 1}, {0, 0, 0});
+    m.Points()->Add(TZynMathVector{2, 0, 0}, {0, 0, 1}, {1, 0, 0});
+    m.Points()->Add(TZynMathVector{0, 2, 0}, {0, 0, 1}, {0, 1, 0});
+    const int32_t a = m.AddPrimitiveArray(GL_TRIANGLES);
+    for (int i = 0; i < 3; ++i) m.AddIndex(i, a);
+    m.SplitTriangle(a, 1);  // no such triangle
+    EXPECT_EQ(m.Points()->Count(), 3);
+    m.SplitTriangle(a, 0);
+    EXPECT_EQ(IndicesOf(m.GetPrimitive(a)), (std::vector<int32_t>{0, 3, 5, 3, 1, 4, 4, 2, 5, 5, 3, 4}));
+    ExpectVec(m.Points()->GetVector(3, 0), {1, 0, 0});
+    ExpectVec(m.Points()->GetVector(4, 0), {1, 1, 0});
+    ExpectVec(m.Points()->GetVector(4, 2), {0.5, 0.5, 0});
+    ExpectVec(m.Points()->GetVector(5, 1), {0, 0, 1});
+
+    EXPECT_EQ(m.GetNearPoint(a, {1, 0.1, 0}), 3);
+    EXPECT_EQ(m.GetNearPoint(a, {1, 1, 0}), 4);
+    EXPECT_EQ(m.GetNearPoint(7, {0, 0, 0}), -1);
+    EXPECT_EQ(m.GetNearPoint(a, {INFINITY, 0, 0}), -1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Copy and persistence
+
+TEST_F(MeshTest, ACopyOfABuiltMeshDrawsTheSameArraysWithTheirStateNodes) {
+    TZynPrimitiveObj src(&owner);
+    auto* material = new CountingNode(&owner);
+    auto* attributes = new CountingNode(&owner);
+    BuildBox(src, true);
+    src.GetPrimitive(0)->SetMaterial(material);
+    src.GetPrimitive(0)->SetAttributes(attributes);
+    src.GetPrimitive(0)->Textured = true;
+    src.Inited = true;
+    src.TextureFlags()->Mode = txLinearX;
+    TZynPrimitiveObj copy(&owner);
+    copy.AddPrimitiveArray(GL_POINTS);
+    copy.Assign(&src);
+    EXPECT_TRUE(copy.Inited);
+    ASSERT_EQ(copy.GetPrimitiveCount(), 1);
+    EXPECT_EQ(IndicesOf(copy.GetPrimitive(0)), IndicesOf(src.GetPrimitive(0)));
+    EXPECT_EQ(copy.GetPrimitive(0)->Material(), material);
+    EXPECT_EQ(copy.GetPrimitive(0)->Attributes(), attributes);
+    EXPECT_TRUE(copy.GetPrimitive(0)->Textured);
+    EXPECT_EQ(copy.Points()->Count(), 24);
+    EXPECT_TRUE(copy.Points()->GetFlag(5, pfWeld));
+    EXPECT_EQ(copy.TextureFlags()->Mode, txLinearX);
+    material->Free();  // the copy watches it too
+    EXPECT_EQ(copy.GetPrimitive(0)->Material(), nullptr);
+}
+
+// The exchange that recorded m's element (its first child of the root).
+std::unique_ptr<zyntest::RecordingExchange> Saved(TZynPrimitiveObj& m) {
+    auto out = std::make_unique<zyntest::RecordingExchange>();
+    m.WriteComp(out.get(), "Object");
+    return out;
+}
+
+TEST_F(MeshTest, StoreModesDecideWhatTheSceneFileHolds) {
+    struct Case {
+        TZynStoreMode mode;
+        bool points, primitives, inited;
+    };
+    for (const Case& c : {Case{smDefault, false, false, false}, Case{smPoints, true, false, false},
+                          Case{smAll, true, true, true}}) {
+        TZynPrimitiveObj m(&owner);
+        BuildBox(m, true);
+        m.Inited = true;
+        m.StoreMode = c.mode;
+        const auto saved = Saved(m);
+        const zyntest::RecordingExchange::Element& e = *saved->Root().Children.at(0);
+        const std::vector<std::string> names = ChildNames(e);
+        auto has = [&](const std::string& n) { return std::find(names.begin(), names.end(), n) != names.end(); };
+        EXPECT_TRUE(has("TextureFlags"));
+        EXPECT_EQ(has("Points"), c.points) << c.mode;
+        EXPECT_EQ(has("Primitive"), c.primitives) << c.mode;
+        EXPECT_EQ(e.Attribute("Inited") != nullptr, c.inited) << c.mode;
+        EXPECT_EQ(*e.Attribute("StoreMode"), TZynStoreModeStr[c.mode]);
+    }
+}
+
+TEST_F(MeshTest, AMeshSavedWithAllItsDataLoadsBuiltAndDrawsWithoutRebuilding) {
+    TZynPrimitiveObj src(&owner);
+    BuildBox(src, true);
+    src.GetPrimitive(0)->Enabled = false;
+    src.Inited = true;
+    src.StoreMode = smAll;
+    const auto saved = Saved(src);
+    const zyntest::RecordingExchange::Element& e = *saved->Root().Children.at(0);
+
+    TZynPrimitiveObj back(&owner);
+    zyntest::RecordingExchange in;
+    zyntest::LoadScene(&in, e, &back);
+    EXPECT_TRUE(in.Messages().empty());
+    EXPECT_TRUE(back.Inited);
+    EXPECT_EQ(back.StoreMode, smAll);
+    ASSERT_EQ(back.GetPrimitiveCount(), 1);
+    EXPECT_EQ(back.GetPrimitive(0)->Type(), static_cast<uint32_t>(GL_QUADS));
+    EXPECT_FALSE(back.GetPrimitive(0)->Enabled);
+    EXPECT_EQ(IndicesOf(back.GetPrimitive(0)), IndicesOf(src.GetPrimitive(0)));
+    EXPECT_EQ(back.Points()->Count(), 24);
+}
+
+TEST_F(MeshTest, APlainMeshSavedWithOnlyItsPointsKeepsThem) {
+    TZynPrimitiveObj src(&owner);
+    BuildBox(src, false);
+    src.StoreMode = smPoints;
+    const auto saved = Saved(src);
+    const zyntest::RecordingExchange::Element& e = *saved->Root().Children.at(0);
+    TZynPrimitiveObj back(&owner);
+    zyntest::RecordingExchange in;
+    zyntest::LoadScene(&in, e, &back);
+    EXPECT_TRUE(back.Inited);  // nothing could rebuild them
+    EXPECT_EQ(back.Points()->Count(), 24);
+
+    // A subclass rebuilds from its parameters instead.
+    TestMesh sub(&owner);
+    zyntest::LoadScene(&in, e, &sub);
+    EXPECT_FALSE(sub.Inited);
+}
+
+TEST_F(MeshTest, LoadedArraysWithBadIndicesOrModesAreReportedAndEmptied) {
+    zyntest::RecordingExchange::Element e;
+    e.Name = "Object";
+    e.Attributes = {{"Inited", "true"}, {"StoreMode", "smAll"}};
+    auto points = std::make_unique<zyntest::RecordingExchange::Element>();
+    points->Name = "Points";
+    for (int i = 0; i < 3; ++i) {
+        auto p = std::make_unique<zyntest::RecordingExchange::Element>();
+        p->Name = "Point";
+        p->Attributes = {{"P", std::to_string(i) + ",0,0"}};
+        points->Children.push_back(std::move(p));
+    }
+    e.Children.push_back(std::move(points));
+    for (auto [type, indices] : std::vector<std::pair<std::string, std::string>>{
+             {"4", "0,1,2"}, {"4", "0,1,3"}, {"4", "0,-1,2"}, {"12", "0,1,2"}, {"-1", "0"}}) {
+        auto p = std::make_unique<zyntest::RecordingExchange::Element>();
+        p->Name = "Primitive";
+        p->Attributes = {{"Type", type}, {"Indices", indices}};
+        e.Children.push_back(std::move(p));
+    }
+    TZynPrimitiveObj m(&owner);
+    zyntest::RecordingExchange in;
+    zyntest::LoadScene(&in, e, &m);
+    ASSERT_EQ(m.GetPrimitiveCount(), 5);
+    EXPECT_EQ(m.GetPrimitive(0)->Count(), 3);
+    for (int i = 1; i < 5; ++i) EXPECT_EQ(m.GetPrimitive(i)->Count(), 0) << i;
+    EXPECT_EQ(in.Messages().size(), 4u);
+    // Whatever survived is safe to compute with.
+    m.CalcNormals();
+    EXPECT_EQ(EdgesOf(m).size(), 3u);
+}
+
+} // namespace
