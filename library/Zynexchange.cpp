@@ -574,8 +574,16 @@ void TZynExchange::GetRef(const std::string& Name, TObject* Obj) {
     if (n < 0 || !Obj) return;
     const std::string entry = Name + "=" + IntToStr(n) + ";";
     auto [it, added] = FRefLines.emplace(Obj, FRefList.Count());
-    if (added) FRefList.AddObject(entry, Obj);
-    else FRefList.SetStrings(it->second, FRefList.Strings(it->second) + entry);
+    if (added) {
+        FRefList.AddObject(entry, Obj);
+        return;
+    }
+    // A class whose reader registers a reference its base class registered already adds
+    // nothing: the line names each reference once.
+    const std::string line = FRefList.Strings(it->second);
+    const size_t at = FindRefEntry(line, Name);
+    if (at != std::string::npos && line.compare(at, entry.size(), entry) == 0) return;
+    FRefList.SetStrings(it->second, line + entry);
 }
 
 void TZynExchange::GetAsRef(const std::string& Name, TObject* Obj) {

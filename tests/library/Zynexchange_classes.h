@@ -1,7 +1,7 @@
 // Small scene classes for the exchange tests: a paint (a shared resource that may refer to a
 // further paint), a ball (an object with a radius, two paint references, an optional reference
 // to any object and an optional side file) and a sphere-like object. Registered as render classes by
-// RegisterExchangeTestClasses.
+// RegisterExchangeTestClasses (after the library start-up).
 #pragma once
 
 #include <string>

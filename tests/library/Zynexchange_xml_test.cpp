@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -15,6 +16,8 @@
 #include "Zynexchange.h"
 #include "Zynexchange_classes.h"
 #include "Zynmat.h"
+#include "Zynshape.h"
+#include "Zynstartup.h"
 #include "Zynpersist.h"
 #include "sysutils/Exceptions.h"
 
@@ -86,6 +89,7 @@ void TTestBall::ReadRef(IZynExchange* ex) {
 }
 
 void RegisterExchangeTestClasses() {
+    ZynInitialize();
     RegisterRenderClass(TTestPaint::StaticClass());
     RegisterRenderClass(TTestBall::StaticClass());
     RegisterRenderClass(TTestSphere::StaticClass());
@@ -195,65 +199,97 @@ const std::string kWorkedFile = Doc({
 // ---------------------------------------------------------------------------------------------
 // The worked example: a node with a sphere whose material lies outside the node
 
+// The worked example with the library's sphere, and with a sphere-like object of the tests
+// whose element name differs.
+struct WorkedCase {
+    const char* element;
+    std::function<TZynObject*(vcl::TComponent*)> make;
+    std::function<double(TZynObject*)> radius;
+};
+
+std::vector<WorkedCase> WorkedCases() {
+    return {
+        {"TZYNSPHERE",
+         [](vcl::TComponent* owner) {
+             auto* s = new TZynSphere(owner);
+             s->SetRadius(0.5);
+             return static_cast<TZynObject*>(s);
+         },
+         [](TZynObject* o) { return dynamic_cast<TZynSphere*>(o)->Radius(); }},
+        {"TTESTSPHERE",
+         [](vcl::TComponent* owner) {
+             auto* s = new zyntest::TTestSphere(owner);
+             s->Radius = 0.5;
+             return static_cast<TZynObject*>(s);
+         },
+         [](TZynObject* o) { return dynamic_cast<zyntest::TTestSphere*>(o)->Radius; }},
+    };
+}
+
 TEST_F(XmlExchange, TheWorkedExampleSavesByteForByteAndLoadsBackWithItsMessages) {
-    auto* node = new TZynNode(&owner);
-    node->SetName("ZynNode1");
-    auto* sphere = new zyntest::TTestSphere(&owner);
-    sphere->SetName("ZynSphere1");
-    sphere->Radius = 0.5;
-    sphere->Transformation()->Translation()->SetY(0.5f);
-    sphere->Color()->SetColor(0x0000FF);
-    auto* material = new TZynMaterial(&owner);
-    material->SetName("ZynMaterial1");
-    material->SetShininess(40);
-    sphere->SetMaterial(material);
-    node->Add(sphere);
+    for (const WorkedCase& c : WorkedCases()) {
+        SCOPED_TRACE(c.element);
+        vcl::TComponent scene(nullptr);
+        auto* node = new TZynNode(&scene);
+        node->SetName("ZynNode1");
+        TZynObject* sphere = c.make(&scene);
+        sphere->SetName("ZynSphere1");
+        sphere->Transformation()->Translation()->SetY(0.5f);
+        sphere->Color()->SetColor(0x0000FF);
+        auto* material = new TZynMaterial(&scene);
+        material->SetName("ZynMaterial1");
+        material->SetShininess(40);
+        sphere->SetMaterial(material);
+        node->Add(sphere);
 
-    exchange->NoDefaultValues = true;
-    exchange->Decimals = 8;
-    ASSERT_TRUE(exchange->SaveToFile(Path("example.xml"), node));
-    const std::string expected = Doc({
-        R"(<ZYNGL version="Version 3.2, Build 180" program="Marvik Zynar ">)",
-        R"(  <Objects ID="0" Name="ZynNode1">)",
-        R"(    <TTESTSPHERE Radius="0.5" ID="1" Name="ZynSphere1" ObjectName="ZynSphere1" Material="2">)",
-        R"(      <Transformation>)",
-        R"(        <Translation P="0,0.5,0"/>)",
-        R"(      </Transformation>)",
-        R"(      <Color Color="000000FF"/>)",
-        R"(    </TTESTSPHERE>)",
-        R"(  </Objects>)",
-        R"(  <Anchor>)",
-        R"(    <TZYNMATERIAL ID="2" Name="ZynMaterial1" Face="mfFrontBack" Shininess="40">)",
-        R"(      <Ambient Color="00333333"/>)",
-        R"(      <Diffuse Color="00CCCCCC"/>)",
-        R"(      <Specular Color="00000000"/>)",
-        R"(      <Emission Color="00000000"/>)",
-        R"(    </TZYNMATERIAL>)",
-        R"(  </Anchor>)",
-        R"(</ZYNGL>)",
-    });
-    EXPECT_EQ(ReadText(Path("example.xml")), expected);
+        exchange->NoDefaultValues = true;
+        exchange->Decimals = 8;
+        ASSERT_TRUE(exchange->SaveToFile(Path("example.xml"), node));
+        const std::string element = c.element;
+        const std::string expected = Doc({
+            R"(<ZYNGL version="Version 3.2, Build 180" program="Marvik Zynar ">)",
+            R"(  <Objects ID="0" Name="ZynNode1">)",
+            "    <" + element + R"( Radius="0.5" ID="1" Name="ZynSphere1" ObjectName="ZynSphere1" Material="2">)",
+            R"(      <Transformation>)",
+            R"(        <Translation P="0,0.5,0"/>)",
+            R"(      </Transformation>)",
+            R"(      <Color Color="000000FF"/>)",
+            "    </" + element + ">",
+            R"(  </Objects>)",
+            R"(  <Anchor>)",
+            R"(    <TZYNMATERIAL ID="2" Name="ZynMaterial1" Face="mfFrontBack" Shininess="40">)",
+            R"(      <Ambient Color="00333333"/>)",
+            R"(      <Diffuse Color="00CCCCCC"/>)",
+            R"(      <Specular Color="00000000"/>)",
+            R"(      <Emission Color="00000000"/>)",
+            R"(    </TZYNMATERIAL>)",
+            R"(  </Anchor>)",
+            R"(</ZYNGL>)",
+        });
+        EXPECT_EQ(ReadText(Path("example.xml")), expected);
 
-    vcl::TComponent form(nullptr);
-    auto* target = new TZynNode(&form);
-    for (int load = 1; load <= 2; ++load) {
-        exchange->LoadFromFile(Path("example.xml"), target);
-        EXPECT_EQ(Lines(exchange->Messages),
-                  (std::vector<std::string>{"   Hint: Material=2;",
-                                            R"(  Warning: ID "Attributes" not found in "Material=2;")",
-                                            R"(  Warning: ID "Texture" not found in "Material=2;")"}));
-        ASSERT_EQ(target->Count(), load);
-        ASSERT_EQ(target->Anchor()->Count(), load);
-        auto* read = dynamic_cast<zyntest::TTestSphere*>(target->GetItems(load - 1));
-        ASSERT_NE(read, nullptr);
-        auto* readMaterial = dynamic_cast<TZynMaterial*>(target->Anchor()->GetItems(load - 1));
-        ASSERT_NE(readMaterial, nullptr);
-        EXPECT_EQ(read->Material(), readMaterial);
-        EXPECT_EQ(read->Radius, 0.5);
-        EXPECT_EQ(readMaterial->Shininess(), 40);
-        EXPECT_EQ(readMaterial->Face(), material->Face());
+        vcl::TComponent form(nullptr);
+        auto* target = new TZynNode(&form);
+        for (int load = 1; load <= 2; ++load) {
+            exchange->LoadFromFile(Path("example.xml"), target);
+            EXPECT_EQ(Lines(exchange->Messages),
+                      (std::vector<std::string>{"   Hint: Material=2;",
+                                                R"(  Warning: ID "Attributes" not found in "Material=2;")",
+                                                R"(  Warning: ID "Texture" not found in "Material=2;")"}));
+            ASSERT_EQ(target->Count(), load);
+            ASSERT_EQ(target->Anchor()->Count(), load);
+            auto* read = dynamic_cast<TZynObject*>(target->GetItems(load - 1));
+            ASSERT_NE(read, nullptr);
+            EXPECT_EQ(read->ClassType(), sphere->ClassType());
+            auto* readMaterial = dynamic_cast<TZynMaterial*>(target->Anchor()->GetItems(load - 1));
+            ASSERT_NE(readMaterial, nullptr);
+            EXPECT_EQ(read->Material(), readMaterial);
+            EXPECT_EQ(c.radius(read), 0.5);
+            EXPECT_EQ(readMaterial->Shininess(), 40);
+            EXPECT_EQ(readMaterial->Face(), material->Face());
+        }
+        EXPECT_EQ(exchange->FileDescription, "");
     }
-    EXPECT_EQ(exchange->FileDescription, "");
 }
 
 // ---------------------------------------------------------------------------------------------
