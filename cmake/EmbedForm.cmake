@@ -13,6 +13,9 @@ struct Registrar {
     Registrar() { vcl::RegisterFormResource(\"${NAME}\", text); }
 } registrar;
 } // namespace
+
+// The text itself: a unit that calls this pulls the form into a static link as well.
+const char* vcl_form_${NAME}() { return text; }
 ")
 # Touch the output only when it changed, so unchanged forms do not rebuild.
 execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different "${OUTPUT}.tmp" "${OUTPUT}")

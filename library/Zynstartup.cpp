@@ -6,6 +6,7 @@
 #include "Zynattr.h"
 #include "Zynclass.h"
 #include "Zynclip.h"
+#include "Zyndefs.h"
 #include "Zyngl.h"
 #include "Zynlight.h"
 #include "Zynmat.h"
@@ -13,6 +14,8 @@
 #include "Zynprimitiveobj.h"
 #include "Zynshape.h"
 #include "Zyntex.h"
+#include "Zyntimer.h"
+#include "Zynview.h"
 
 namespace zyn {
 
@@ -27,7 +30,7 @@ struct TUnitStart {
 // Every unit of the library in start-up order. A unit with start-up or shutdown code fills in
 // its two functions on its own line; the others stay empty.
 const TUnitStart kUnits[] = {
-    {"Zyndefs", nullptr, nullptr},
+    {"Zyndefs", ZyndefsInitialization, ZyndefsFinalization},
     {"Xmlparser", nullptr, nullptr},
     {"Zynmath", nullptr, nullptr},
     {"Zyngl", ZynglInitialization, nullptr},
@@ -41,7 +44,7 @@ const TUnitStart kUnits[] = {
     {"Zyncanvasview", nullptr, nullptr},
     {"Zyncam", nullptr, nullptr},
     {"Zyncntrl", nullptr, nullptr},
-    {"Zynview", nullptr, nullptr},
+    {"Zynview", ZynviewInitialization, ZynviewFinalization},
     {"Zyncomp", nullptr, nullptr},
     {"Zynexchange", nullptr, nullptr},
     {"Zynobj", ZynobjInitialization, ZynobjFinalization},
@@ -61,7 +64,7 @@ const TUnitStart kUnits[] = {
     {"Zynrotobj", nullptr, nullptr},
     {"Zynshape", ZynshapeInitialization, nullptr},
     {"Zyntext", nullptr, nullptr},
-    {"Zyntimer", nullptr, nullptr},
+    {"Zyntimer", ZyntimerInitialization, ZyntimerFinalization},
     {"Zyndxfimport", nullptr, nullptr},
     {"Zyntube", nullptr, nullptr},
     {"Zyncustomobj", nullptr, nullptr},

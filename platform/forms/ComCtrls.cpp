@@ -10,15 +10,23 @@
 namespace vcl {
 
 namespace {
-const std::vector<std::string> kTrackOrientationNames{"trHorizontal", "trVertical"};
-const std::vector<std::string> kTickStyleNames{"tsNone", "tsAuto", "tsManual"};
-const std::vector<std::string> kUDOrientationNames{"udHorizontal", "udVertical"};
-const std::vector<std::string> kUDAlignNames{"udLeft", "udRight"};
+std::vector<std::string> TrackOrientationNames() {
+    return {"trHorizontal", "trVertical"};
+}
+std::vector<std::string> TickStyleNames() {
+    return {"tsNone", "tsAuto", "tsManual"};
+}
+std::vector<std::string> UDOrientationNames() {
+    return {"udHorizontal", "udVertical"};
+}
+std::vector<std::string> UDAlignNames() {
+    return {"udLeft", "udRight"};
+}
 
 int Clamp(int Value, int Lo, int Hi) { return std::min(std::max(Value, Lo), Hi); }
 
-// Steps without overflow: the sum is computed in 64 bits.
-int64_t Stepped(int Position, int Delta) { return int64_t(Position) + int64_t(Delta); }
+// Steps without overflow: computed in 64 bits (Delta may be the negation of INT_MIN).
+int64_t Stepped(int Position, int64_t Delta) { return int64_t(Position) + Delta; }
 
 std::string WithThousands(int Value) {
     std::string digits = std::to_string(Value < 0 ? -int64_t(Value) : int64_t(Value));
@@ -36,10 +44,10 @@ VCL_IMPLEMENT_CLASS_PROPS(TTrackBar, TWinControl, [](TPropertyBuilder<TTrackBar>
     p.Integer("Max", &TTrackBar::Max, &TTrackBar::SetMax, 10);
     p.Integer("Min", &TTrackBar::Min, &TTrackBar::SetMin, 0);
     p.Enum("Orientation", &TTrackBar::Orientation, &TTrackBar::SetOrientation,
-           kTrackOrientationNames, trHorizontal);
+           TrackOrientationNames(), trHorizontal);
     p.Integer("PageSize", &TTrackBar::PageSize, &TTrackBar::SetPageSize, 2);
     p.Integer("Position", &TTrackBar::Position, &TTrackBar::SetPosition, 0);
-    p.Enum("TickStyle", &TTrackBar::TickStyle, &TTrackBar::SetTickStyle, kTickStyleNames, tsAuto);
+    p.Enum("TickStyle", &TTrackBar::TickStyle, &TTrackBar::SetTickStyle, TickStyleNames(), tsAuto);
     p.Event("OnChange", &TTrackBar::OnChange);
 })
 
@@ -96,9 +104,9 @@ void TTrackBar::KeyDown(uint16_t& Key, TShiftState Shift) {
     };
     switch (Key) {
     case VK_RIGHT: case VK_DOWN: step(Stepped(FPosition, FLineSize)); break;
-    case VK_LEFT: case VK_UP: step(Stepped(FPosition, -FLineSize)); break;
+    case VK_LEFT: case VK_UP: step(Stepped(FPosition, -int64_t(FLineSize))); break;
     case VK_NEXT: step(Stepped(FPosition, FPageSize)); break;
-    case VK_PRIOR: step(Stepped(FPosition, -FPageSize)); break;
+    case VK_PRIOR: step(Stepped(FPosition, -int64_t(FPageSize))); break;
     case VK_HOME: step(FMin); break;
     case VK_END: step(FMax); break;
     default: break;
@@ -108,13 +116,13 @@ void TTrackBar::KeyDown(uint16_t& Key, TShiftState Shift) {
 // ---------------------------------------------------------------------------------------------
 
 VCL_IMPLEMENT_CLASS_PROPS(TUpDown, TWinControl, [](TPropertyBuilder<TUpDown>& p) {
-    p.Enum("AlignButton", &TUpDown::AlignButton, &TUpDown::SetAlignButton, kUDAlignNames, udRight);
+    p.Enum("AlignButton", &TUpDown::AlignButton, &TUpDown::SetAlignButton, UDAlignNames(), udRight);
     p.Reference("Associate", &TUpDown::Associate, &TUpDown::SetAssociate,
                 TWinControl::StaticClass());
     p.Integer("Increment", &TUpDown::Increment, &TUpDown::SetIncrement, 1);
     p.Integer("Max", &TUpDown::Max, &TUpDown::SetMax, 100);
     p.Integer("Min", &TUpDown::Min, &TUpDown::SetMin, 0);
-    p.Enum("Orientation", &TUpDown::Orientation, &TUpDown::SetOrientation, kUDOrientationNames,
+    p.Enum("Orientation", &TUpDown::Orientation, &TUpDown::SetOrientation, UDOrientationNames(),
            udVertical);
     p.Integer("Position", &TUpDown::Position, &TUpDown::SetPosition, 0);
     p.Bool("Thousands", &TUpDown::Thousands, &TUpDown::SetThousands, true);
@@ -183,7 +191,7 @@ void TUpDown::ClickButton(TUDBtnType Button) {
     const int lo = std::min(FMin, FMax), hi = std::max(FMin, FMax);
     // Min above Max turns the arrows round, as the common control does.
     const int sign = (FMin <= FMax) == (Button == btNext) ? 1 : -1;
-    int64_t next = Stepped(FPosition, sign * FIncrement);
+    int64_t next = Stepped(FPosition, sign * int64_t(FIncrement));
     if (next > hi) next = FWrap ? lo : hi;
     if (next < lo) next = FWrap ? hi : lo;
     SetPosition(static_cast<int>(next));

@@ -6,6 +6,8 @@
 #include "classes/TypInfo.h"
 #include "forms/Backend.h"
 #include "forms/Forms.h"
+#include "graphics/Bitmap.h"
+#include "graphics/Canvas.h"
 #include "graphics/Font.h"
 #include "sysutils/Exceptions.h"
 
@@ -13,9 +15,12 @@ namespace vcl {
 
 namespace {
 
-const std::vector<std::string> kAlignNames{"alNone", "alTop", "alBottom", "alLeft", "alRight",
-                                           "alClient"};
-const std::vector<std::string> kAnchorNames{"akLeft", "akTop", "akRight", "akBottom"};
+std::vector<std::string> AlignNames() {
+    return {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"};
+}
+std::vector<std::string> AnchorNames() {
+    return {"akLeft", "akTop", "akRight", "akBottom"};
+}
 
 THandle NextHandle() {
     static THandle next = 0;
@@ -31,8 +36,8 @@ VCL_IMPLEMENT_CLASS_PROPS(TControl, TComponent, [](TPropertyBuilder<TControl>& p
     p.Integer("Top", &TControl::Top, &TControl::SetTop);
     p.Integer("Width", &TControl::Width, &TControl::SetWidth);
     p.Integer("Height", &TControl::Height, &TControl::SetHeight);
-    p.Enum("Align", &TControl::Align, &TControl::SetAlign, kAlignNames, alNone);
-    p.Set("Anchors", &TControl::Anchors, &TControl::SetAnchors, kAnchorNames, 3);
+    p.Enum("Align", &TControl::Align, &TControl::SetAlign, AlignNames(), alNone);
+    p.Set("Anchors", &TControl::Anchors, &TControl::SetAnchors, AnchorNames(), 3);
     p.Bool("Visible", &TControl::Visible, &TControl::SetVisible, true);
     p.Bool("Enabled", &TControl::Enabled, &TControl::SetEnabled, true);
     p.String("Caption", &TControl::Caption, &TControl::SetCaption);
@@ -90,8 +95,11 @@ TCustomForm* TControl::ParentForm() const {
 }
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-    AWidth = std::max(AWidth, 0);
-    AHeight = std::max(AHeight, 0);
+    // Values come from form text too: kept in a range where every sum of them still fits.
+    ALeft = std::clamp(ALeft, -kMaxCoord, kMaxCoord);
+    ATop = std::clamp(ATop, -kMaxCoord, kMaxCoord);
+    AWidth = std::clamp(AWidth, 0, kMaxCoord);
+    AHeight = std::clamp(AHeight, 0, kMaxCoord);
     if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
     const bool resized = AWidth != FWidth || AHeight != FHeight;
     FLeft = ALeft;
@@ -104,11 +112,11 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 }
 
 void TControl::SetClientWidth(int Value) {
-    SetWidth(Value + (FWidth - ClientWidth()));
+    SetWidth(std::clamp(Value, 0, kMaxCoord) + (FWidth - ClientWidth()));
 }
 
 void TControl::SetClientHeight(int Value) {
-    SetHeight(Value + (FHeight - ClientHeight()));
+    SetHeight(std::clamp(Value, 0, kMaxCoord) + (FHeight - ClientHeight()));
 }
 
 void TControl::SetAlign(TAlign Value) {
@@ -263,8 +271,14 @@ VCL_IMPLEMENT_CLASS_PROPS(TWinControl, TControl, [](TPropertyBuilder<TWinControl
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
 TWinControl::~TWinControl() {
-    // Children that someone else owns lose their parent.
-    for (TControl* c : std::vector<TControl*>(FControls)) c->FParent = nullptr;
+    // Children that someone else owns lose their parent, and with it their mirrors; then this
+    // control's own mirror goes while the control is still a TWinControl.
+    for (TControl* c : std::vector<TControl*>(FControls)) {
+        c->FParent = nullptr;
+        c->FPeer.reset();
+    }
+    FControls.clear();
+    SetPeer(nullptr);
 }
 
 void TWinControl::Destroying() {
@@ -300,7 +314,12 @@ void TWinControl::InsertControl(TControl* AControl) {
 void TWinControl::RemoveControl(TControl* AControl) {
     auto it = std::find(FControls.begin(), FControls.end(), AControl);
     if (it == FControls.end()) return;
-    if (auto* win = dynamic_cast<TWinControl*>(AControl)) win->DestroyHandle();
+    // Mirrors live in their parent's window: the whole subtree lets go of them, and gets new
+    // ones under its next parent.
+    if (auto* win = dynamic_cast<TWinControl*>(AControl)) {
+        win->DestroyHandle();
+        win->ReleasePeers();
+    }
     AControl->FPeer.reset();
     FControls.erase(it);
     if (AControl->FParent == this) AControl->FParent = nullptr;
@@ -349,6 +368,13 @@ void TWinControl::CreateHandle() {
     for (TControl* c : FControls) {
         if (auto* win = dynamic_cast<TWinControl*>(c)) win->CreateHandle();
         else if (!c->Peer()) c->SetPeer(Backend().CreatePeer(c));
+    }
+}
+
+void TWinControl::ReleasePeers() {
+    for (TControl* c : FControls) {
+        if (auto* win = dynamic_cast<TWinControl*>(c)) win->ReleasePeers();
+        c->FPeer.reset();
     }
 }
 
@@ -485,6 +511,22 @@ void TWinControl::AlignControls() {
 
 VCL_IMPLEMENT_CLASS(TCustomControl, TWinControl)
 TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) {}
+TCustomControl::~TCustomControl() = default;
+
+TCanvas* TCustomControl::Canvas() {
+    if (!FCanvas) {
+        FCanvasBitmap = std::make_unique<TBitmap>();
+        FCanvas = std::make_unique<TCanvas>(FCanvasBitmap.get());
+    }
+    if (FCanvasBitmap->Width() != ClientWidth() || FCanvasBitmap->Height() != ClientHeight())
+        FCanvasBitmap->SetSize(ClientWidth(), ClientHeight());
+    return FCanvas.get();
+}
+
+void TCustomControl::PaintControl() {
+    if (FCanvas) Canvas();
+    Paint();
+}
 
 VCL_IMPLEMENT_CLASS(TGraphicControl, TControl)
 TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {}

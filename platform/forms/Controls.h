@@ -25,12 +25,17 @@ class TWinControl;
 class TCustomForm;
 class TControlPeer;
 class TFont;
+class TBitmap;
+class TCanvas;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum TAnchorKind { akLeft, akTop, akRight, akBottom };
 using TAnchors = TSet<TAnchorKind, 4>;
 
 using THandle = uintptr_t;
+// Positions are kept within -kMaxCoord..kMaxCoord and sizes within 0..kMaxCoord, so sums of
+// them (right edges, nesting, anchoring) never overflow.
+constexpr int kMaxCoord = 1 << 24;
 using TCursor = int16_t;
 // The cursor indices of the class library (0 and below are the stock cursors).
 constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBeam = -4,
@@ -66,8 +71,9 @@ public:
     void SetTop(int Value) { SetBounds(FLeft, Value, FWidth, FHeight); }
     void SetWidth(int Value) { SetBounds(FLeft, FTop, Value, FHeight); }
     void SetHeight(int Value) { SetBounds(FLeft, FTop, FWidth, Value); }
-    // Moves and sizes the control (negative sizes become 0); realigns its parent and its
-    // children and fires OnResize when the size changed.
+    // Moves and sizes the control (negative sizes become 0, everything is kept within
+    // kMaxCoord); realigns its parent and its children and fires OnResize when the size
+    // changed.
     virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
     TRect BoundsRect() const { return {FLeft, FTop, FLeft + FWidth, FTop + FHeight}; }
 
@@ -273,6 +279,7 @@ private:
     void CreateHandle();
     void AlignControls();
     void InvalidateTree();
+    void ReleasePeers();
 
     std::vector<TControl*> FControls;
     THandle FHandle = 0;
@@ -287,11 +294,23 @@ class TCustomControl : public TWinControl {
     VCL_CLASS(TCustomControl, TWinControl)
 public:
     explicit TCustomControl(TComponent* AOwner);
-    void PaintControl() override { Paint(); }
+    ~TCustomControl() override;
+    // Sizes the canvas to the client area (when it is used) and calls Paint.
+    void PaintControl() override;
+    // A canvas over a bitmap of the client size; what Paint draws on it is shown in the
+    // control's window after Paint. Created on first use: a control that draws otherwise
+    // (OpenGL) never has one.
+    TCanvas* Canvas();
+    // The canvas's bitmap, nullptr while the canvas was never used (for the back ends).
+    const TBitmap* CanvasBitmap() const { return FCanvasBitmap.get(); }
 
 protected:
     // Called for every paint message.
     virtual void Paint() {}
+
+private:
+    std::unique_ptr<TBitmap> FCanvasBitmap;
+    std::unique_ptr<TCanvas> FCanvas;
 };
 
 // A control without a window of its own, painted on its parent (labels, bevels, shapes).

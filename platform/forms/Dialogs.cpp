@@ -9,12 +9,13 @@
 namespace vcl {
 
 namespace {
-const std::vector<std::string> kOpenOptionNames{
-    "ofReadOnly", "ofOverwritePrompt", "ofHideReadOnly", "ofNoChangeDir", "ofShowHelp",
-    "ofNoValidate", "ofAllowMultiSelect", "ofExtensionDifferent", "ofPathMustExist",
-    "ofFileMustExist", "ofCreatePrompt", "ofShareAware", "ofNoReadOnlyReturn",
-    "ofNoTestFileCreate", "ofNoNetworkButton", "ofNoLongNames", "ofOldStyleDialog",
-    "ofNoDereferenceLinks", "ofEnableIncludeNotify", "ofEnableSizing"};
+std::vector<std::string> OpenOptionNames() {
+    return {"ofReadOnly", "ofOverwritePrompt", "ofHideReadOnly", "ofNoChangeDir", "ofShowHelp",
+            "ofNoValidate", "ofAllowMultiSelect", "ofExtensionDifferent", "ofPathMustExist",
+            "ofFileMustExist", "ofCreatePrompt", "ofShareAware", "ofNoReadOnlyReturn",
+            "ofNoTestFileCreate", "ofNoNetworkButton", "ofNoLongNames", "ofOldStyleDialog",
+            "ofNoDereferenceLinks", "ofEnableIncludeNotify", "ofEnableSizing"};
+}
 
 std::vector<std::string> Split(const std::string& s, char sep) {
     std::vector<std::string> parts;
@@ -87,7 +88,7 @@ VCL_IMPLEMENT_CLASS_PROPS(TOpenDialog, TComponent, [](TPropertyBuilder<TOpenDial
     p.String("Filter", &TOpenDialog::Filter, &TOpenDialog::SetFilter);
     p.Integer("FilterIndex", &TOpenDialog::FilterIndex, &TOpenDialog::SetFilterIndex, 1);
     p.String("InitialDir", &TOpenDialog::InitialDir, &TOpenDialog::SetInitialDir);
-    p.Set("Options", &TOpenDialog::Options, &TOpenDialog::SetOptions, kOpenOptionNames,
+    p.Set("Options", &TOpenDialog::Options, &TOpenDialog::SetOptions, OpenOptionNames(),
           (1 << ofHideReadOnly) | (1 << ofEnableSizing));
     p.String("Title", &TOpenDialog::Title, &TOpenDialog::SetTitle);
 })

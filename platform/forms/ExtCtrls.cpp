@@ -9,19 +9,28 @@
 namespace vcl {
 
 namespace {
-const std::vector<std::string> kBevelCutNames{"bvNone", "bvLowered", "bvRaised", "bvSpace"};
-const std::vector<std::string> kBevelShapeNames{"bsBox", "bsFrame", "bsTopLine", "bsBottomLine",
-                                                "bsLeftLine", "bsRightLine", "bsSpacer"};
-const std::vector<std::string> kBevelStyleNames{"bsLowered", "bsRaised"};
-const std::vector<std::string> kShapeNames{"stRectangle", "stSquare", "stRoundRect",
-                                           "stRoundSquare", "stEllipse", "stCircle"};
-const std::vector<std::string> kAlignmentNames{"taLeftJustify", "taRightJustify", "taCenter"};
+std::vector<std::string> BevelCutNames() {
+    return {"bvNone", "bvLowered", "bvRaised", "bvSpace"};
+}
+std::vector<std::string> BevelShapeNames() {
+    return {"bsBox", "bsFrame", "bsTopLine", "bsBottomLine", "bsLeftLine", "bsRightLine",
+            "bsSpacer"};
+}
+std::vector<std::string> BevelStyleNames() {
+    return {"bsLowered", "bsRaised"};
+}
+std::vector<std::string> ShapeNames() {
+    return {"stRectangle", "stSquare", "stRoundRect", "stRoundSquare", "stEllipse", "stCircle"};
+}
+std::vector<std::string> AlignmentNames() {
+    return {"taLeftJustify", "taRightJustify", "taCenter"};
+}
 } // namespace
 
 VCL_IMPLEMENT_CLASS_PROPS(TPanel, TCustomControl, [](TPropertyBuilder<TPanel>& p) {
-    p.Enum("Alignment", &TPanel::Alignment, &TPanel::SetAlignment, kAlignmentNames, taCenter);
-    p.Enum("BevelInner", &TPanel::BevelInner, &TPanel::SetBevelInner, kBevelCutNames, bvNone);
-    p.Enum("BevelOuter", &TPanel::BevelOuter, &TPanel::SetBevelOuter, kBevelCutNames, bvRaised);
+    p.Enum("Alignment", &TPanel::Alignment, &TPanel::SetAlignment, AlignmentNames(), taCenter);
+    p.Enum("BevelInner", &TPanel::BevelInner, &TPanel::SetBevelInner, BevelCutNames(), bvNone);
+    p.Enum("BevelOuter", &TPanel::BevelOuter, &TPanel::SetBevelOuter, BevelCutNames(), bvRaised);
     p.Integer("BevelWidth", &TPanel::BevelWidth, &TPanel::SetBevelWidth, 1);
     p.Integer("BorderWidth", &TPanel::BorderWidth, &TPanel::SetBorderWidth, 0);
 })
@@ -56,8 +65,8 @@ TRect TPanel::AlignRect() const {
 // ---------------------------------------------------------------------------------------------
 
 VCL_IMPLEMENT_CLASS_PROPS(TBevel, TGraphicControl, [](TPropertyBuilder<TBevel>& p) {
-    p.Enum("Shape", &TBevel::Shape, &TBevel::SetShape, kBevelShapeNames, bsBox);
-    p.Enum("Style", &TBevel::Style, &TBevel::SetStyle, kBevelStyleNames, bsLowered);
+    p.Enum("Shape", &TBevel::Shape, &TBevel::SetShape, BevelShapeNames(), bsBox);
+    p.Enum("Style", &TBevel::Style, &TBevel::SetStyle, BevelStyleNames(), bsLowered);
 })
 
 TBevel::TBevel(TComponent* AOwner) : TGraphicControl(AOwner) {
@@ -127,7 +136,7 @@ TRect TImage::DestRect() const {
 VCL_IMPLEMENT_CLASS_PROPS(TShape, TGraphicControl, [](TPropertyBuilder<TShape>& p) {
     p.Object("Brush", &TShape::Brush, TBrush::StaticClass());
     p.Object("Pen", &TShape::Pen, TPen::StaticClass());
-    p.Enum("Shape", &TShape::Shape, &TShape::SetShape, kShapeNames, stRectangle);
+    p.Enum("Shape", &TShape::Shape, &TShape::SetShape, ShapeNames(), stRectangle);
 })
 
 TShape::TShape(TComponent* AOwner)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "forms/Backend.h"
+#include "gl/GLPlatform.h"
 #include "forms/ComCtrls.h"
 #include "forms/Dialogs.h"
 #include "forms/ExtCtrls.h"
@@ -208,12 +209,31 @@ void WindowPos(const TControl* c, int& x, int& y) {
 
 void Dispose(Fl_Widget*& w) {
     if (!w) return;
-    if (Fl_Group* g = w->as_group())
-        while (g->children()) g->remove(g->child(0));  // children belong to their own peers
     if (w->parent()) w->parent()->remove(w);
     if (Fl_Window* win = w->as_window()) win->hide();
+    w->user_data(nullptr);  // deletion waits for the loop; its peer is gone now
     Fl::delete_widget(w);
     w = nullptr;
+}
+
+// Draws a bitmap at (x, y), scaled (nearest pixel) to w x h when given.
+void DrawBitmap(const TBitmap& bitmap, int x, int y, int w = -1, int h = -1) {
+    const int pw = bitmap.Width(), ph = bitmap.Height();
+    if (w < 0) w = pw;
+    if (h < 0) h = ph;
+    if (pw <= 0 || ph <= 0 || w <= 0 || h <= 0) return;
+    std::vector<unsigned char> rgb(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+    for (int row = 0; row < h; ++row) {
+        const int sy = static_cast<int>(int64_t(row) * ph / h);
+        for (int col = 0; col < w; ++col) {
+            const TColor c = bitmap.GetPixel(static_cast<int>(int64_t(col) * pw / w), sy);
+            unsigned char* p = &rgb[(static_cast<size_t>(row) * w + col) * 3];
+            p[0] = GetRValue(c);
+            p[1] = GetGValue(c);
+            p[2] = GetBValue(c);
+        }
+    }
+    fl_draw_image(rgb.data(), x, y, w, h, 3);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -222,7 +242,17 @@ void Dispose(Fl_Widget*& w) {
 class TFltkPeer : public TControlPeer {
 public:
     explicit TFltkPeer(TControl* Control) : FControl(Control) {}
-    ~TFltkPeer() override { Dispose(FWidget); }
+    ~TFltkPeer() override {
+        // Widgets of child controls belong to their own peers: they leave this group first,
+        // so deleting it never deletes them (its own inner widgets go with it).
+        Fl_Group* group = FWidget ? FWidget->as_group() : nullptr;
+        if (auto* win = dynamic_cast<TWinControl*>(FControl); win && group)
+            for (int i = 0; i < win->ControlCount(); ++i)
+                if (auto* child = dynamic_cast<TFltkPeer*>(win->Controls(i)->Peer());
+                    child && child->FWidget && child->FWidget->parent() == group)
+                    group->remove(child->FWidget);
+        Dispose(FWidget);
+    }
 
     Fl_Widget* Widget() const { return FWidget; }
     TControl* Control() const { return FControl; }
@@ -307,6 +337,7 @@ protected:
     bool FSyncing = false;
 };
 
+// The peer of one of our own widgets (never call it on FLTK's own windows and widgets).
 TFltkPeer* PeerOf(Fl_Widget* w) { return w ? static_cast<TFltkPeer*>(w->user_data()) : nullptr; }
 
 // Mouse input of every peer widget: the forms layer sees presses, releases, moves and wheel
@@ -323,7 +354,7 @@ public:
         const bool group = this->as_group() != nullptr;
         switch (e) {
         case FL_ENTER: {
-            Base::handle(e);
+            if (Base::handle(e) && group) return 1;  // a child under the mouse sets its own
             if (Fl_Window* w = this->window() ? this->window() : this->as_window())
                 w->cursor(CursorOf(Screen->StockCursor(control->Cursor())));
             return 1;
@@ -431,6 +462,13 @@ private:
         if (auto* peer = static_cast<TFormPeer*>(PeerOf(w))) Guarded([&] { peer->Form()->Close(); });
     }
 };
+
+// The form peer of a top-level window, nullptr for windows that are not forms (message boxes,
+// file choosers, tooltips).
+TFormPeer* FormPeerOf(Fl_Window* w) {
+    auto* window = dynamic_cast<TFormWindow*>(w);
+    return window ? static_cast<TFormPeer*>(PeerOf(window)) : nullptr;
+}
 
 TFormPeer::TFormPeer(TCustomForm* Form) : TFltkPeer(Form) {
     Fl_Group::current(nullptr);
@@ -570,7 +608,10 @@ public:
         TFltkPeer* peer = PeerOf(this);
         TControl* c = peer ? peer->Control() : nullptr;
         if (!c || c->EraseBackground()) TPeered<Fl_Window>::draw();
-        if (c) Guarded([&] { c->PaintControl(); });
+        if (!c) return;
+        Guarded([&] { c->PaintControl(); });
+        if (auto* custom = dynamic_cast<TCustomControl*>(c); custom && custom->CanvasBitmap())
+            DrawBitmap(*custom->CanvasBitmap(), 0, 0);
     }
 
 private:
@@ -711,19 +752,26 @@ protected:
             input->readonly(edit->ReadOnly() ? 1 : 0);
             input->maximum_size(edit->MaxLength() > 0 ? edit->MaxLength() : 32767);
         }
-        if (text != input->value()) input->value(text.c_str());
+        // The user's own typing is not written back: the lines drop a trailing line break
+        // that the user may be about to continue.
+        if (!FApplying && text != input->value()) input->value(text.c_str());
     }
 
 private:
     static void Changed(Fl_Widget* w, void*) {
-        TFltkPeer* peer = PeerOf(w);
+        auto* peer = static_cast<TEditPeer*>(PeerOf(w));
         if (!peer) return;
         const std::string value = static_cast<Fl_Input*>(w)->value();
+        peer->FApplying = true;
         Guarded([&] {
             if (auto* memo = dynamic_cast<TMemo*>(peer->Control())) memo->Lines()->SetText(value);
             else peer->Control()->SetText(value);
         });
+        // The handler may have freed the control and this peer; the widget outlives it until
+        // the loop deletes it.
+        if (PeerOf(w) == peer) peer->FApplying = false;
     }
+    bool FApplying = false;
 };
 
 class TComboPeer final : public TFltkPeer {
@@ -918,25 +966,8 @@ private:
     void DrawImage(TImage* image) {
         TPicture* picture = image->Picture();
         if (picture->Width() <= 0 || picture->Height() <= 0) return;
-        TBitmap* bitmap = picture->Bitmap();
         const TRect dest = image->DestRect();
-        const int dw = dest.Width(), dh = dest.Height();
-        if (dw <= 0 || dh <= 0) return;
-        // Nearest-pixel scaling into one RGB buffer, then one draw.
-        std::vector<unsigned char> rgb(static_cast<size_t>(dw) * static_cast<size_t>(dh) * 3);
-        const int pw = bitmap->Width(), ph = bitmap->Height();
-        for (int row = 0; row < dh; ++row) {
-            const int sy = static_cast<int>(int64_t(row) * ph / dh);
-            for (int col = 0; col < dw; ++col) {
-                const int sx = static_cast<int>(int64_t(col) * pw / dw);
-                const TColor c = bitmap->GetPixel(sx, sy);
-                unsigned char* p = &rgb[(static_cast<size_t>(row) * dw + col) * 3];
-                p[0] = GetRValue(c);
-                p[1] = GetGValue(c);
-                p[2] = GetBValue(c);
-            }
-        }
-        fl_draw_image(rgb.data(), x() + dest.Left, y() + dest.Top, dw, dh, 3);
+        DrawBitmap(*picture->Bitmap(), x() + dest.Left, y() + dest.Top, dest.Width(), dest.Height());
     }
     void DrawUpDown(TUpDown* updown) {
         const bool vertical = updown->Orientation() == udVertical;
@@ -979,6 +1010,8 @@ class TFltkBackend final : public TBackend {
 public:
     TFltkBackend() {
         fl_open_display();
+        // OpenGL windows live on this connection: the GL platform uses it too.
+        gl::UseX11Display(fl_display);
         Fl::visual(FL_RGB);
         Fl::event_dispatch(Dispatch);
     }
@@ -1099,8 +1132,9 @@ private:
     // Keys go through the forms layer first (menu shortcuts, dialog keys, KeyPreview, the
     // focused control); text-editing widgets then get what is left.
     static int Dispatch(int event, Fl_Window* window) {
+        if ((event == FL_FOCUS || event == FL_UNFOCUS) && window) return Activation(event, window);
         if ((event != FL_KEYDOWN && event != FL_KEYUP) || !window) return Fl::handle_(event, window);
-        auto* formPeer = dynamic_cast<TFormPeer*>(PeerOf(window->top_window()));
+        TFormPeer* formPeer = FormPeerOf(window->top_window());
         if (!formPeer) return Fl::handle_(event, window);
         TCustomForm* form = formPeer->Form();
         TWinControl* target = form->ActiveControl() ? form->ActiveControl() : form;
@@ -1124,7 +1158,28 @@ private:
         return result;
     }
 
+    // The window manager's focus: a form that gets it becomes active, and the application
+    // stays active while focus moves between its own windows.
+    static int Activation(int event, Fl_Window* window) {
+        const int result = Fl::handle_(event, window);
+        auto* self = static_cast<TFltkBackend*>(&Backend());
+        const unsigned serial = ++self->FFocusSerial;
+        TFormPeer* formPeer = window == window->top_window() ? FormPeerOf(window) : nullptr;
+        Guarded([&] {
+            if (event == FL_FOCUS) {
+                Application->SetActive(true);
+                if (formPeer) formPeer->Form()->Activate();
+            } else {
+                self->PostAction([self, serial] {
+                    if (self->FFocusSerial == serial) Application->SetActive(false);
+                });
+            }
+        });
+        return result;
+    }
+
     std::deque<std::function<void()>> FActions;
+    unsigned FFocusSerial = 0;
 };
 
 } // namespace

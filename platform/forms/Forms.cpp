@@ -6,12 +6,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <map>
 
 #include "classes/Filer.h"
 #include "classes/TypInfo.h"
 #include "forms/Backend.h"
+#include "forms/ComCtrls.h"
+#include "forms/Dialogs.h"
+#include "forms/ExtCtrls.h"
 #include "forms/Menus.h"
 #include "forms/StdCtrls.h"
 #include "sysutils/Exceptions.h"
@@ -23,15 +27,39 @@ namespace vcl {
 TApplication* Application = new TApplication(nullptr);
 TScreen* Screen = new TScreen(nullptr);
 
+void RegisterFormsClasses() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    for (TClass c : {TControl::StaticClass(), TWinControl::StaticClass(),
+                     TCustomControl::StaticClass(), TGraphicControl::StaticClass(),
+                     TCustomForm::StaticClass(), TForm::StaticClass(), TMenu::StaticClass(),
+                     TMainMenu::StaticClass(), TMenuItem::StaticClass(), TLabel::StaticClass(),
+                     TButton::StaticClass(), TEdit::StaticClass(), TMemo::StaticClass(),
+                     TCheckBox::StaticClass(), TComboBox::StaticClass(), TPanel::StaticClass(),
+                     TBevel::StaticClass(), TImage::StaticClass(), TShape::StaticClass(),
+                     TTrackBar::StaticClass(), TUpDown::StaticClass(),
+                     TProgressBar::StaticClass(), TOpenDialog::StaticClass(),
+                     TSaveDialog::StaticClass(), TColorDialog::StaticClass()})
+        RegisterClass(c);
+}
+
+namespace {
+const bool kFormsClassesRegistered = (RegisterFormsClasses(), true);
+}
+
 namespace {
 
-const std::vector<std::string> kBorderStyleNames{"bsNone", "bsSingle", "bsSizeable", "bsDialog",
-                                                 "bsToolWindow", "bsSizeToolWin"};
-const std::vector<std::string> kPositionNames{
-    "poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter",
-    "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"};
-const std::vector<std::string> kBorderIconNames{"biSystemMenu", "biMinimize", "biMaximize",
-                                                "biHelp"};
+std::vector<std::string> BorderStyleNames() {
+    return {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"};
+}
+std::vector<std::string> PositionNames() {
+    return {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter",
+            "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"};
+}
+std::vector<std::string> BorderIconNames() {
+    return {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"};
+}
 
 std::map<TClass, std::vector<TFieldInfo>>& FieldTables() {
     static std::map<TClass, std::vector<TFieldInfo>> tables;
@@ -63,7 +91,10 @@ void RegisterFields(TClass FormClass, std::vector<TFieldInfo> Fields) {
 }
 
 bool ReadFormResource(TCustomForm* Form) {
-    const char* text = FindFormResource(Form->ClassName());
+    const std::string name = Form->ClassName();
+    const char* text = FindFormResource(name);
+    if (!text && name.size() > 1 && (name[0] == 'T' || name[0] == 't'))
+        text = FindFormResource(name.substr(1));
     if (!text) return false;
     ReadComponentFromText(Form, text);
     BindFields(Form);
@@ -77,10 +108,10 @@ VCL_IMPLEMENT_CLASS_PROPS(TCustomForm, TWinControl, [](TPropertyBuilder<TCustomF
     p.Integer("ClientWidth", &TCustomForm::ClientWidth, &TCustomForm::SetClientWidth);
     p.Integer("ClientHeight", &TCustomForm::ClientHeight, &TCustomForm::SetClientHeight);
     p.Enum("BorderStyle", &TCustomForm::BorderStyle, &TCustomForm::SetBorderStyle,
-           kBorderStyleNames, bsSizeable);
+           BorderStyleNames(), bsSizeable);
     p.Set("BorderIcons", &TCustomForm::BorderIcons, &TCustomForm::SetBorderIcons,
-          kBorderIconNames, 7);
-    p.Enum("Position", &TCustomForm::Position, &TCustomForm::SetPosition, kPositionNames,
+          BorderIconNames(), 7);
+    p.Enum("Position", &TCustomForm::Position, &TCustomForm::SetPosition, PositionNames(),
            poDesigned);
     p.Bool("KeyPreview", &TCustomForm::KeyPreview, &TCustomForm::SetKeyPreview, false);
     p.Reference("Menu", &TCustomForm::Menu, &TCustomForm::SetMenu, TMainMenu::StaticClass());
@@ -119,7 +150,8 @@ void TCustomForm::InitForm() {
 }
 
 void TCustomForm::Destroying() {
-    if (FCreated) OnDestroy(this);
+    // Runs again when an owner that is being freed frees this form: OnDestroy fires once.
+    if (FCreated && !ComponentState().Contains(csDestroying)) OnDestroy(this);
     if (Screen && Screen->ActiveForm() == this) Screen->SetActiveForm(nullptr);
     FActiveControl = nullptr;
     if (FMenu) {
@@ -237,6 +269,9 @@ void TCustomForm::Activate() {
     if (previous && previous != this) previous->Deactivate();
     FActive = true;
     Screen->SetActiveForm(this);
+    // Headless, nothing else can take the focus: a form that shows makes the application
+    // active. The FLTK back end follows the window manager's focus instead.
+    if (Backend().IsHeadless()) Application->SetActive(true);
     if (!FActiveControl) SelectNext(true);
     OnActivate(this);
 }
@@ -308,8 +343,32 @@ TModalResult TCustomForm::ShowModal() {
 
 void TCustomForm::Release() { Application->ReleaseLater(this); }
 
+namespace {
+// The label whose accelerator is Alt+Key and that names a control to focus.
+TLabel* FindAccelerator(TWinControl* Parent, uint16_t Key) {
+    for (int i = 0; i < Parent->ControlCount(); ++i) {
+        TControl* c = Parent->Controls(i);
+        if (!c->Visible() || !c->Enabled()) continue;
+        if (auto* label = dynamic_cast<TLabel*>(c);
+            label && label->FocusControl() && label->Accelerator() == Key)
+            return label;
+        if (auto* w = dynamic_cast<TWinControl*>(c))
+            if (TLabel* found = FindAccelerator(w, Key)) return found;
+    }
+    return nullptr;
+}
+} // namespace
+
 bool TCustomForm::IsShortCut(uint16_t Key, TShiftState Shift) {
-    return FMenu && FMenu->IsShortCut(Key, Shift);
+    if (FMenu && FMenu->IsShortCut(Key, Shift)) return true;
+    if (Shift == TShiftState{ssAlt} && Key >= '0' && Key <= 'Z') {
+        TLabel* label = FindAccelerator(this, Key);
+        if (label && label->FocusControl()->CanFocus()) {
+            label->FocusControl()->SetFocus();
+            return true;
+        }
+    }
+    return false;
 }
 
 namespace {
@@ -384,7 +443,8 @@ TForm::TForm(TComponent* AOwner) : TCustomForm(AOwner) {}
 
 VCL_IMPLEMENT_CLASS(TApplication, TComponent)
 
-TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
+TApplication::TApplication(TComponent* AOwner)
+    : TComponent(AOwner), FTitle(program_invocation_short_name) {}
 TApplication::~TApplication() = default;
 
 void TApplication::Initialize() {}
@@ -401,6 +461,10 @@ void TApplication::SetActive(bool Value) {
     FActive = Value;
     if (Value) OnActivate(this);
     else OnDeactivate(this);
+}
+
+THandle TApplication::Handle() const {
+    return FMainForm && FMainForm->HandleAllocated() ? FMainForm->Handle() : 0;
 }
 
 bool TApplication::Idle() {
@@ -548,6 +612,19 @@ bool ShellOpen(const std::string& FileOrAddress) {
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace vcl
+
+namespace vcl {
+
+intptr_t ShellExecute(THandle, const std::string& Operation, const std::string& File,
+                      const std::string&, const std::string&, int) {
+    std::string verb = Operation;
+    std::transform(verb.begin(), verb.end(), verb.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (!verb.empty() && verb != "open") return 31;
+    return ShellOpen(File) ? 42 : 2;
 }
 
 } // namespace vcl

@@ -171,9 +171,15 @@ TFieldInfo PublishedField(const std::string& Name, T* C::*Field) {
             }};
 }
 
-// Reads the form resource registered under the form's class name into Form (whose class must
-// match the form text's root) and fills its published fields. False when there is none.
+// Reads the form resource of Form's class into Form and fills its published fields. The
+// resource is looked up under the class name ("TAboutDialog"), then under the name without
+// its leading T ("AboutDialog"). False when there is none.
 bool ReadFormResource(TCustomForm* Form);
+
+// Enters every control, menu and dialog class of the forms layer in the class registry, so
+// form text can create them. Runs once by itself when the program starts; calling it again
+// does nothing.
+void RegisterFormsClasses();
 
 class TApplication : public TComponent {
     VCL_CLASS(TApplication, TComponent)
@@ -215,6 +221,8 @@ public:
     bool Idle();
 
     TCustomForm* MainForm() const { return FMainForm; }
+    // The application's window: the main form's, 0 without one.
+    THandle Handle() const;
     bool Active() const { return FActive; }
     void SetActive(bool Value);
     const std::string& Title() const { return FTitle; }
@@ -286,5 +294,13 @@ uintptr_t StockCursorHandle(TCursor Cursor);
 // Opens a document or web address with the desktop's handler (xdg-open), without a shell.
 // Returns false when the program could not be started; the caller may ignore it.
 bool ShellOpen(const std::string& FileOrAddress);
+
+// The system's ShellExecute as the class library calls it: the verb "open" (or an empty verb)
+// opens File through ShellOpen; Parameters, Directory and ShowCmd are accepted and not used.
+// Returns a value above 32 on success, as the original does; 2 (file not found) when the
+// opener could not be started, 31 (no association) for any other verb.
+constexpr int SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOW = 5;
+intptr_t ShellExecute(THandle Wnd, const std::string& Operation, const std::string& File,
+                      const std::string& Parameters, const std::string& Directory, int ShowCmd);
 
 } // namespace vcl

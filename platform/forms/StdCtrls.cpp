@@ -1,6 +1,7 @@
 #include "forms/StdCtrls.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "classes/Filer.h"
 #include "classes/TypInfo.h"
@@ -10,11 +11,15 @@
 namespace vcl {
 
 namespace {
-const std::vector<std::string> kAlignmentNames{"taLeftJustify", "taRightJustify", "taCenter"};
-const std::vector<std::string> kScrollStyleNames{"ssNone", "ssHorizontal", "ssVertical",
-                                                 "ssBoth"};
-const std::vector<std::string> kComboStyleNames{"csDropDown", "csSimple", "csDropDownList",
-                                                "csOwnerDrawFixed", "csOwnerDrawVariable"};
+std::vector<std::string> AlignmentNames() {
+    return {"taLeftJustify", "taRightJustify", "taCenter"};
+}
+std::vector<std::string> ScrollStyleNames() {
+    return {"ssNone", "ssHorizontal", "ssVertical", "ssBoth"};
+}
+std::vector<std::string> ComboStyleNames() {
+    return {"csDropDown", "csSimple", "csDropDownList", "csOwnerDrawFixed", "csOwnerDrawVariable"};
+}
 
 bool IsCaretKey(uint16_t Key) {
     return Key == VK_LEFT || Key == VK_RIGHT || Key == VK_HOME || Key == VK_END ||
@@ -55,7 +60,7 @@ void TControlStrings::Changed() {
 // ---------------------------------------------------------------------------------------------
 
 VCL_IMPLEMENT_CLASS_PROPS(TLabel, TGraphicControl, [](TPropertyBuilder<TLabel>& p) {
-    p.Enum("Alignment", &TLabel::Alignment, &TLabel::SetAlignment, kAlignmentNames,
+    p.Enum("Alignment", &TLabel::Alignment, &TLabel::SetAlignment, AlignmentNames(),
            taLeftJustify);
     p.Bool("AutoSize", &TLabel::AutoSize, &TLabel::SetAutoSize, true);
     p.Reference("FocusControl", &TLabel::FocusControl, &TLabel::SetFocusControl,
@@ -67,6 +72,19 @@ VCL_IMPLEMENT_CLASS_PROPS(TLabel, TGraphicControl, [](TPropertyBuilder<TLabel>& 
 TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
     FWidth = 65;
     FHeight = 13;
+}
+
+char TLabel::Accelerator() const {
+    const std::string& c = Caption();
+    for (size_t i = 0; i + 1 < c.size(); ++i) {
+        if (c[i] != '&') continue;
+        if (c[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        return static_cast<char>(std::toupper(static_cast<unsigned char>(c[i + 1])));
+    }
+    return 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -87,6 +105,11 @@ void TButton::Click() {
     if (TCustomForm* form = ParentForm(); form && FModalResult != 0)
         form->SetModalResult(FModalResult);
     TWinControl::Click();
+}
+
+void TButton::KeyPress(char& Key) {
+    TWinControl::KeyPress(Key);
+    if (Key == ' ') Click();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -126,7 +149,7 @@ bool TEdit::WantsKey(uint16_t Key, TShiftState) const { return IsCaretKey(Key); 
 VCL_IMPLEMENT_CLASS_PROPS(TMemo, TWinControl, [](TPropertyBuilder<TMemo>& p) {
     p.Object("Lines", &TMemo::Lines, TControlStrings::StaticClass());
     p.Bool("ReadOnly", &TMemo::ReadOnly, &TMemo::SetReadOnly, false);
-    p.Enum("ScrollBars", &TMemo::ScrollBars, &TMemo::SetScrollBars, kScrollStyleNames, ssNone);
+    p.Enum("ScrollBars", &TMemo::ScrollBars, &TMemo::SetScrollBars, ScrollStyleNames(), ssNone);
     p.Bool("WordWrap", &TMemo::WordWrap, &TMemo::SetWordWrap, true);
     p.Event("OnChange", &TMemo::OnChange);
 })
@@ -176,13 +199,18 @@ void TCheckBox::SetChecked(bool Value) {
 
 void TCheckBox::Click() { SetChecked(!FChecked); }
 
+void TCheckBox::KeyPress(char& Key) {
+    TWinControl::KeyPress(Key);
+    if (Key == ' ') Click();
+}
+
 // ---------------------------------------------------------------------------------------------
 
 VCL_IMPLEMENT_CLASS_PROPS(TComboBox, TWinControl, [](TPropertyBuilder<TComboBox>& p) {
     p.Integer("DropDownCount", &TComboBox::DropDownCount, &TComboBox::SetDropDownCount, 8);
     p.Object("Items", &TComboBox::Items, TControlStrings::StaticClass());
     p.Integer("ItemIndex", &TComboBox::ItemIndex, &TComboBox::SetItemIndex, -1);
-    p.Enum("Style", &TComboBox::Style, &TComboBox::SetStyle, kComboStyleNames, csDropDown);
+    p.Enum("Style", &TComboBox::Style, &TComboBox::SetStyle, ComboStyleNames(), csDropDown);
     p.String("Text", &TComboBox::Text, &TComboBox::SetText);
     p.Event("OnChange", &TComboBox::OnChange);
 })

@@ -46,6 +46,8 @@ public:
     void SetAlignment(TAlignment Value) { FAlignment = Value; PeerChanged(); }
     bool WordWrap() const { return FWordWrap; }
     void SetWordWrap(bool Value) { FWordWrap = Value; PeerChanged(); }
+    // The character after the caption's single '&' in upper case (0 when none).
+    char Accelerator() const;
 
 private:
     TComponentRef<TWinControl> FFocusControl{this};
@@ -70,6 +72,9 @@ public:
     void SetModalResult(int Value) { FModalResult = Value; }
 
     void Click() override;
+
+protected:
+    void KeyPress(char& Key) override;  // the space bar clicks
 
 private:
     bool FDefault = false;
@@ -134,6 +139,9 @@ public:
     void SetChecked(bool Value);
     // The user's click toggles the mark (and so fires OnClick once).
     void Click() override;
+
+protected:
+    void KeyPress(char& Key) override;  // the space bar toggles
 
 private:
     bool FChecked = false;

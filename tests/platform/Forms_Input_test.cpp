@@ -5,6 +5,7 @@
 
 #include "forms/Backend.h"
 #include "forms/ComCtrls.h"
+#include "forms/ExtCtrls.h"
 #include "forms/Forms.h"
 #include "forms/Menus.h"
 #include "forms/StdCtrls.h"
@@ -186,4 +187,46 @@ TEST(FormsInput, ControlsChangeTheirValuesFromInput) {
     updown->SetWrap(false);
     updown->ClickButton(btNext);
     EXPECT_EQ(updown->Position(), 4);
+}
+
+TEST(FormsInput, LabelAcceleratorsAndTheSpaceBar) {
+    InputForm f;
+    auto* label = new TLabel(f.form);
+    label->SetParent(f.form);
+    label->SetCaption("&Name");
+    label->SetFocusControl(f.edit);
+    auto* other = new TLabel(f.form);
+    other->SetParent(f.form);
+    other->SetCaption("R&&D");  // no accelerator: "&&" is a plain ampersand
+    other->SetFocusControl(f.ok);
+
+    f.cancel->SetFocus();
+    EXPECT_TRUE(SendKeyDown(f.cancel, 'N', TShiftState{ssAlt}));
+    EXPECT_TRUE(f.edit->Focused());
+    EXPECT_FALSE(SendKeyDown(f.edit, 'D', TShiftState{ssAlt}));
+    EXPECT_FALSE(SendKeyDown(f.edit, 'N', {}));  // without Alt it is a plain key
+    EXPECT_TRUE(f.edit->Focused());
+
+    f.log.clear();
+    SendKeyPress(f.ok, ' ');
+    EXPECT_EQ(f.log, (std::vector<std::string>{"ok"}));
+}
+
+TEST(FormsInput, WheelTurnsGoToTheFirstControlThatTakesThem) {
+    InputForm f;
+    std::vector<std::string> log;
+    f.form->OnMouseWheelDown = [&](TObject*, TShiftState, TPoint p, bool& handled) {
+        log.push_back("form down " + std::to_string(p.x) + "," + std::to_string(p.y));
+        handled = true;
+    };
+    f.view->SetBounds(10, 20, 50, 50);
+    EXPECT_TRUE(SendMouseWheel(f.view, {}, -120, 1, 2));
+    f.view->OnMouseWheel = [&](TObject*, TShiftState, int delta, TPoint, bool& handled) {
+        log.push_back("view " + std::to_string(delta));
+        handled = delta > 0;
+    };
+    EXPECT_TRUE(SendMouseWheel(f.view, {}, 120, 1, 2));
+    EXPECT_TRUE(SendMouseWheel(f.view, {}, -120, 1, 2));
+    EXPECT_EQ(log, (std::vector<std::string>{"form down 11,22", "view 120", "view -120",
+                                             "form down 11,22"}));
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "forms/Backend.h"
+#include "forms/ComCtrls.h"
 #include "forms/ExtCtrls.h"
 #include "forms/Forms.h"
 #include "forms/Menus.h"
@@ -125,5 +126,40 @@ TEST(FormsLayout, ClientSizeExcludesTheMenuBarAndParentsCannotLoop) {
     // Freeing a parent leaves its children (owned by the form) without a parent.
     panel->Free();
     EXPECT_EQ(inner->Parent(), nullptr);
+    form->Free();
+}
+
+// Sizes and steps can come from form text: extreme values are clamped, never overflow.
+TEST(FormsLayout, ExtremeValuesStayDefined) {
+    auto* form = new TForm(nullptr);
+    auto* panel = new TPanel(form);
+    panel->SetParent(form);
+    panel->SetAnchors({akLeft, akTop, akRight, akBottom});
+    panel->SetBounds(INT32_MAX, INT32_MIN, INT32_MAX, INT32_MAX);
+    EXPECT_EQ(panel->BoundsRect().Right, 2 * kMaxCoord);
+    EXPECT_EQ(panel->Top(), -kMaxCoord);
+    form->SetClientWidth(INT32_MAX);
+    form->SetClientHeight(INT32_MIN);
+    panel->SetAlign(alClient);
+    EXPECT_EQ(panel->Width(), kMaxCoord);
+    EXPECT_EQ(panel->Height(), 0);
+
+    auto* updown = new TUpDown(form);
+    updown->SetParent(form);
+    updown->SetMin(INT32_MIN);
+    updown->SetMax(INT32_MAX);
+    updown->SetIncrement(INT32_MIN);
+    updown->SetPosition(INT32_MAX);
+    updown->ClickButton(btPrev);  // -(INT_MIN) as a step
+    EXPECT_EQ(updown->Position(), INT32_MAX);
+    updown->ClickButton(btNext);
+    EXPECT_EQ(updown->Position(), -1);
+
+    auto* progress = new TProgressBar(form);
+    progress->SetParent(form);
+    progress->SetMax(INT32_MAX);
+    progress->SetPosition(INT32_MAX - 1);
+    progress->StepBy(INT32_MAX);
+    EXPECT_EQ(progress->Position(), INT32_MAX);
     form->Free();
 }

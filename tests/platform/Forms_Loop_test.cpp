@@ -1,13 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <stdexcept>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "forms/Backend.h"
 #include "forms/Dialogs.h"
+#include "forms/ExtCtrls.h"
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
+#include "graphics/Bitmap.h"
+#include "graphics/Canvas.h"
 #include "sysutils/Exceptions.h"
 
 using namespace vcl;
@@ -20,9 +31,15 @@ public:
     int paints = 0;
     int created = 0;
     int destroyed = 0;
+    bool useCanvas = false;
 
 protected:
-    void Paint() override { ++paints; }
+    void Paint() override {
+        ++paints;
+        if (!useCanvas) return;
+        Canvas()->Brush()->SetColor(clRed);
+        Canvas()->FillRect(Rect(0, 0, ClientWidth(), ClientHeight()));
+    }
     void CreateWnd() override {
         TCustomControl::CreateWnd();
         ++created;
@@ -83,7 +100,32 @@ TEST_F(FormsLoop, PaintsWaitForTheLoopAndRunOnce) {
     Application->ProcessMessages();
     EXPECT_EQ(view->paints, 3);  // a hidden window is not painted
 
+    // A control that paints on its canvas gets a bitmap of its client size.
+    EXPECT_EQ(view->CanvasBitmap(), nullptr);
+    view->useCanvas = true;
+    view->SetBounds(0, 0, 30, 20);
     form->Show();
+    Application->ProcessMessages();
+    ASSERT_NE(view->CanvasBitmap(), nullptr);
+    EXPECT_EQ(view->CanvasBitmap()->Width(), 30);
+    EXPECT_EQ(view->CanvasBitmap()->GetPixel(29, 19), clRed);
+    view->SetBounds(0, 0, 40, 10);
+    view->Repaint();
+    EXPECT_EQ(view->CanvasBitmap()->Height(), 10);
+
+    // Moving a container moves the windows inside it: they are made again under the new one.
+    auto* box = new TPanel(form);
+    box->SetParent(form);
+    auto* inner = new TCountingControl(form);
+    inner->SetParent(box);
+    EXPECT_EQ(inner->created, 1);
+    auto* other = new TPanel(form);
+    other->SetParent(form);
+    box->SetParent(other);
+    EXPECT_EQ(inner->destroyed, 1);
+    EXPECT_EQ(inner->created, 2);
+    EXPECT_TRUE(inner->HandleAllocated());
+
     view->RecreateWnd();
     EXPECT_EQ(view->destroyed, 1);
     EXPECT_EQ(view->created, 2);
@@ -214,9 +256,58 @@ TEST_F(FormsLoop, ReleaseFreesTheFormFromTheLoop) {
     Application->ProcessMessages();
     EXPECT_TRUE(destroyed);
 
+    // A form freed with its owner says OnDestroy once.
+    auto* owner = new TComponent(nullptr);
+    auto* owned = new TForm(owner);
+    int destroys = 0;
+    owned->OnDestroy = [&](TObject*) { ++destroys; };
+    owned->InitForm();
+    owner->Free();
+    EXPECT_EQ(destroys, 1);
+
     // A form freed before the loop gets to it is simply forgotten.
     auto* other = new TForm(Application);
     other->Release();
     other->Free();
     Application->ProcessMessages();
+}
+
+// The address reaches the opener as one argument, untouched by any shell; a missing opener is
+// reported, not raised.
+TEST(FormsShell, ShellOpenPassesTheAddressAsOneArgument) {
+    char dir[] = "/tmp/zyn_shell_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string folder = dir;
+    const std::string out = folder + "/argument";
+    {
+        std::ofstream script(folder + "/xdg-open");
+        script << "#!/bin/sh\nprintf '%s|%s' \"$1\" \"$#\" > \"" << out << ".tmp\"\nmv \"" << out
+               << ".tmp\" \"" << out << "\"\n";
+    }
+    chmod((folder + "/xdg-open").c_str(), 0755);
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    setenv("PATH", (folder + ":/usr/bin:/bin").c_str(), 1);
+
+    const std::string address = "https://example.org/a b?x=$(touch " + folder + "/pwned);y";
+    EXPECT_TRUE(ShellOpen(address));
+    std::string got;
+    for (int i = 0; i < 500 && got.empty(); ++i) {  // the opener runs detached
+        std::ifstream in(out);
+        std::getline(in, got);
+        if (got.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(got, address + "|1");
+    EXPECT_FALSE(std::ifstream(folder + "/pwned").good());
+
+    EXPECT_EQ(ShellExecute(Application->Handle(), "print", address, "", "", SW_SHOWNORMAL), 31);
+
+    setenv("PATH", folder.c_str(), 1);
+    std::remove((folder + "/xdg-open").c_str());
+    EXPECT_FALSE(ShellOpen("https://example.org/"));
+    EXPECT_LE(ShellExecute(0, "open", "https://example.org/", "", "", SW_SHOWNORMAL), 32);
+
+    setenv("PATH", savedPath.c_str(), 1);
+    std::remove(out.c_str());
+    rmdir(folder.c_str());
 }

@@ -106,10 +106,7 @@ void RegisterStreamTestForm() {
     static bool done = false;
     if (done) return;
     done = true;
-    for (TClass c : {TPanel::StaticClass(), TButton::StaticClass(), TMemo::StaticClass(),
-                     TComboBox::StaticClass(), TMainMenu::StaticClass(),
-                     TMenuItem::StaticClass(), TStreamTestForm::StaticClass()})
-        RegisterClass(c);
+    RegisterClass(TStreamTestForm::StaticClass());
     RegisterMethods(TStreamTestForm::StaticClass(),
                     {PublishedMethod("FormCreate", &TStreamTestForm::FormCreate),
                      PublishedMethod("Button1Click", &TStreamTestForm::Button1Click),
@@ -121,7 +118,7 @@ void RegisterStreamTestForm() {
                     PublishedField("Combo1", &TStreamTestForm::Combo1),
                     PublishedField("Fast1", &TStreamTestForm::Fast1),
                     PublishedField("Slow1", &TStreamTestForm::Slow1)});
-    RegisterFormResource("TStreamTestForm", kFormText);
+    RegisterFormResource("StreamTestForm", kFormText);  // found without the leading T
 }
 
 } // namespace

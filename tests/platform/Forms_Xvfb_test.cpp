@@ -8,11 +8,15 @@
 
 #include "forms/Backend.h"
 #include "forms/Forms.h"
+#include "forms/ComCtrls.h"
+#include "forms/ExtCtrls.h"
+#include "forms/Menus.h"
 #include "forms/StdCtrls.h"
 
 // After the forms headers: Xlib defines macros (KeyPress, None, Bool) that clash with names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -147,6 +151,114 @@ void SendButton(Display* x, Window w, int type, int px, int py) {
     XFlush(x);
 }
 
+void SendKey(Display* x, Window w, KeySym sym) {
+    for (int type : {KeyPress, KeyRelease}) {
+        XEvent e{};
+        e.xkey.type = type;
+        e.xkey.display = x;
+        e.xkey.window = w;
+        e.xkey.root = DefaultRootWindow(x);
+        e.xkey.keycode = XKeysymToKeycode(x, sym);
+        e.xkey.same_screen = True;
+        XSendEvent(x, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+    }
+    XFlush(x);
+}
+
+// Every kind of control in one form: shown, typed into, resized and freed without trouble.
+void RunRichForm(Display* x) {
+    auto* form = new TForm(nullptr);
+    form->SetBounds(10, 10, 400, 300);
+    form->SetKeyPreview(true);
+    auto* menu = new TMainMenu(form);
+    auto* file = new TMenuItem(form);
+    file->SetCaption("&File");
+    menu->Items()->Add(file);
+    auto* exit = new TMenuItem(form);
+    exit->SetCaption("E&xit");
+    file->Add(exit);
+    form->SetMenu(menu);
+    auto* panel = new TPanel(form);
+    panel->SetParent(form);
+    panel->SetWidth(150);
+    panel->SetAlign(alRight);
+    auto* edit = new TEdit(form);
+    edit->SetParent(panel);
+    edit->SetBounds(5, 5, 100, 22);
+    auto* updown = new TUpDown(form);
+    updown->SetParent(panel);
+    updown->SetAssociate(edit);
+    auto* memo = new TMemo(form);
+    memo->SetParent(panel);
+    memo->SetBounds(5, 40, 140, 60);
+    memo->Lines()->Add("line");
+    auto* combo = new TComboBox(form);
+    combo->SetParent(panel);
+    combo->SetTop(110);
+    combo->Items()->Add("one");
+    auto* label = new TLabel(form);
+    label->SetParent(form);
+    label->SetCaption("&Label");
+    auto* bar = new TTrackBar(form);
+    bar->SetParent(form);
+    bar->SetTop(30);
+    auto* progress = new TProgressBar(form);
+    progress->SetParent(form);
+    progress->SetTop(90);
+    progress->SetPosition(40);
+    auto* shape = new TShape(form);
+    shape->SetParent(form);
+    shape->SetBounds(10, 120, 40, 40);
+    auto* bevel = new TBevel(form);
+    bevel->SetParent(form);
+    bevel->SetBounds(60, 120, 40, 40);
+    auto* check = new TCheckBox(form);
+    check->SetParent(form);
+    check->SetTop(170);
+    std::string previewed;
+    form->OnKeyDown = [&](TObject*, uint16_t& key, TShiftState) { previewed += char(key); };
+
+    form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return form->NativeWindow() == 0; }));
+    edit->SetFocus();
+    Application->ProcessMessages();
+    // Find the form's X window by its title.
+    form->SetCaption("rich form");
+    Application->ProcessMessages();
+    Window root = DefaultRootWindow(x), r = 0, p = 0, *children = nullptr;
+    unsigned int count = 0;
+    Window formWindow = 0;
+    ASSERT_TRUE(XQueryTree(x, root, &r, &p, &children, &count));
+    for (unsigned int i = 0; i < count && !formWindow; ++i) {
+        char* name = nullptr;
+        if (XFetchName(x, children[i], &name) && name) {
+            if (std::string(name) == "rich form") formWindow = children[i];
+            XFree(name);
+        }
+    }
+    if (children) XFree(children);
+    ASSERT_NE(formWindow, 0u);
+    SendKey(x, formWindow, XK_a);
+    // The key reaches the focused edit through the form's preview; the edit already showed
+    // the up-down's position.
+    EXPECT_TRUE(PumpUntil([&] { return edit->Text() == "0a"; })) << edit->Text();
+    EXPECT_EQ(previewed, "A");
+
+    form->SetBounds(10, 10, 500, 350);
+    Application->ProcessMessages();
+    EXPECT_EQ(panel->Left(), 350);
+    // Reparenting a container with controls inside it, and freeing a control on its own.
+    auto* holder = new TPanel(form);
+    holder->SetParent(form);
+    check->SetParent(holder);
+    holder->SetParent(panel);
+    combo->Free();
+    Application->ProcessMessages();
+    EXPECT_NE(check->Peer(), nullptr);
+    form->Free();
+    Application->ProcessMessages();
+}
+
 void RunOnDisplay() {
     ASSERT_FALSE(Backend().IsHeadless());
     Display* x = XOpenDisplay(nullptr);
@@ -196,6 +308,7 @@ void RunOnDisplay() {
 
     form->Free();
     Application->ProcessMessages();
+    RunRichForm(x);
     XCloseDisplay(x);
 }
 

@@ -1,0 +1,157 @@
+// Frame cost of the view against a plain render loop of the same OpenGL calls, and the cost of
+// one selection click, for a scene of 1000 objects on a 640 x 480 headless view.
+//
+// ViewPaint: TZynView::Paint (camera, per-frame resets, clear, attribute push/pop, OnRender
+// rendering 1000 render nodes, swap). PlainLoop: the same clear, projection, per-object
+// matrix push, translation, colour, quad and pop, flush and swap, written directly.
+// PaintOverPlain runs both in turn and reports their time ratio as the counter "ratio".
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "forms/Backend.h"
+#include "forms/Forms.h"
+#include "support/RenderProbe.h"
+#include "Zyncam.h"
+#include "Zynstartup.h"
+#include "Zynview.h"
+
+using namespace zyn;
+using namespace vcl;
+
+namespace {
+
+constexpr int kObjects = 1000;
+constexpr int kWidth = 640, kHeight = 480;
+
+// A headless form with a view, a camera and 1000 small quads on a grid.
+class TScene {
+public:
+    TScene() {
+        setenv("ZYN_HEADLESS", "1", 1);
+        ZynInitialize();
+        form = new TForm(nullptr);
+        form->SetBounds(0, 0, kWidth, kHeight);
+        view = new TZynView(form);
+        view->SetParent(form);
+        view->SetBounds(0, 0, kWidth, kHeight);
+        camera = new TZynPerspectiveCamera(form);
+        camera->Transformation()->Translation()->SetValues(0, 0, 4);
+        view->SetCamera(camera);
+        for (int i = 0; i < kObjects; ++i) {
+            auto* p = new zyntest::RenderProbe(form);
+            const float x = static_cast<float>(i % 40) * 0.1f - 2.0f;
+            const float y = static_cast<float>(i / 40) * 0.1f - 1.25f;
+            p->Transformation()->Translation()->SetValues(x, y, 0);
+            p->Transformation()->Scale()->SetValues(0.08f, 0.08f, 1);
+            positions.push_back({x, y});
+            probes.push_back(p);
+        }
+        view->OnRender = [this](TZynView* v) {
+            for (auto* p : probes) p->Render(v);
+        };
+        form->HandleNeeded();
+    }
+    ~TScene() { form->Free(); }
+
+    // The same OpenGL calls as a frame of the view, without the view.
+    void PlainFrame() {
+        gl::MakeCurrent(view->DeviceContext, view->RenderingContext);
+        glViewport(0, 0, kWidth, kHeight);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluPerspective(45.0, double(kWidth) / kHeight, 0.1, 10.0);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glTranslatef(0, 0, -4);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        for (const auto& pos : positions) {
+            glPushMatrix();
+            glTranslatef(pos[0], pos[1], 0);
+            glScalef(0.08f, 0.08f, 1);
+            glColor3f(1, 0, 0);
+            glBegin(GL_QUADS);
+            glVertex2f(-0.5f, -0.5f);
+            glVertex2f(0.5f, -0.5f);
+            glVertex2f(0.5f, 0.5f);
+            glVertex2f(-0.5f, 0.5f);
+            glEnd();
+            glPopMatrix();
+        }
+        glFlush();
+        gl::SwapBuffers(view->DeviceContext);
+        glFinish();
+        gl::MakeCurrent(0, 0);
+    }
+
+    void ViewFrame() {
+        view->PaintControl();
+        gl::MakeCurrent(view->DeviceContext, view->RenderingContext);
+        glFinish();  // both loops wait for the drawing to end
+        gl::MakeCurrent(0, 0);
+    }
+
+    TForm* form = nullptr;
+    TZynView* view = nullptr;
+    TZynPerspectiveCamera* camera = nullptr;
+    std::vector<zyntest::RenderProbe*> probes;
+    std::vector<std::array<float, 2>> positions;
+};
+
+TScene& Scene() {
+    static TScene scene;
+    return scene;
+}
+
+void ViewPaint(benchmark::State& state) {
+    TScene& s = Scene();
+    if (!s.view->Active()) return state.SkipWithError("no OpenGL context");
+    for (auto _ : state) s.ViewFrame();
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(ViewPaint)->Unit(benchmark::kMillisecond);
+
+void PlainLoop(benchmark::State& state) {
+    TScene& s = Scene();
+    if (!s.view->Active()) return state.SkipWithError("no OpenGL context");
+    for (auto _ : state) s.PlainFrame();
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(PlainLoop)->Unit(benchmark::kMillisecond);
+
+void PaintOverPlain(benchmark::State& state) {
+    TScene& s = Scene();
+    if (!s.view->Active()) return state.SkipWithError("no OpenGL context");
+    using clock = std::chrono::steady_clock;
+    clock::duration paint{}, plain{};
+    for (auto _ : state) {
+        auto t0 = clock::now();
+        s.ViewFrame();
+        auto t1 = clock::now();
+        s.PlainFrame();
+        auto t2 = clock::now();
+        paint += t1 - t0;
+        plain += t2 - t1;
+    }
+    state.counters["ratio"] = plain.count() > 0 ? double(paint.count()) / double(plain.count()) : 0;
+}
+BENCHMARK(PaintOverPlain)->Unit(benchmark::kMillisecond);
+
+void SelectionClick(benchmark::State& state) {
+    TScene& s = Scene();
+    if (!s.view->Active()) return state.SkipWithError("no OpenGL context");
+    TObject* obj = nullptr;
+    for (auto _ : state) benchmark::DoNotOptimize(s.view->GetObj(kWidth / 2, kHeight / 2, obj));
+    if (!obj) state.SkipWithError("the click hit nothing");
+}
+BENCHMARK(SelectionClick)->Unit(benchmark::kMillisecond);
+
+} // namespace

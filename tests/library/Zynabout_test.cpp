@@ -1,0 +1,381 @@
+// The About dialog: its layout from the form resource, the product texts, the web label, and
+// closing it with OK, headless and (in a child process on a private Xvfb) in a real window.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Zynabout.h"
+#include "Zyndefs.h"
+#include "Zynstartup.h"
+#include "forms/Backend.h"
+#include "graphics/Bitmap.h"
+#include "graphics/Font.h"
+#include "graphics/Picture.h"
+#include "sysutils/Keys.h"
+
+// After the forms headers: Xlib defines macros that clash with names.
+#include <X11/Xlib.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace zyn;
+
+namespace {
+
+// Frees the dialog at the end of a test.
+struct TDialog {
+    TDialog() { ZynInitialize(); dialog = NewForm<TAboutDialog>(Application); }
+    ~TDialog() { dialog->Free(); }
+    TAboutDialog* operator->() const { return dialog; }
+    TAboutDialog* dialog;
+};
+
+TEST(AboutDialog, LayoutComesFromItsFormResource) {
+    TDialog d;
+    EXPECT_EQ(d->ClientWidth(), 366);
+    EXPECT_EQ(d->ClientHeight(), 280);
+    EXPECT_EQ(d->BorderStyle(), bsDialog);
+    EXPECT_EQ(d->BorderIcons(), TBorderIcons{biSystemMenu});
+    EXPECT_EQ(d->Position(), poOwnerFormCenter);
+    EXPECT_EQ(d->Font()->Name(), "MS Sans Serif");
+    EXPECT_EQ(d->Font()->Height(), -11);
+
+    const struct {
+        TControl* control;
+        int left, top;
+    } places[] = {{d->Panel1, 8, 12},     {d->LProduct, 124, 12}, {d->LVersion, 124, 40},
+                  {d->LCopyright, 124, 56}, {d->Bevel1, 124, 80},   {d->Label1, 124, 92},
+                  {d->Label2, 124, 108},  {d->Label3, 124, 124},  {d->Label4, 124, 140},
+                  {d->Label7, 124, 168},  {d->Label5, 180, 168},  {d->Label8, 124, 184},
+                  {d->Label6, 180, 184},  {d->Label9, 124, 200},  {d->LWeb, 180, 200},
+                  {d->BtnOk, 277, 248}};
+    for (const auto& p : places) {
+        ASSERT_NE(p.control, nullptr);
+        EXPECT_EQ(p.control->Left(), p.left) << p.control->Name();
+        EXPECT_EQ(p.control->Top(), p.top) << p.control->Name();
+    }
+    EXPECT_EQ(d->Panel1->Width(), 102);
+    EXPECT_EQ(d->Panel1->Height(), 217);
+    EXPECT_EQ(d->Panel1->BevelOuter(), bvLowered);
+    EXPECT_EQ(d->Image1->Parent(), d->Panel1);
+    EXPECT_EQ(d->Image1->Align(), alClient);
+    EXPECT_EQ(d->Bevel1->Width(), 233);
+    EXPECT_EQ(d->Bevel1->Shape(), bsTopLine);
+    EXPECT_EQ(d->LProduct->Font()->Name(), "Arial");
+    EXPECT_EQ(d->LProduct->Font()->Height(), -16);
+    EXPECT_EQ(d->LProduct->Font()->Style(), TFontStyles{fsBold});
+    EXPECT_EQ(d->Label7->Caption(), "Phone:");
+    EXPECT_EQ(d->Label8->Caption(), "Fax:");
+    EXPECT_EQ(d->Label9->Caption(), "Internet:");
+    EXPECT_EQ(d->BtnOk->Caption(), "OK");
+    EXPECT_TRUE(d->BtnOk->Default());
+    EXPECT_EQ(d->BtnOk->ModalResult(), mrOk);
+    EXPECT_EQ(d->BtnOk->TabOrder(), 0);
+    EXPECT_EQ(d->BtnOk->Width(), 75);
+    EXPECT_EQ(d->BtnOk->Height(), 23);
+}
+
+TEST(AboutDialog, ShowsTheProductTextsAndAHandOverTheWebLabel) {
+    TDialog d;
+    EXPECT_EQ(d->Caption(), "Marvik Zynar ");
+    EXPECT_EQ(d->LProduct->Caption(), "Marvik Zynar ");
+    EXPECT_EQ(d->LVersion->Caption(), "Version 3.2, Build 180");
+    EXPECT_EQ(d->LCopyright->Caption(), ProductInfo->GetCopyright());
+    EXPECT_EQ(d->LWeb->Caption(), ProductInfo->GetInternetaddress());
+    EXPECT_EQ(d->LWeb->Font()->Color(), clBlue);
+    EXPECT_TRUE(d->LWeb->Font()->Style().Contains(fsUnderline));
+    EXPECT_TRUE(d->LWeb->ShowHint());
+    EXPECT_FALSE(d->LWeb->Hint().empty());
+    EXPECT_EQ(d->LWeb->Cursor(), 1);
+    EXPECT_EQ(vcl::Screen->StockCursor(d->LWeb->Cursor()), crHandPoint);
+
+    // The picture is ours, drawn to fill the panel, and not a flat colour.
+    TBitmap* picture = d->Image1->Picture()->Bitmap();
+    ASSERT_EQ(picture->Width(), 100);
+    ASSERT_EQ(picture->Height(), 215);
+    EXPECT_NE(picture->GetPixel(2, 2), picture->GetPixel(50, 86));
+    EXPECT_NE(picture->GetPixel(2, 2), picture->GetPixel(2, 212));
+}
+
+TEST(AboutDialog, WebAddressFollowsTheUserLanguage) {
+    ZynInitialize();
+    TProductInfo* saved = ProductInfo;
+    for (int32_t language : {LANG_GERMAN, int32_t(0x09)}) {
+        TProductInfo info(language);
+        ProductInfo = &info;
+        TDialog d;
+        EXPECT_EQ(d->LWeb->Caption(), info.GetInternetaddress());
+        ProductInfo = saved;
+    }
+    EXPECT_NE(TProductInfo(LANG_GERMAN).GetInternetaddress(),
+              TProductInfo(0x09).GetInternetaddress());
+}
+
+// A stand-in for the desktop's opener on PATH, which writes its arguments to a file.
+class FakeOpener {
+public:
+    FakeOpener() {
+        dir_ = ::testing::TempDir() + "zyn_opener_" + std::to_string(getpid());
+        mkdir(dir_.c_str(), 0700);
+        log_ = dir_ + "/args";
+        std::ofstream script(dir_ + "/xdg-open");
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > " << log_
+               << ".tmp\n/bin/mv " << log_ << ".tmp " << log_ << "\n";
+        script.close();
+        chmod((dir_ + "/xdg-open").c_str(), 0700);
+        const char* path = std::getenv("PATH");
+        savedPath_ = path ? path : "";
+        setenv("PATH", dir_.c_str(), 1);
+    }
+    ~FakeOpener() {
+        setenv("PATH", savedPath_.c_str(), 1);
+        std::remove(log_.c_str());
+        std::remove((dir_ + "/xdg-open").c_str());
+        rmdir(dir_.c_str());
+    }
+    // What the opener was given; waits (boundedly) for it to finish.
+    std::string Arguments() const {
+        for (int i = 0; i < 500; ++i) {
+            std::ifstream in(log_);
+            if (in) return std::string(std::istreambuf_iterator<char>(in), {});
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return "(not started)";
+    }
+
+private:
+    std::string dir_, log_, savedPath_;
+};
+
+TEST(AboutDialog, ClickingTheWebLabelOpensTheAddressWithoutAShell) {
+    TDialog d;
+    FakeOpener opener;
+    d->LWeb->SetCaption("https://example.invalid/a b;$(touch x)");
+    d->LWeb->OnClick(d->LWeb);
+    EXPECT_EQ(opener.Arguments(), "[https://example.invalid/a b;$(touch x)]");
+}
+
+TEST(AboutDialog, TheShownAddressIsOpenedWithoutItsTrailingBlank) {
+    TDialog d;
+    FakeOpener opener;
+    const std::string shown = d->LWeb->Caption();
+    ASSERT_EQ(shown.back(), ' ');
+    d->LWeb->OnClick(d->LWeb);
+    EXPECT_EQ(opener.Arguments(), "[" + shown.substr(0, shown.size() - 1) + "]");
+}
+
+TEST(AboutDialog, AMissingOpenerIsSilent) {
+    TDialog d;
+    const char* path = std::getenv("PATH");
+    const std::string saved = path ? path : "";
+    setenv("PATH", "/nonexistent", 1);
+    EXPECT_NO_THROW(d->LWeb->OnClick(d->LWeb));
+    setenv("PATH", saved.c_str(), 1);
+}
+
+// The About dialog among the application's components (nullptr when none).
+TAboutDialog* FindDialog() {
+    for (int i = 0; i < Application->ComponentCount(); ++i)
+        if (auto* d = dynamic_cast<TAboutDialog*>(Application->Components(i))) return d;
+    return nullptr;
+}
+
+TEST(AboutDialog, ShowAboutDlgClosesWithOkOrReturnAndFreesTheDialog) {
+    ZynInitialize();
+    const TIdleEvent savedIdle = Application->OnIdle;
+    for (bool byReturn : {false, true}) {
+        const int before = Application->ComponentCount();
+        std::string caption;
+        Application->OnIdle = [&](TObject*, bool&) {
+            TAboutDialog* d = FindDialog();
+            if (!d || !d->Visible()) return;
+            caption = d->Caption();
+            if (byReturn) d->DialogKey(VK_RETURN, {});
+            else d->BtnOk->Click();
+        };
+        EXPECT_EQ(ShowAboutDlg(), mrOk) << byReturn;
+        EXPECT_EQ(caption, "Marvik Zynar ");
+        EXPECT_EQ(Application->ComponentCount(), before);
+        EXPECT_EQ(FindDialog(), nullptr);
+    }
+    Application->OnIdle = savedIdle;
+}
+
+// ---------------------------------------------------------------------------------------------
+// In a real window on a private Xvfb server. The back end is chosen once per process and the
+// suite runs headless, so the test starts Xvfb and runs itself again in a child process there.
+
+constexpr const char* kXvfb = "/usr/bin/Xvfb";
+constexpr const char* kChildVar = "ZYN_ABOUT_XVFB_CHILD";
+constexpr int kStartLimitMs = 20000;  // bounds that only guard against a hang
+constexpr int kChildLimitMs = 120000;
+
+class TProcess {
+public:
+    bool Start(const std::vector<std::string>& args, char** env,
+               const posix_spawn_file_actions_t* actions = nullptr) {
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        return posix_spawn(&pid_, argv[0], actions, nullptr, argv.data(), env) == 0;
+    }
+    int Wait(int limitMs) {
+        for (int waited = 0; pid_ > 0; waited += 20) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = 0;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            if (waited >= limitMs) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        Stop();
+        return -1;
+    }
+    void Stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+    ~TProcess() { Stop(); }
+
+private:
+    pid_t pid_ = 0;
+};
+
+std::string StartXvfb(TProcess& server) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const bool started = server.Start({kXvfb, "-displayfd", std::to_string(fds[1]), "-screen",
+                                       "0", "800x600x24", "-nolisten", "tcp"},
+                                      environ, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (started && poll(&p, 1, kStartLimitMs) > 0) {
+        char c = 0;
+        if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+        number += c;
+    }
+    close(fds[0]);
+    return number.empty() ? std::string() : ":" + number;
+}
+
+void SendButton(Display* x, Window w, int type, int px, int py) {
+    XEvent e{};
+    e.xbutton.type = type;
+    e.xbutton.display = x;
+    e.xbutton.window = w;
+    e.xbutton.root = DefaultRootWindow(x);
+    e.xbutton.x = px;
+    e.xbutton.y = py;
+    e.xbutton.button = Button1;
+    e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+    e.xbutton.same_screen = True;
+    XSendEvent(x, w, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+    XFlush(x);
+}
+
+bool Viewable(Display* x, Window w) {
+    XWindowAttributes attrs{};
+    return w && XGetWindowAttributes(x, w, &attrs) && attrs.map_state == IsViewable;
+}
+
+// The top-level window with the given title (there is no window manager on the server).
+Window TopLevelNamed(Display* x, const std::string& title) {
+    Window root = 0, parent = 0, *children = nullptr, found = 0;
+    unsigned int count = 0;
+    if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        if (XFetchName(x, children[i], &name) && name) {
+            if (title == name) found = children[i];
+            XFree(name);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+void RunOnDisplay() {
+    ASSERT_FALSE(Backend().IsHeadless());
+    ZynInitialize();
+    Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    std::vector<std::string> captions;
+    int idleTurns = 0, clicks = 0;
+    Application->OnIdle = [&](TObject*, bool& Done) {
+        Done = false;  // keep turning until the dialog is closed
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        TAboutDialog* d = FindDialog();
+        const Window w = d && d->Visible() ? TopLevelNamed(x, d->Caption()) : 0;
+        if (!Viewable(x, w)) return;
+        if (++idleTurns == 20) {  // mapped and settled: press OK where it is
+            captions = {d->Caption(), d->LProduct->Caption(), d->LVersion->Caption(),
+                        d->BtnOk->Caption()};
+            const TRect r = d->BtnOk->BoundsRect();
+            const int cx = (r.Left + r.Right) / 2, cy = (r.Top + r.Bottom) / 2 + d->MenuHeight();
+            SendButton(x, w, ButtonPress, cx, cy);
+            SendButton(x, w, ButtonRelease, cx, cy);
+            ++clicks;
+        }
+        if (idleTurns > 4000) d->Close();  // never reached when the click arrives
+    };
+    EXPECT_EQ(ShowAboutDlg(), mrOk);
+    Application->OnIdle.Clear();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(captions, (std::vector<std::string>{"Marvik Zynar ", "Marvik Zynar ",
+                                                  "Version 3.2, Build 180", "OK"}));
+    EXPECT_EQ(FindDialog(), nullptr);
+    Application->ProcessMessages();
+    XCloseDisplay(x);
+}
+
+TEST(AboutXvfb, ClosesWithItsOkButtonInARealWindow) {
+    if (std::getenv(kChildVar)) return RunOnDisplay();
+    if (access(kXvfb, X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
+
+    TProcess server;
+    const std::string display = StartXvfb(server);
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+
+    std::vector<std::string> env = {"DISPLAY=" + display, std::string(kChildVar) + "=1",
+                                    std::string("LSAN_OPTIONS=suppressions=") + ZYN_FIXTURES_DIR +
+                                        "/../lsan.supp:print_suppressions=0"};
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "ZYN_HEADLESS=", 13) != 0 &&
+            std::strncmp(*e, "LSAN_OPTIONS=", 13) != 0)
+            env.push_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    TProcess child;
+    ASSERT_TRUE(child.Start(
+        {"/proc/self/exe", "--gtest_filter=AboutXvfb.ClosesWithItsOkButtonInARealWindow"},
+        envp.data()));
+    EXPECT_EQ(child.Wait(kChildLimitMs), 0) << "the windowed checks failed in the child";
+}
+
+} // namespace
