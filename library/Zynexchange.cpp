@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "Zyndefs.h"
 #include "classes/Streams.h"
 #include "classes/TypInfo.h"
 #include "classes/Variant.h"
@@ -13,9 +14,12 @@ namespace zyn {
 
 namespace {
 
-// The product information stored in every scene file.
-std::string ProductVersionString() { return "Version 3.2, Build 180"; }
-std::string ProductName() { return "Marvik Zynar "; }
+// The product information stored in every scene file (a fresh record when the library's
+// start-up has not run).
+std::string ProductVersionString() {
+    return ProductInfo ? ProductInfo->GetVersionString() : TProductInfo().GetVersionString();
+}
+std::string ProductName() { return ProductInfo ? ProductInfo->GetName() : TProductInfo().GetName(); }
 
 const char* const kCrLf = "\r\n";
 
