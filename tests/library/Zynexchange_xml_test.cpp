@@ -453,6 +453,29 @@ TEST_F(XmlExchange, SideFilesGoBesideTheSceneAndNumberingRestartsWithEachSave) {
     EXPECT_EQ(BallOf(target, 1)->GridData, "grid two");
 }
 
+TEST_F(XmlExchange, SavesAndLoadsReportTheirProgress) {
+    TZynNode* node = BuildScene();
+    node->Add(new TZynNode(&owner));
+    std::vector<std::pair<std::string, double>> reported;
+    exchange->OnProgress = TZynProgressEvent([&](double p, const std::string& msg) {
+        reported.emplace_back(msg, p);
+    });
+    ASSERT_TRUE(exchange->SaveToFile(Path("progress.xml"), node));
+    EXPECT_EQ(reported, (std::vector<std::pair<std::string, double>>{
+                            {"SaveXML", 0}, {"", 1}, {"", 2}, {"SaveXML finished", 1}}));
+
+    reported.clear();
+    exchange->LoadFromFile(Path("progress.xml"), new TZynNode(&owner));
+    ASSERT_GE(reported.size(), 3u);
+    EXPECT_EQ(reported.front(), (std::pair<std::string, double>{"LoadXML", 0}));
+    EXPECT_EQ(reported.back(), (std::pair<std::string, double>{"LoadXML finished", 1}));
+    for (size_t i = 1; i + 1 < reported.size(); ++i) {
+        EXPECT_EQ(reported[i].first, "");
+        EXPECT_GT(reported[i].second, reported[i - 1].second);
+        EXPECT_LT(reported[i].second, 1.0);
+    }
+}
+
 TEST_F(XmlExchange, NoSaveWithoutAFileNameAndNoneDuringAnotherSave) {
     TZynNode* node = BuildScene();
     std::vector<std::string> progress;
