@@ -163,6 +163,9 @@ public:
     virtual void ProgressStep() = 0;
     virtual void Error(int32_t Level, const std::string& Msg) = 0;
     virtual std::string GetAFilename(const std::string& Ext) = 0;
+    // The path under which the side file stored in the scene as Name (a GetAFilename result)
+    // is written or read. The XML exchange places side files beside the scene file.
+    virtual std::string SideFilePath(const std::string& Name) { return Name; }
 
 protected:
     ~IZynExchange() = default;  // never deleted through the interface

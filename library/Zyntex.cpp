@@ -477,7 +477,7 @@ void TZynTexture::WriteValues(IZynExchange* Exchange) {
     }
     const std::string name = Exchange->GetAFilename("bmp");
     if (FBitmap->Empty()) return;
-    FBitmap->SaveToFile(name);
+    FBitmap->SaveToFile(Exchange->SideFilePath(name));  // beside the scene file
     persist::WriteString(Exchange, "Bitmap", name, "");
 }
 
@@ -495,7 +495,8 @@ void TZynTexture::ReadValues(IZynExchange* Exchange) {
         if (filter.Contains(i)) FFilter.Include(static_cast<TZynTexFilterItem>(i));
     // A picture file is outside input: one that cannot be read is reported, and the texture
     // keeps its name and its current picture.
-    const std::string file = persist::ReadString(Exchange, "Bitmap", "");
+    // A relative name is found beside the scene file first, then in the current folder.
+    const std::string file = Exchange->SideFilePath(persist::ReadString(Exchange, "Bitmap", ""));
     try {
         SetFileName(file);
     } catch (const std::exception& e) {

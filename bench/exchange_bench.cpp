@@ -1,0 +1,140 @@
+// Saving and loading scenes of 1,000, 10,000 and 100,000 objects through the XML exchange.
+// The scene is a tree with at most 100 entries per node: groups of 100 objects, and above
+// them sections of 100 groups when there are more than 100 groups. Every group keeps 10
+// materials in its anchor; each object refers to a material, half of them to one of another
+// group (references point forwards and backwards through the file). Both directions should
+// scale linearly. Each benchmark runs one untimed save or load before it measures.
+//
+// The fan-out is bounded because a component created with an owner notifies every component
+// that owner already holds, all the way down (the class library's insert notification); a
+// node with n children below it therefore costs O(n) per new child whatever the exchange does.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "Zynexchange.h"
+#include "Zynmat.h"
+#include "Zynstartup.h"
+
+using namespace zyn;
+
+namespace {
+
+// A plain visible object (the object base with its colour and references).
+class TBenchBall : public TZynObject {
+    VCL_CLASS(TBenchBall, TZynObject)
+public:
+    explicit TBenchBall(TComponent* owner) : TZynObject(owner) {}
+};
+VCL_IMPLEMENT_CLASS(TBenchBall, TZynObject)
+
+constexpr int kGroupSize = 100;
+constexpr int kMaterialsPerGroup = 10;
+
+std::string BenchFile(int objects) {
+    return "/tmp/zyn_exchange_bench_" + std::to_string(::getpid()) + "_" +
+           std::to_string(objects) + ".xml";
+}
+
+// Builds the scene: root, sections when needed, groups, objects.
+TZynNode* BuildScene(TComponent* owner, int objects) {
+    auto* root = new TZynNode(owner);
+    root->SetName("Root");
+    const int groups = (objects + kGroupSize - 1) / kGroupSize;
+    std::vector<TZynNode*> groupNodes;
+    std::vector<TZynMaterial*> materials;
+    TZynNode* section = root;
+    for (int g = 0; g < groups; ++g) {
+        if (groups > kGroupSize && g % kGroupSize == 0) {
+            section = new TZynNode(root);
+            section->SetName("S" + std::to_string(g / kGroupSize));
+            root->Add(section);
+        }
+        auto* group = new TZynNode(section);
+        group->SetName("G" + std::to_string(g % kGroupSize));
+        group->Transformation()->Translation()->SetValues(static_cast<float>(g), 0, 0);
+        section->Add(group);
+        groupNodes.push_back(group);
+        TZynAnchor* anchor = group->GetAnchor();
+        for (int m = 0; m < kMaterialsPerGroup; ++m) {
+            auto* material = new TZynMaterial(anchor);
+            material->SetName("M" + std::to_string(m));
+            material->SetShininess((g + m) % 128);
+            anchor->Add(material);
+            materials.push_back(material);
+        }
+    }
+    for (int i = 0; i < objects; ++i) {
+        const int g = i / kGroupSize;
+        TZynNode* group = groupNodes[static_cast<size_t>(g)];
+        auto* ball = new TBenchBall(group);
+        ball->SetName("B" + std::to_string(i % kGroupSize));
+        ball->Color()->SetColor(static_cast<int32_t>(static_cast<uint32_t>(i) * 2654435761u & 0xFFFFFF));
+        ball->Transformation()->Translation()->SetValues(static_cast<float>(i) * 0.5f, 1.25f, -3);
+        // Even objects use a material of their own group, odd ones one of a group far away.
+        const int group2 = i % 2 == 0 ? g : (g * 7 + 3) % groups;
+        ball->SetMaterial(materials[static_cast<size_t>(group2 * kMaterialsPerGroup + i % kMaterialsPerGroup)]);
+        group->Add(ball);
+    }
+    return root;
+}
+
+void Setup() {
+    ZynInitialize();
+    RegisterRenderClass(TBenchBall::StaticClass());
+}
+
+void BM_Save(benchmark::State& state) {
+    Setup();
+    const int objects = static_cast<int>(state.range(0));
+    TComponent owner(nullptr);
+    TZynNode* root = BuildScene(&owner, objects);
+    auto* exchange = new TZynExchange(&owner);
+    const std::string file = BenchFile(objects);
+    // One untimed save first: the steady state is measured, not the process's first touch of
+    // the memory the document needs.
+    exchange->SaveToFile(file, root);
+    for (auto _ : state) {
+        if (!exchange->SaveToFile(file, root)) state.SkipWithError("save failed");
+    }
+    state.SetItemsProcessed(state.iterations() * objects);
+    ::unlink(file.c_str());
+}
+
+void BM_Load(benchmark::State& state) {
+    Setup();
+    const int objects = static_cast<int>(state.range(0));
+    TComponent owner(nullptr);
+    auto* exchange = new TZynExchange(&owner);
+    const std::string file = BenchFile(objects);
+    {
+        TComponent source(nullptr);
+        exchange->SaveToFile(file, BuildScene(&source, objects));
+    }
+    {
+        // One untimed load first (see BM_Save).
+        TComponent form(nullptr);
+        exchange->LoadFromFile(file, new TZynNode(&form));
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto form = std::make_unique<TComponent>(nullptr);
+        auto* target = new TZynNode(form.get());
+        state.ResumeTiming();
+        exchange->LoadFromFile(file, target);
+        state.PauseTiming();
+        if (target->CountAllItems(false) < objects) state.SkipWithError("load incomplete");
+        form.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * objects);
+    ::unlink(file.c_str());
+}
+
+BENCHMARK(BM_Save)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+} // namespace
