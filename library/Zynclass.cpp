@@ -37,6 +37,13 @@ const uint16_t Stipples[6] = {0x0000, 0xF0F0, 0x5555, 0x7272, 0xEAEA, 0xFFFF};
 float tolerance = 0.001f;
 
 // ---------------------------------------------------------------------------------------------
+// IZynExchange
+
+std::vector<std::string> IZynExchange::getvalues(const std::string& Name) {
+    return {getvalue(Name, Variant(std::string())).AsString()};
+}
+
+// ---------------------------------------------------------------------------------------------
 // TZynProperty
 
 VCL_IMPLEMENT_CLASS(TZynProperty, TPersistent)

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Zynmath.h"
 #include "classes/Component.h"
@@ -166,6 +167,10 @@ public:
     // The path under which the side file stored in the scene as Name (a GetAFilename result)
     // is written or read. The XML exchange places side files beside the scene file.
     virtual std::string SideFilePath(const std::string& Name) { return Name; }
+    // Every text stored under Name in the current element, in file order. An element can hold
+    // one name twice: lights and clip planes store their number as "ID" after the reference
+    // number every component stores under that name.
+    virtual std::vector<std::string> getvalues(const std::string& Name);
 
 protected:
     ~IZynExchange() = default;  // never deleted through the interface

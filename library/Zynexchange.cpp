@@ -569,6 +569,14 @@ void TZynExchange::getvalue(const std::string& Name, TZynSet* S, const std::stri
     if (S) ZynDecodeSet(ParamText(Name), *S, Names, High);
 }
 
+std::vector<std::string> TZynExchange::getvalues(const std::string& Name) {
+    std::vector<std::string> texts;
+    const TStrings* params = FParser->ParamList();
+    for (int i = 0; i < params->Count(); ++i)
+        if (SameText(params->Names(i), Name)) texts.push_back(params->ValueFromIndex(i));
+    return texts;
+}
+
 int32_t TZynExchange::getenums(const std::string& Name, const std::string* Names, int32_t High) {
     return getenumv(ParamText(Name), Names, High);
 }

@@ -134,6 +134,7 @@ public:
     // The path of the side file stored under Name. Saving: beside the scene file. Loading: a
     // relative name is looked for beside the scene file first, then in the current folder.
     std::string SideFilePath(const std::string& Name) override;
+    std::vector<std::string> getvalues(const std::string& Name) override;
 
     // Attribute writers outside the interface.
     virtual void addparam(const std::string& Name, TComponent* C);

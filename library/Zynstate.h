@@ -26,16 +26,16 @@ E T::*Member(E B::*member) {
     return member;
 }
 
-// The index of the name stored under Name, or Current when the stored text is no name of the
-// table. Lights and clip planes store their GL number as "ID", the attribute name under which
+// The index of the first text stored under Name that is a name of the table, or Current when
+// none is. Lights and clip planes store their GL number as "ID", the attribute name under which
 // every component also stores its reference number; a number read there is not taken for an
-// enumeration value.
+// enumeration value, and the GL number that follows it is.
 template <size_t N>
 int32_t ReadNamedEnum(IZynExchange* Exchange, const std::string& Name,
                       const std::string (&Table)[N], int32_t Current) {
-    const std::string text = Exchange->getvalue(Name, Variant(std::string())).AsString();
-    for (size_t i = 0; i < N; ++i)
-        if (Table[i] == text) return static_cast<int32_t>(i);
+    for (const std::string& text : Exchange->getvalues(Name))
+        for (size_t i = 0; i < N; ++i)
+            if (Table[i] == text) return static_cast<int32_t>(i);
     return Current;
 }
 

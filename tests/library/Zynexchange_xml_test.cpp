@@ -15,6 +15,8 @@
 
 #include "Zynexchange.h"
 #include "Zynexchange_classes.h"
+#include "Zynclip.h"
+#include "Zynlight.h"
 #include "Zynmat.h"
 #include "Zynshape.h"
 #include "Zynstartup.h"
@@ -711,6 +713,31 @@ TEST_F(XmlExchange, ARoundTripPreservesEveryWrittenProperty) {
         EXPECT_EQ(static_cast<TTestPaint*>(readBall->Shade.Get())->Shine, -0.0001);
         EXPECT_EQ(static_cast<TTestPaint*>(readBall->Paint.Get())->Next.Get(), readBall->Shade.Get());
     }
+}
+
+TEST_F(XmlExchange, LightAndClipNumbersSurviveBesideTheReferenceNumberUnderTheSameName) {
+    auto* root = new TZynNode(&owner);
+    root->SetName("Root");
+    auto* light = new TZynLight(&owner);
+    light->SetName("Lamp");
+    light->ID = idLight3;
+    root->Add(light);
+    auto* clip = new TZynClip(&owner);
+    clip->SetName("Cut");
+    clip->ID = idClipPlane4;
+    root->Add(clip);
+    ASSERT_TRUE(exchange->SaveToFile(Path("ids.xml"), root));
+
+    vcl::TComponent form(nullptr);
+    auto* copy = new TZynNode(&form);
+    exchange->LoadFromFile(Path("ids.xml"), copy);
+    ASSERT_EQ(copy->Count(), 2);
+    auto* readLight = dynamic_cast<TZynLight*>(copy->GetItems(0));
+    auto* readClip = dynamic_cast<TZynClip*>(copy->GetItems(1));
+    ASSERT_NE(readLight, nullptr);
+    ASSERT_NE(readClip, nullptr);
+    EXPECT_EQ(readLight->ID, idLight3);
+    EXPECT_EQ(readClip->ID, idClipPlane4);
 }
 
 } // namespace
