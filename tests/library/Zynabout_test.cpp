@@ -22,7 +22,7 @@
 #include "sysutils/Keys.h"
 
 // After the forms headers: Xlib defines macros that clash with names.
-#include <X11/Xlib.h>
+#include "support/XEvents.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -216,40 +216,9 @@ TEST(AboutDialog, ShowAboutDlgClosesWithOkOrReturnAndFreesTheDialog) {
 
 constexpr const char* kChildVar = "ZYN_ABOUT_XVFB_CHILD";
 
-void SendButton(Display* x, Window w, int type, int px, int py) {
-    XEvent e{};
-    e.xbutton.type = type;
-    e.xbutton.display = x;
-    e.xbutton.window = w;
-    e.xbutton.root = DefaultRootWindow(x);
-    e.xbutton.x = px;
-    e.xbutton.y = py;
-    e.xbutton.button = Button1;
-    e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-    e.xbutton.same_screen = True;
-    XSendEvent(x, w, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
-    XFlush(x);
-}
-
 bool Viewable(Display* x, Window w) {
     XWindowAttributes attrs{};
     return w && XGetWindowAttributes(x, w, &attrs) && attrs.map_state == IsViewable;
-}
-
-// The top-level window with the given title (there is no window manager on the server).
-Window TopLevelNamed(Display* x, const std::string& title) {
-    Window root = 0, parent = 0, *children = nullptr, found = 0;
-    unsigned int count = 0;
-    if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return 0;
-    for (unsigned int i = 0; i < count && !found; ++i) {
-        char* name = nullptr;
-        if (XFetchName(x, children[i], &name) && name) {
-            if (title == name) found = children[i];
-            XFree(name);
-        }
-    }
-    if (children) XFree(children);
-    return found;
 }
 
 void RunOnDisplay() {
@@ -263,15 +232,15 @@ void RunOnDisplay() {
         Done = false;  // keep turning until the dialog is closed
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         TAboutDialog* d = FindDialog();
-        const Window w = d && d->Visible() ? TopLevelNamed(x, d->Caption()) : 0;
+        const Window w = d && d->Visible() ? zyntest::TopLevelNamed(x, d->Caption()) : 0;
         if (!Viewable(x, w)) return;
         if (++idleTurns == 20) {  // mapped and settled: press OK where it is
             captions = {d->Caption(), d->LProduct->Caption(), d->LVersion->Caption(),
                         d->BtnOk->Caption()};
             const TRect r = d->BtnOk->BoundsRect();
             const int cx = (r.Left + r.Right) / 2, cy = (r.Top + r.Bottom) / 2 + d->MenuHeight();
-            SendButton(x, w, ButtonPress, cx, cy);
-            SendButton(x, w, ButtonRelease, cx, cy);
+            zyntest::SendButton(x, w, ButtonPress, cx, cy);
+            zyntest::SendButton(x, w, ButtonRelease, cx, cy);
             ++clicks;
         }
         if (idleTurns > 4000) d->Close();  // never reached when the click arrives

@@ -16,7 +16,7 @@
 #include "forms/StdCtrls.h"
 
 // After the forms headers: Xlib defines macros (KeyPress, None, Bool) that clash with names.
-#include <X11/Xlib.h>
+#include "support/XEvents.h"
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
@@ -64,36 +64,6 @@ protected:
     }
     void Paint() override { ++paints; }
 };
-
-void SendButton(Display* x, Window w, int type, int px, int py) {
-    XEvent e{};
-    e.xbutton.type = type;
-    e.xbutton.display = x;
-    e.xbutton.window = w;
-    e.xbutton.root = DefaultRootWindow(x);
-    e.xbutton.x = px;
-    e.xbutton.y = py;
-    e.xbutton.button = Button1;
-    e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-    e.xbutton.same_screen = True;
-    XSendEvent(x, w, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
-    XFlush(x);
-}
-
-Window FindWindowNamed(Display* x, const std::string& title) {
-    Window root = DefaultRootWindow(x), r = 0, p = 0, *children = nullptr, found = 0;
-    unsigned int count = 0;
-    if (!XQueryTree(x, root, &r, &p, &children, &count)) return 0;
-    for (unsigned int i = 0; i < count && !found; ++i) {
-        char* name = nullptr;
-        if (XFetchName(x, children[i], &name) && name) {
-            if (title == name) found = children[i];
-            XFree(name);
-        }
-    }
-    if (children) XFree(children);
-    return found;
-}
 
 void SendKey(Display* x, Window w, KeySym sym) {
     for (int type : {KeyPress, KeyRelease}) {
@@ -167,7 +137,7 @@ void RunRichForm(Display* x) {
     edit->SetFocus();
     // The form's X window, found by its title once the server has it.
     Window formWindow = 0;
-    ASSERT_TRUE(PumpUntil([&] { return (formWindow = FindWindowNamed(x, "rich form")) != 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return (formWindow = zyntest::TopLevelNamed(x, "rich form")) != 0; }));
     SendKey(x, formWindow, XK_a);
     // The key reaches the focused edit through the form's preview; the edit already showed
     // the up-down's position.
@@ -230,8 +200,8 @@ void RunOnDisplay() {
         formWindow = parent;
         break;
     }
-    SendButton(x, formWindow, ButtonPress, 60, 25);
-    SendButton(x, formWindow, ButtonRelease, 60, 25);
+    zyntest::SendButton(x, formWindow, ButtonPress, 60, 25);
+    zyntest::SendButton(x, formWindow, ButtonRelease, 60, 25);
     EXPECT_TRUE(PumpUntil([&] { return clicks == 1; }));
     EXPECT_TRUE(PumpUntil([&] { return !form->Visible(); }));
     EXPECT_EQ(view->destroyed, 1);  // hiding the form took the view's window with it
