@@ -15,10 +15,10 @@
 #include <random>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "Zynprimitiveobj.h"
 #include "Zynshape.h"
 #include "Zynstartup.h"
-#include "gl/GLPlatform.h"
 
 namespace {
 
@@ -122,83 +122,32 @@ BENCHMARK(BM_OpenEdges)->Apply(Sizes);
 
 constexpr int kSize = 256;
 
-class Surface {
-public:
-    Surface() {
-        namespace g = vcl::gl;
-        dc_ = g::CreateOffscreenDC(kSize, kSize);
-        g::PIXELFORMATDESCRIPTOR want;
-        want.dwFlags = g::PFD_DRAW_TO_BITMAP | g::PFD_SUPPORT_OPENGL;
-        want.cColorBits = 24;
-        want.cDepthBits = 24;
-        const int format = dc_ ? g::ChoosePixelFormat(dc_, want) : 0;
-        if (format && g::SetPixelFormat(dc_, format)) rc_ = g::CreateContext(dc_);
-        ok_ = rc_ && g::MakeCurrent(dc_, rc_);
-        if (ok_) glViewport(0, 0, kSize, kSize);
-    }
-    ~Surface() {
-        vcl::gl::MakeCurrent(0, 0);
-        if (rc_) vcl::gl::DeleteContext(rc_);
-        if (dc_) vcl::gl::ReleaseDC(dc_);
-    }
-    Surface(const Surface&) = delete;
-    Surface& operator=(const Surface&) = delete;
-    bool Ok() const { return ok_; }
-
-private:
-    vcl::gl::HDC dc_ = 0;
-    vcl::gl::HGLRC rc_ = 0;
-    bool ok_ = false;
-};
-
-class BenchView : public TZynCustomView {
-public:
-    explicit BenchView(TComponent* owner) : TZynCustomView(owner) { DrawMode = dmWindow; }
-    bool GetCurrent() override { return true; }
-    void SetCurrent(bool) override {}
-    TZynTransformed* Camera() const override { return nullptr; }
-    int32_t GetNextID(TObject*, int32_t) override { return 0; }
-    TZynMathVector WinFrom3D(const TZynMathVector& v) override { return v; }
-    vcl::gl::HDC GetHDC() override { return 0; }
-    TZynCanvas* Canvas() const override { return nullptr; }
-    bool IsRenderView() const override { return true; }
-};
-
 constexpr int kSphereSide = 999;  // (999 + 1)^2 = 10^6 points
 
+// A cleared frame with depth test and one light.
 void BeginFrame() {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    zynbench::BeginFrame();
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
 }
 
-double LitPixels() {
-    std::vector<unsigned char> rgba(kSize * kSize * 4);
-    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    int lit = 0;
-    for (size_t i = 0; i < rgba.size(); i += 4) lit += rgba[i] > 0;
-    return lit;
-}
-
 struct SphereScene {
-    SphereScene() : view(new BenchView(&owner)), sphere(new TZynSphere(&owner)) {
+    SphereScene() : view(new zynbench::BenchView(&owner, nullptr)), sphere(new TZynSphere(&owner)) {
         sphere->SetSlices(kSphereSide);
         sphere->SetStacks(kSphereSide);
         sphere->SetRadius(0.9);
     }
     ~SphereScene() { owner.DestroyComponents(); }
     vcl::TComponent owner{nullptr};
-    BenchView* view;
+    zynbench::BenchView* view;
     TZynSphere* sphere;
 };
 
 // The built sphere through the render protocol, every frame.
 void BM_SphereRender(benchmark::State& state) {
     ZynInitialize();
-    Surface surface;
+    zynbench::Surface surface(kSize, kSize, 24);
     if (!surface.Ok()) return state.SkipWithError("no OpenGL context");
     SphereScene scene;
     BeginFrame();
@@ -209,14 +158,14 @@ void BM_SphereRender(benchmark::State& state) {
         scene.sphere->Render(scene.view);
         glFinish();
     }
-    state.counters["lit"] = LitPixels();
+    state.counters["lit"] = zynbench::LitPixels(kSize, kSize, 0);
     state.counters["points"] = scene.sphere->Points()->Count();
 }
 
 // The same arrays handed to OpenGL by a plain loop.
 void BM_PlainVertexArrays(benchmark::State& state) {
     ZynInitialize();
-    Surface surface;
+    zynbench::Surface surface(kSize, kSize, 24);
     if (!surface.Ok()) return state.SkipWithError("no OpenGL context");
     SphereScene scene;
     scene.sphere->Init();
@@ -236,14 +185,14 @@ void BM_PlainVertexArrays(benchmark::State& state) {
         glDisableClientState(GL_VERTEX_ARRAY);
         glFinish();
     }
-    state.counters["lit"] = LitPixels();
+    state.counters["lit"] = zynbench::LitPixels(kSize, kSize, 0);
     state.counters["points"] = p->Count();
 }
 
 // Building the sphere (points and arrays) and drawing it, every frame.
 void BM_SphereBuildAndRender(benchmark::State& state) {
     ZynInitialize();
-    Surface surface;
+    zynbench::Surface surface(kSize, kSize, 24);
     if (!surface.Ok()) return state.SkipWithError("no OpenGL context");
     SphereScene scene;
     for (auto _ : state) {
@@ -252,7 +201,7 @@ void BM_SphereBuildAndRender(benchmark::State& state) {
         scene.sphere->Render(scene.view);
         glFinish();
     }
-    state.counters["lit"] = LitPixels();
+    state.counters["lit"] = zynbench::LitPixels(kSize, kSize, 0);
 }
 
 BENCHMARK(BM_PlainVertexArrays)->Unit(benchmark::kMillisecond)->MinTime(3.0);

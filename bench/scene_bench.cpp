@@ -9,70 +9,19 @@
 #include <memory>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "Zynobj.h"
 #include "Zynstartup.h"
-#include "gl/GLPlatform.h"
 
 namespace {
 
 using namespace zyn;
+using zynbench::BeginFrame;
+using zynbench::BenchView;
+using zynbench::Surface;
 
 constexpr int kObjects = 10000;
 constexpr int kSide = 100;  // objects on a kSide x kSide grid
-
-// An offscreen surface with a current context.
-class Surface {
-public:
-    Surface() {
-        namespace g = vcl::gl;
-        dc_ = g::CreateOffscreenDC(128, 128);
-        g::PIXELFORMATDESCRIPTOR want;
-        want.dwFlags = g::PFD_DRAW_TO_BITMAP | g::PFD_SUPPORT_OPENGL;
-        want.cColorBits = 24;
-        want.cDepthBits = 24;
-        const int format = dc_ ? g::ChoosePixelFormat(dc_, want) : 0;
-        if (format && g::SetPixelFormat(dc_, format)) rc_ = g::CreateContext(dc_);
-        ok_ = rc_ && g::MakeCurrent(dc_, rc_);
-        if (ok_) glViewport(0, 0, 128, 128);
-    }
-    ~Surface() {
-        vcl::gl::MakeCurrent(0, 0);
-        if (rc_) vcl::gl::DeleteContext(rc_);
-        if (dc_) vcl::gl::ReleaseDC(dc_);
-    }
-    Surface(const Surface&) = delete;
-    Surface& operator=(const Surface&) = delete;
-    bool Ok() const { return ok_; }
-    vcl::gl::HDC DC() const { return dc_; }
-    vcl::gl::HGLRC RC() const { return rc_; }
-
-private:
-    vcl::gl::HDC dc_ = 0;
-    vcl::gl::HGLRC rc_ = 0;
-    bool ok_ = false;
-};
-
-// The view the nodes render into: a window pass on the surface's context.
-class BenchView : public TZynCustomView {
-public:
-    BenchView(TComponent* owner, const Surface& s) : TZynCustomView(owner), surface_(s) {
-        DrawMode = dmWindow;
-    }
-    bool GetCurrent() override { return vcl::gl::GetCurrentContext() == surface_.RC(); }
-    void SetCurrent(bool b) override {
-        if (b) vcl::gl::MakeCurrent(surface_.DC(), surface_.RC());
-        else vcl::gl::MakeCurrent(0, 0);
-    }
-    TZynTransformed* Camera() const override { return nullptr; }
-    int32_t GetNextID(TObject*, int32_t) override { return 0; }
-    TZynMathVector WinFrom3D(const TZynMathVector& v) override { return v; }
-    vcl::gl::HDC GetHDC() override { return surface_.DC(); }
-    TZynCanvas* Canvas() const override { return nullptr; }
-    bool IsRenderView() const override { return true; }
-
-private:
-    const Surface& surface_;
-};
 
 // One small triangle in the object's colour.
 class Triangle : public TZynObject {
@@ -94,7 +43,7 @@ float GridX(int i) { return -0.99f + 1.98f * static_cast<float>(i % kSide) / kSi
 float GridY(int i) { return -0.99f + 1.98f * static_cast<float>(i / kSide) / kSide; }
 
 struct Scene {
-    explicit Scene(const Surface& s) : view(new BenchView(&owner, s)), root(new TZynNode(&owner)) {
+    explicit Scene(const Surface& s) : view(new BenchView(&owner, &s)), root(new TZynNode(&owner)) {
         for (int i = 0; i < kObjects; ++i) {
             auto* t = new Triangle(&owner);
             t->Transformation()->Translation()->SetValues(GridX(i), GridY(i), 0.0f);
@@ -110,23 +59,8 @@ struct Scene {
     TZynNode* root;
 };
 
-// Lit pixels of the frame, reported with each benchmark to show that all variants draw alike.
-double LitPixels() {
-    std::vector<unsigned char> rgba(128 * 128 * 4);
-    glReadPixels(0, 0, 128, 128, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    int lit = 0;
-    for (size_t i = 0; i < rgba.size(); i += 4) lit += rgba[i + 1] > 0;
-    return lit;
-}
-
-void BeginFrame() {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-}
-
 void BM_PlainLoop(benchmark::State& state) {
-    Surface surface;
+    Surface surface(128, 128, 24);
     if (!surface.Ok()) return state.SkipWithError("no OpenGL context");
     std::vector<float> colours;
     for (int i = 0; i < kObjects; ++i) colours.push_back(static_cast<float>(i & 0xFF) / 255.0f);
@@ -148,13 +82,13 @@ void BM_PlainLoop(benchmark::State& state) {
         glPopMatrix();
         glFinish();
     }
-    state.counters["lit"] = LitPixels();
+    state.counters["lit"] = zynbench::LitPixels(128, 128, 1);
     state.SetItemsProcessed(state.iterations() * kObjects);
 }
 
 void RenderScene(benchmark::State& state, bool cached) {
     zyn::ZynInitialize();
-    Surface surface;
+    Surface surface(128, 128, 24);
     if (!surface.Ok()) return state.SkipWithError("no OpenGL context");
     Scene scene(surface);
     scene.root->SetCached(cached);
@@ -166,7 +100,7 @@ void RenderScene(benchmark::State& state, bool cached) {
         scene.root->Render(scene.view);
         glFinish();
     }
-    state.counters["lit"] = LitPixels();
+    state.counters["lit"] = zynbench::LitPixels(128, 128, 1);
     state.SetItemsProcessed(state.iterations() * kObjects);
 }
 

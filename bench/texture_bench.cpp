@@ -12,64 +12,15 @@
 #include <memory>
 #include <vector>
 
-#include "Zyncustomview.h"
+#include "BenchSupport.h"
 #include "Zynstartup.h"
 #include "Zyntex.h"
-#include "gl/GLPlatform.h"
 
 namespace {
 
 using namespace zyn;
-
-class Surface {
-public:
-    Surface() {
-        namespace g = vcl::gl;
-        dc_ = g::CreateOffscreenDC(64, 64);
-        g::PIXELFORMATDESCRIPTOR want;
-        want.dwFlags = g::PFD_DRAW_TO_BITMAP | g::PFD_SUPPORT_OPENGL;
-        want.cColorBits = 24;
-        const int format = dc_ ? g::ChoosePixelFormat(dc_, want) : 0;
-        if (format && g::SetPixelFormat(dc_, format)) rc_ = g::CreateContext(dc_);
-        ok_ = rc_ && g::MakeCurrent(dc_, rc_);
-    }
-    ~Surface() {
-        vcl::gl::MakeCurrent(0, 0);
-        if (rc_) vcl::gl::DeleteContext(rc_);
-        if (dc_) vcl::gl::ReleaseDC(dc_);
-    }
-    Surface(const Surface&) = delete;
-    Surface& operator=(const Surface&) = delete;
-    bool Ok() const { return ok_; }
-    vcl::gl::HDC DC() const { return dc_; }
-    vcl::gl::HGLRC RC() const { return rc_; }
-
-private:
-    vcl::gl::HDC dc_ = 0;
-    vcl::gl::HGLRC rc_ = 0;
-    bool ok_ = false;
-};
-
-class BenchView : public TZynCustomView {
-public:
-    BenchView(TComponent* owner, const Surface& s) : TZynCustomView(owner), surface_(s) {
-        DrawMode = dmWindow;
-    }
-    bool GetCurrent() override { return vcl::gl::GetCurrentContext() == surface_.RC(); }
-    void SetCurrent(bool b) override {
-        if (b) vcl::gl::MakeCurrent(surface_.DC(), surface_.RC());
-        else vcl::gl::MakeCurrent(0, 0);
-    }
-    TZynTransformed* Camera() const override { return nullptr; }
-    int32_t GetNextID(TObject*, int32_t) override { return 0; }
-    TZynMathVector WinFrom3D(const TZynMathVector& v) override { return v; }
-    vcl::gl::HDC GetHDC() override { return surface_.DC(); }
-    TZynCanvas* Canvas() const override { return nullptr; }
-    bool IsRenderView() const override { return true; }
-
-private:
-    const Surface& surface_;
-};
+using zynbench::BenchView;
+using zynbench::Surface;
 
 // A texture with an n x n bitmap of varied pixels.
 TZynTexture* MakeTexture(TComponent* owner, int n) {
@@ -114,11 +65,11 @@ void BM_PixelBuffer(benchmark::State& state) {
 
 void BM_UploadAndBind(benchmark::State& state) {
     ZynInitialize();
-    Surface surface;
+    Surface surface(64, 64, 0);
     if (!surface.Ok()) return state.SkipWithError("no OpenGL context");
     const int n = static_cast<int>(state.range(0));
     TComponent owner(nullptr);
-    auto* view = new BenchView(&owner, surface);
+    auto* view = new BenchView(&owner, &surface);
     TZynTexture* t = MakeTexture(&owner, n);
     for (auto _ : state) {
         RedrawTextures();

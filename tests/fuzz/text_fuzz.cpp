@@ -2,25 +2,15 @@
 // strings. Every input must end in a value or the class library's exception, never a crash;
 // numbers that read must write back to text that reads to the same value.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "FuzzCheck.h"
 #include "classes/Strings.h"
 #include "sysutils/Keys.h"
 #include "sysutils/SysUtils.h"
 
 using namespace vcl;
-
-namespace {
-void Check(bool ok, const char* what, const std::string& text) {
-    if (ok) return;
-    std::fprintf(stderr, "%s fails for input of %zu bytes: ", what, text.size());
-    for (unsigned char c : text) std::fprintf(stderr, "%02X ", c);
-    std::fprintf(stderr, "\n");
-    std::abort();
-}
-} // namespace
+using zynfuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -4,25 +4,17 @@
 // same value.
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "FuzzCheck.h"
 #include "Zynclass.h"
 #include "classes/Variant.h"
 #include "sysutils/Exceptions.h"
 
 using namespace zyn;
+using zynfuzz::Check;
 
 namespace {
-
-void Check(bool ok, const char* what, const std::string& text) {
-    if (ok) return;
-    std::fprintf(stderr, "%s fails for input of %zu bytes: ", what, text.size());
-    for (unsigned char c : text) std::fprintf(stderr, "%02X ", c);
-    std::fprintf(stderr, "\n");
-    std::abort();
-}
 
 bool SameDouble(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 

@@ -2,9 +2,10 @@
 // closing it with OK, headless and (in a child process on a private Xvfb) in a real window.
 #include <gtest/gtest.h>
 
+#include "support/Xvfb.h"
+
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -21,17 +22,10 @@
 #include "sysutils/Keys.h"
 
 // After the forms headers: Xlib defines macros that clash with names.
-#include <X11/Xlib.h>
+#include "support/XEvents.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 using namespace zyn;
 
@@ -220,102 +214,11 @@ TEST(AboutDialog, ShowAboutDlgClosesWithOkOrReturnAndFreesTheDialog) {
 // In a real window on a private Xvfb server. The back end is chosen once per process and the
 // suite runs headless, so the test starts Xvfb and runs itself again in a child process there.
 
-constexpr const char* kXvfb = "/usr/bin/Xvfb";
 constexpr const char* kChildVar = "ZYN_ABOUT_XVFB_CHILD";
-constexpr int kStartLimitMs = 20000;  // bounds that only guard against a hang
-constexpr int kChildLimitMs = 120000;
-
-class TProcess {
-public:
-    bool Start(const std::vector<std::string>& args, char** env,
-               const posix_spawn_file_actions_t* actions = nullptr) {
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        return posix_spawn(&pid_, argv[0], actions, nullptr, argv.data(), env) == 0;
-    }
-    int Wait(int limitMs) {
-        for (int waited = 0; pid_ > 0; waited += 20) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = 0;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            if (waited >= limitMs) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        Stop();
-        return -1;
-    }
-    void Stop() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-        pid_ = 0;
-    }
-    ~TProcess() { Stop(); }
-
-private:
-    pid_t pid_ = 0;
-};
-
-std::string StartXvfb(TProcess& server) {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const bool started = server.Start({kXvfb, "-displayfd", std::to_string(fds[1]), "-screen",
-                                       "0", "800x600x24", "-nolisten", "tcp"},
-                                      environ, &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (started && poll(&p, 1, kStartLimitMs) > 0) {
-        char c = 0;
-        if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-        number += c;
-    }
-    close(fds[0]);
-    return number.empty() ? std::string() : ":" + number;
-}
-
-void SendButton(Display* x, Window w, int type, int px, int py) {
-    XEvent e{};
-    e.xbutton.type = type;
-    e.xbutton.display = x;
-    e.xbutton.window = w;
-    e.xbutton.root = DefaultRootWindow(x);
-    e.xbutton.x = px;
-    e.xbutton.y = py;
-    e.xbutton.button = Button1;
-    e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-    e.xbutton.same_screen = True;
-    XSendEvent(x, w, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
-    XFlush(x);
-}
 
 bool Viewable(Display* x, Window w) {
     XWindowAttributes attrs{};
     return w && XGetWindowAttributes(x, w, &attrs) && attrs.map_state == IsViewable;
-}
-
-// The top-level window with the given title (there is no window manager on the server).
-Window TopLevelNamed(Display* x, const std::string& title) {
-    Window root = 0, parent = 0, *children = nullptr, found = 0;
-    unsigned int count = 0;
-    if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return 0;
-    for (unsigned int i = 0; i < count && !found; ++i) {
-        char* name = nullptr;
-        if (XFetchName(x, children[i], &name) && name) {
-            if (title == name) found = children[i];
-            XFree(name);
-        }
-    }
-    if (children) XFree(children);
-    return found;
 }
 
 void RunOnDisplay() {
@@ -329,15 +232,15 @@ void RunOnDisplay() {
         Done = false;  // keep turning until the dialog is closed
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         TAboutDialog* d = FindDialog();
-        const Window w = d && d->Visible() ? TopLevelNamed(x, d->Caption()) : 0;
+        const Window w = d && d->Visible() ? zyntest::TopLevelNamed(x, d->Caption()) : 0;
         if (!Viewable(x, w)) return;
         if (++idleTurns == 20) {  // mapped and settled: press OK where it is
             captions = {d->Caption(), d->LProduct->Caption(), d->LVersion->Caption(),
                         d->BtnOk->Caption()};
             const TRect r = d->BtnOk->BoundsRect();
             const int cx = (r.Left + r.Right) / 2, cy = (r.Top + r.Bottom) / 2 + d->MenuHeight();
-            SendButton(x, w, ButtonPress, cx, cy);
-            SendButton(x, w, ButtonRelease, cx, cy);
+            zyntest::SendButton(x, w, ButtonPress, cx, cy);
+            zyntest::SendButton(x, w, ButtonRelease, cx, cy);
             ++clicks;
         }
         if (idleTurns > 4000) d->Close();  // never reached when the click arrives
@@ -353,29 +256,9 @@ void RunOnDisplay() {
 }
 
 TEST(AboutXvfb, ClosesWithItsOkButtonInARealWindow) {
-    if (std::getenv(kChildVar)) return RunOnDisplay();
-    if (access(kXvfb, X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
-
-    TProcess server;
-    const std::string display = StartXvfb(server);
-    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
-
-    std::vector<std::string> env = {"DISPLAY=" + display, std::string(kChildVar) + "=1",
-                                    std::string("LSAN_OPTIONS=suppressions=") + ZYN_FIXTURES_DIR +
-                                        "/../lsan.supp:print_suppressions=0"};
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "ZYN_HEADLESS=", 13) != 0 &&
-            std::strncmp(*e, "LSAN_OPTIONS=", 13) != 0)
-            env.push_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    TProcess child;
-    ASSERT_TRUE(child.Start(
-        {"/proc/self/exe", "--gtest_filter=AboutXvfb.ClosesWithItsOkButtonInARealWindow"},
-        envp.data()));
-    EXPECT_EQ(child.Wait(kChildLimitMs), 0) << "the windowed checks failed in the child";
+    if (zyntest::InXvfbChild(kChildVar)) return RunOnDisplay();
+    if (!zyntest::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+    zyntest::RerunOnXvfb({kChildVar, "800x600x24", ZYN_FIXTURES_DIR "/../lsan.supp"});
 }
 
 } // namespace

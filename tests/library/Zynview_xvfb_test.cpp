@@ -6,6 +6,8 @@
 // when Xvfb is not installed.
 #include <gtest/gtest.h>
 
+#include "support/Xvfb.h"
+
 #include <GL/gl.h>
 
 #include "forms/Backend.h"
@@ -17,89 +19,18 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 using namespace vcl;
 using namespace zyn;
 
 namespace {
 
-constexpr const char* kXvfb = "/usr/bin/Xvfb";
 constexpr const char* kChildVar = "ZYN_VIEW_XVFB_CHILD";
-constexpr int kStartLimitMs = 20000;   // bounds that only guard against a hang
-constexpr int kChildLimitMs = 120000;
-
-class TProcess {
-public:
-    bool Start(const std::vector<std::string>& args, char** env,
-               const posix_spawn_file_actions_t* actions = nullptr) {
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        return posix_spawn(&pid_, argv[0], actions, nullptr, argv.data(), env) == 0;
-    }
-    int Wait(int limitMs) {
-        for (int waited = 0; pid_ > 0; waited += 20) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = 0;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            if (waited >= limitMs) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        Stop();
-        return -1;
-    }
-    void Stop() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-        pid_ = 0;
-    }
-    ~TProcess() { Stop(); }
-
-private:
-    pid_t pid_ = 0;
-};
-
-std::string StartXvfb(TProcess& server) {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const bool started = server.Start({kXvfb, "-displayfd", std::to_string(fds[1]), "-screen",
-                                       "0", "640x480x24", "-nolisten", "tcp"},
-                                      environ, &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (started && poll(&p, 1, kStartLimitMs) > 0) {
-        char c = 0;
-        if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-        number += c;
-    }
-    close(fds[0]);
-    return number.empty() ? std::string() : ":" + number;
-}
 
 bool PumpUntil(const std::function<bool()>& Done) {
     for (int i = 0; i < 400; ++i) {
@@ -173,27 +104,7 @@ void RunOnDisplay() {
 } // namespace
 
 TEST(ViewXvfb, RendersAKnownSceneInARealWindow) {
-    if (std::getenv(kChildVar)) return RunOnDisplay();
-    if (access(kXvfb, X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
-
-    TProcess server;
-    const std::string display = StartXvfb(server);
-    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
-
-    std::vector<std::string> env = {"DISPLAY=" + display, std::string(kChildVar) + "=1",
-                                    std::string("LSAN_OPTIONS=suppressions=") + ZYN_FIXTURES_DIR +
-                                        "/../lsan.supp:print_suppressions=0"};
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "ZYN_HEADLESS=", 13) != 0 &&
-            std::strncmp(*e, "LSAN_OPTIONS=", 13) != 0)
-            env.push_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    TProcess child;
-    ASSERT_TRUE(child.Start(
-        {"/proc/self/exe", "--gtest_filter=ViewXvfb.RendersAKnownSceneInARealWindow"},
-        envp.data()));
-    EXPECT_EQ(child.Wait(kChildLimitMs), 0) << "the windowed checks failed in the child";
+    if (zyntest::InXvfbChild(kChildVar)) return RunOnDisplay();
+    if (!zyntest::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+    zyntest::RerunOnXvfb({kChildVar, "640x480x24", ZYN_FIXTURES_DIR "/../lsan.supp"});
 }

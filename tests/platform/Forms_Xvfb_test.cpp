@@ -6,6 +6,8 @@
 // set). Skips when Xvfb is not installed.
 #include <gtest/gtest.h>
 
+#include "support/Xvfb.h"
+
 #include "forms/Backend.h"
 #include "forms/Forms.h"
 #include "forms/ComCtrls.h"
@@ -14,95 +16,22 @@
 #include "forms/StdCtrls.h"
 
 // After the forms headers: Xlib defines macros (KeyPress, None, Bool) that clash with names.
-#include <X11/Xlib.h>
+#include "support/XEvents.h"
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 using namespace vcl;
 
 namespace {
 
-constexpr const char* kXvfb = "/usr/bin/Xvfb";
 constexpr const char* kChildVar = "ZYN_FORMS_XVFB_CHILD";
-// Bounds that only guard against a hang.
-constexpr int kStartLimitMs = 20000;
-constexpr int kChildLimitMs = 120000;
-
-class TProcess {
-public:
-    bool Start(const std::vector<std::string>& args, char** env,
-               const posix_spawn_file_actions_t* actions = nullptr) {
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        return posix_spawn(&pid_, argv[0], actions, nullptr, argv.data(), env) == 0;
-    }
-    // The exit code, or -1 when it had not ended within the limit (then it is killed).
-    int Wait(int limitMs) {
-        for (int waited = 0; pid_ > 0; waited += 20) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = 0;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            if (waited >= limitMs) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        Stop();
-        return -1;
-    }
-    void Stop() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-        pid_ = 0;
-    }
-    ~TProcess() { Stop(); }
-
-private:
-    pid_t pid_ = 0;
-};
-
-// Starts Xvfb on a display number it picks itself; returns ":N", or "" on failure.
-std::string StartXvfb(TProcess& server) {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const bool started = server.Start({kXvfb, "-displayfd", std::to_string(fds[1]), "-screen",
-                                       "0", "640x480x24", "-nolisten", "tcp"},
-                                      environ, &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (started && poll(&p, 1, kStartLimitMs) > 0) {
-        char c = 0;
-        if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-        number += c;
-    }
-    close(fds[0]);
-    return number.empty() ? std::string() : ":" + number;
-}
 
 // Runs the message loop until Done holds; false when it never did (a bounded number of turns).
 bool PumpUntil(const std::function<bool()>& Done) {
@@ -135,36 +64,6 @@ protected:
     }
     void Paint() override { ++paints; }
 };
-
-void SendButton(Display* x, Window w, int type, int px, int py) {
-    XEvent e{};
-    e.xbutton.type = type;
-    e.xbutton.display = x;
-    e.xbutton.window = w;
-    e.xbutton.root = DefaultRootWindow(x);
-    e.xbutton.x = px;
-    e.xbutton.y = py;
-    e.xbutton.button = Button1;
-    e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-    e.xbutton.same_screen = True;
-    XSendEvent(x, w, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
-    XFlush(x);
-}
-
-Window FindWindowNamed(Display* x, const std::string& title) {
-    Window root = DefaultRootWindow(x), r = 0, p = 0, *children = nullptr, found = 0;
-    unsigned int count = 0;
-    if (!XQueryTree(x, root, &r, &p, &children, &count)) return 0;
-    for (unsigned int i = 0; i < count && !found; ++i) {
-        char* name = nullptr;
-        if (XFetchName(x, children[i], &name) && name) {
-            if (title == name) found = children[i];
-            XFree(name);
-        }
-    }
-    if (children) XFree(children);
-    return found;
-}
 
 void SendKey(Display* x, Window w, KeySym sym) {
     for (int type : {KeyPress, KeyRelease}) {
@@ -238,7 +137,7 @@ void RunRichForm(Display* x) {
     edit->SetFocus();
     // The form's X window, found by its title once the server has it.
     Window formWindow = 0;
-    ASSERT_TRUE(PumpUntil([&] { return (formWindow = FindWindowNamed(x, "rich form")) != 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return (formWindow = zyntest::TopLevelNamed(x, "rich form")) != 0; }));
     SendKey(x, formWindow, XK_a);
     // The key reaches the focused edit through the form's preview; the edit already showed
     // the up-down's position.
@@ -301,8 +200,8 @@ void RunOnDisplay() {
         formWindow = parent;
         break;
     }
-    SendButton(x, formWindow, ButtonPress, 60, 25);
-    SendButton(x, formWindow, ButtonRelease, 60, 25);
+    zyntest::SendButton(x, formWindow, ButtonPress, 60, 25);
+    zyntest::SendButton(x, formWindow, ButtonRelease, 60, 25);
     EXPECT_TRUE(PumpUntil([&] { return clicks == 1; }));
     EXPECT_TRUE(PumpUntil([&] { return !form->Visible(); }));
     EXPECT_EQ(view->destroyed, 1);  // hiding the form took the view's window with it
@@ -316,29 +215,7 @@ void RunOnDisplay() {
 } // namespace
 
 TEST(FormsXvfb, ShowsAFormAndClicksItsButtonInARealWindow) {
-    if (std::getenv(kChildVar)) return RunOnDisplay();
-    if (access(kXvfb, X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
-
-    TProcess server;
-    const std::string display = StartXvfb(server);
-    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
-
-    // The X and font libraries keep caches for the process: the child uses the suite's leak
-    // suppressions even when ctest runs without them.
-    std::vector<std::string> env = {"DISPLAY=" + display, std::string(kChildVar) + "=1",
-                                    std::string("LSAN_OPTIONS=suppressions=") + ZYN_FIXTURES_DIR +
-                                        "/../lsan.supp:print_suppressions=0"};
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "ZYN_HEADLESS=", 13) != 0 &&
-            std::strncmp(*e, "LSAN_OPTIONS=", 13) != 0)
-            env.push_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    TProcess child;
-    ASSERT_TRUE(child.Start({"/proc/self/exe",
-                             "--gtest_filter=FormsXvfb.ShowsAFormAndClicksItsButtonInARealWindow"},
-                            envp.data()));
-    EXPECT_EQ(child.Wait(kChildLimitMs), 0) << "the windowed checks failed in the child; see its output";
+    if (zyntest::InXvfbChild(kChildVar)) return RunOnDisplay();
+    if (!zyntest::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+    zyntest::RerunOnXvfb({kChildVar, "640x480x24", ZYN_FIXTURES_DIR "/../lsan.supp"});
 }

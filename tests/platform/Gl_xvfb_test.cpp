@@ -8,96 +8,16 @@
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
+
+#include "support/Xvfb.h"
+
 // After GoogleTest: Xlib defines None and Bool as macros.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <string>
-#include <thread>
-#include <vector>
-
-extern char** environ;
-
 namespace {
 
 using namespace vcl::gl;
-
-constexpr const char* XvfbPath = "/usr/bin/Xvfb";
-constexpr int StartLimitMs = 20000;  // guards against a hang, not a speed check
-constexpr int ChildLimitMs = 120000;
-
-// A process started with posix_spawn, killed and reaped on destruction when still running.
-class Child {
-public:
-    Child() = default;
-    bool Start(const std::vector<std::string>& args, char** env, posix_spawn_file_actions_t* actions = nullptr) {
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        return posix_spawn(&pid_, argv[0], actions, nullptr, argv.data(), env) == 0;
-    }
-    // Waits up to `limitMs` for the exit; -1 when it did not end (then it is killed).
-    int Wait(int limitMs) {
-        for (int waited = 0; pid_ > 0; waited += 20) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = 0;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            if (waited >= limitMs) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        Stop();
-        return -1;
-    }
-    void Stop() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-        pid_ = 0;
-    }
-    ~Child() { Stop(); }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-private:
-    pid_t pid_ = 0;
-};
-
-// Starts Xvfb on a free display number it picks itself; returns ":N", empty on failure.
-std::string StartXvfb(Child& server) {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    bool started = server.Start({XvfbPath, "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                 "320x240x24", "-nolisten", "tcp"},
-                                environ, &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (started && poll(&p, 1, StartLimitMs) > 0) {
-        char c = 0;
-        if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-        number += c;
-    }
-    close(fds[0]);
-    return number.empty() ? std::string() : ":" + number;
-}
 
 // The windowed checks, run in the child process on the Xvfb display.
 void CheckWindowSurface() {
@@ -198,24 +118,7 @@ void CheckWindowSurface() {
 } // namespace
 
 TEST(Xvfb, WindowSurfaceClearsSwapsAndShowsOnTheWindow) {
-    if (std::getenv("ZYN_XVFB_CHILD")) return CheckWindowSurface();
-    if (access(XvfbPath, X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
-
-    Child server;
-    std::string display = StartXvfb(server);
-    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
-
-    std::vector<std::string> env = {"DISPLAY=" + display, "ZYN_XVFB_CHILD=1"};
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "ZYN_HEADLESS=", 13) != 0)
-            env.push_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    Child child;
-    ASSERT_TRUE(child.Start({"/proc/self/exe",
-                             "--gtest_filter=Xvfb.WindowSurfaceClearsSwapsAndShowsOnTheWindow"},
-                            envp.data()));
-    EXPECT_EQ(child.Wait(ChildLimitMs), 0) << "the windowed checks failed in the child; see its output";
+    if (zyntest::InXvfbChild("ZYN_XVFB_CHILD")) return CheckWindowSurface();
+    if (!zyntest::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+    zyntest::RerunOnXvfb({"ZYN_XVFB_CHILD", "320x240x24", ""});
 }

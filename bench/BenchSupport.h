@@ -1,0 +1,93 @@
+// Set-up shared by the OpenGL benchmarks: a headless offscreen surface with a current context,
+// a minimal view that renders on it, and a count of lit pixels that each benchmark reports to
+// show that the variants it compares draw alike.
+#pragma once
+
+#include <GL/gl.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "Zyncustomview.h"
+#include "gl/GLPlatform.h"
+
+namespace zynbench {
+
+// An offscreen surface of width x height with a current context (24 colour bits, `depthBits`
+// depth bits), its viewport covering the whole surface. Ok() is false without OpenGL.
+class Surface {
+public:
+    Surface(int width, int height, int depthBits) {
+        namespace g = vcl::gl;
+        dc_ = g::CreateOffscreenDC(width, height);
+        g::PIXELFORMATDESCRIPTOR want;
+        want.dwFlags = g::PFD_DRAW_TO_BITMAP | g::PFD_SUPPORT_OPENGL;
+        want.cColorBits = 24;
+        want.cDepthBits = static_cast<std::uint8_t>(depthBits);
+        const int format = dc_ ? g::ChoosePixelFormat(dc_, want) : 0;
+        if (format && g::SetPixelFormat(dc_, format)) rc_ = g::CreateContext(dc_);
+        ok_ = rc_ && g::MakeCurrent(dc_, rc_);
+        if (ok_) glViewport(0, 0, width, height);
+    }
+    ~Surface() {
+        vcl::gl::MakeCurrent(0, 0);
+        if (rc_) vcl::gl::DeleteContext(rc_);
+        if (dc_) vcl::gl::ReleaseDC(dc_);
+    }
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+
+    bool Ok() const { return ok_; }
+    vcl::gl::HDC DC() const { return dc_; }
+    vcl::gl::HGLRC RC() const { return rc_; }
+
+private:
+    vcl::gl::HDC dc_ = 0;
+    vcl::gl::HGLRC rc_ = 0;
+    bool ok_ = false;
+};
+
+// The view the nodes render into: a window pass on the surface's context, or, without a
+// surface, on whatever context is current (it is then always current and never switches).
+class BenchView : public zyn::TZynCustomView {
+public:
+    BenchView(vcl::TComponent* owner, const Surface* surface)
+        : zyn::TZynCustomView(owner), surface_(surface) {
+        DrawMode = zyn::dmWindow;
+    }
+    bool GetCurrent() override {
+        return !surface_ || vcl::gl::GetCurrentContext() == surface_->RC();
+    }
+    void SetCurrent(bool b) override {
+        if (!surface_) return;
+        if (b) vcl::gl::MakeCurrent(surface_->DC(), surface_->RC());
+        else vcl::gl::MakeCurrent(0, 0);
+    }
+    zyn::TZynTransformed* Camera() const override { return nullptr; }
+    int32_t GetNextID(vcl::TObject*, int32_t) override { return 0; }
+    zyn::TZynMathVector WinFrom3D(const zyn::TZynMathVector& v) override { return v; }
+    vcl::gl::HDC GetHDC() override { return surface_ ? surface_->DC() : 0; }
+    zyn::TZynCanvas* Canvas() const override { return nullptr; }
+    bool IsRenderView() const override { return true; }
+
+private:
+    const Surface* surface_;
+};
+
+// Clears colour and depth and resets the model-view matrix.
+inline void BeginFrame() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+// Pixels of the width x height frame whose `channel` (0 red, 1 green, 2 blue) is not zero.
+inline double LitPixels(int width, int height, int channel) {
+    std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    int lit = 0;
+    for (size_t i = 0; i < rgba.size(); i += 4) lit += rgba[i + channel] > 0;
+    return lit;
+}
+
+} // namespace zynbench

@@ -1,0 +1,19 @@
+// X helpers for the windowed tests on Xvfb: finding a top-level window and clicking into it.
+// Include after the library headers: Xlib defines macros (None, Bool, KeyPress) that clash
+// with names used there.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <string>
+
+namespace zyntest {
+
+// Sends a ButtonPress or ButtonRelease of the first button at (px, py) of `w` and flushes.
+void SendButton(Display* x, Window w, int type, int px, int py);
+
+// The top-level window with the given title, 0 when there is none (there is no window
+// manager on the server, so top-level windows are the root's children).
+Window TopLevelNamed(Display* x, const std::string& title);
+
+} // namespace zyntest
