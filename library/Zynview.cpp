@@ -247,6 +247,7 @@ void ZynviewFinalization() {
 TZynView::TZynView(TComponent* AOwner)
     : TZynCanvasView(AOwner), FCoordinates(std::make_unique<TZynCoordinates>()) {
     SetBounds(Left(), Top(), 400, 250);
+    SetColor(clWindow);  // a plain control's colour, not the button face of forms and panels
     FCoordinates->OnChange = TNotifyEvent(this, &TZynView::SubChange);
     SetTabStop(false);
     SelectWidth = 5;

@@ -111,6 +111,8 @@ TEST(ViewContext, ConstructorCreatesNothing) {
     TZynView view(nullptr);
     EXPECT_EQ(view.Width(), 400);
     EXPECT_EQ(view.Height(), 250);
+    EXPECT_EQ(view.Color(), clWindow);
+    EXPECT_FALSE(view.TabStop());
     EXPECT_FALSE(view.Active());
     EXPECT_EQ(view.DeviceContext, 0u);
     EXPECT_TRUE(view.DoubleBuffer());
