@@ -22,8 +22,7 @@ VCL_IMPLEMENT_CLASS_PROPS(TZynCamera, TZynTransformed, [](TPropertyBuilder<TZynC
     p.Float("ViewNear", &TZynCamera::ViewNear, &TZynCamera::SetViewNear);
     p.Float("ViewFar", &TZynCamera::ViewFar, &TZynCamera::SetViewFar);
     p.Object("Viewport", &TZynCamera::Viewport, TZynRect::StaticClass());
-    p.Bool("EnableViewport", &TZynCamera::GetEnableViewport, &TZynCamera::SetEnableViewport,
-           false);
+    p.Bool("EnableViewport", &TZynCamera::GetEnableViewport, &TZynCamera::SetEnableViewport);
     p.Object("Transformation", &TZynCamera::Transformation, TZynTransformation::StaticClass());
 })
 VCL_IMPLEMENT_CLASS_PROPS(TZynPerspectiveCamera, TZynCamera,

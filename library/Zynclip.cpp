@@ -15,8 +15,7 @@ const std::string TZynClipIdsStr[6] = {"idClipPlane0", "idClipPlane1", "idClipPl
 
 VCL_IMPLEMENT_CLASS_PROPS(TZynClip, TZynRender, [](TPropertyBuilder<TZynClip>& p) {
     p.Enum("ID", &TZynClip::GetID, &TZynClip::SetID,
-           std::vector<std::string>(std::begin(TZynClipIdsStr), std::end(TZynClipIdsStr)),
-           idClipPlane0);
+           std::vector<std::string>(std::begin(TZynClipIdsStr), std::end(TZynClipIdsStr)));
     p.Float("x", &TZynClip::x, &TZynClip::Setx);
     p.Float("y", &TZynClip::y, &TZynClip::Sety);
     p.Float("z", &TZynClip::z, &TZynClip::Setz);

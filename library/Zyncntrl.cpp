@@ -70,7 +70,7 @@ VCL_IMPLEMENT_CLASS_PROPS(TZynMouseController, TZynCustomController,
     p.Float("StepLength", &TZynCustomController::StepLength, &TZynCustomController::SetStepLength);
     p.Float("TurnAngle", &TZynCustomController::TurnAngle, &TZynCustomController::SetTurnAngle);
     p.Bool("SwitchButtons", &TZynCustomController::SwitchButtons,
-           &TZynCustomController::SetSwitchButtons, false);
+           &TZynCustomController::SetSwitchButtons);
 })
 VCL_IMPLEMENT_CLASS_PROPS(TZynPresentationController, TZynCustomController,
                           [](TPropertyBuilder<TZynPresentationController>& p) {

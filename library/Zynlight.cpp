@@ -21,7 +21,7 @@ VCL_IMPLEMENT_CLASS_PROPS(TZynLight, TZynRender, [](TPropertyBuilder<TZynLight>&
     p.Object("ColorDiffuse", &TZynLight::ColorDiffuse, TZynColor::StaticClass());
     p.Object("ColorSpecular", &TZynLight::ColorSpecular, TZynColor::StaticClass());
     p.Enum("Kind", &TZynLight::Kind, &TZynLight::SetKind,
-           std::vector<std::string>(std::begin(TLightKindStr), std::end(TLightKindStr)), lkPoint);
+           std::vector<std::string>(std::begin(TLightKindStr), std::end(TLightKindStr)));
     p.Float("CutOff", &TZynLight::CutOff, &TZynLight::SetCutOff);
     p.Object("Direction", &TZynLight::Direction, TZynDirection::StaticClass());
     p.Object("Transformation", &TZynLight::Transformation, TZynTransformation::StaticClass());

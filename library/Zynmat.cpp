@@ -23,8 +23,7 @@ const GLenum kPartParams[4] = {GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR, GL_EMISSION}
 
 VCL_IMPLEMENT_CLASS_PROPS(TZynMaterial, TZynRender, [](TPropertyBuilder<TZynMaterial>& p) {
     p.Enum("Face", &TZynMaterial::Face, &TZynMaterial::SetFace,
-           std::vector<std::string>(std::begin(TMaterialFaceStr), std::end(TMaterialFaceStr)),
-           mfFrontBack);
+           std::vector<std::string>(std::begin(TMaterialFaceStr), std::end(TMaterialFaceStr)));
     p.Object("ColorAmbient", &TZynMaterial::ColorAmbient, TZynColor::StaticClass());
     p.Object("ColorDiffuse", &TZynMaterial::ColorDiffuse, TZynColor::StaticClass());
     p.Object("ColorSpecular", &TZynMaterial::ColorSpecular, TZynColor::StaticClass());

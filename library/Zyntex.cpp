@@ -136,13 +136,12 @@ VCL_IMPLEMENT_CLASS_PROPS(TZynTexture, TZynRender, [](TPropertyBuilder<TZynTextu
     p.Object("Bitmap", &T::Bitmap, TBitmap::StaticClass());
     p.Float("Alpha", &T::Alpha, &T::SetAlpha);
     p.Enum("Mode", &T::Mode, &T::SetMode,
-           std::vector<std::string>(std::begin(TZynTexModeStr), std::end(TZynTexModeStr)),
-           tmModulate);
+           std::vector<std::string>(std::begin(TZynTexModeStr), std::end(TZynTexModeStr)));
     p.Object("BlendColor", &T::BlendColor, TZynColor::StaticClass());
     p.Set("Filter", &T::Filter, &T::SetFilter,
-          std::vector<std::string>(std::begin(TZynTexFilterStr), std::end(TZynTexFilterStr)), 0);
-    p.Bool("ClampX", &T::ClampX, &T::ClampX, false);
-    p.Bool("ClampY", &T::ClampY, &T::ClampY, false);
+          std::vector<std::string>(std::begin(TZynTexFilterStr), std::end(TZynTexFilterStr)));
+    p.Bool("ClampX", &T::ClampX, &T::ClampX);
+    p.Bool("ClampY", &T::ClampY, &T::ClampY);
     p.String("FileName", &T::FileName, &T::SetFileName);
     p.Reference("View", &T::View, &T::SetView, TZynCustomView::StaticClass());
     p.Object("Transformation", &T::Transformation, TZynTransformation::StaticClass());
