@@ -41,6 +41,21 @@ TList* ViewList = nullptr;
 
 namespace {
 
+// The matrices and viewport in force, as gluProject and gluUnProject take them.
+struct TGLProjectionState {
+    GLdouble modelview[16];
+    GLdouble projection[16];
+    GLint viewport[4];
+};
+
+TGLProjectionState CurrentProjectionState() {
+    TGLProjectionState s;
+    glGetDoublev(GL_MODELVIEW_MATRIX, s.modelview);
+    glGetDoublev(GL_PROJECTION_MATRIX, s.projection);
+    glGetIntegerv(GL_VIEWPORT, s.viewport);
+    return s;
+}
+
 constexpr int32_t kSelectBufferSize = 4096;
 
 // Runs a function when the scope ends, also by an exception.
@@ -736,41 +751,30 @@ bool TZynView::GetPoint(int32_t x, int32_t y, TZynMathVector& v) {
         if (FCamera) FCamera->Render(this);
         RenderSceneGL();
     }
-    GLdouble projection[16], modelview[16];
-    GLint viewport[4];
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    const TGLProjectionState gl = CurrentProjectionState();
     const int wy = Height() - 1 - y;
     GLfloat depth = 1.0f;
     glReadPixels(x, wy, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
     GLdouble px = 0, py = 0, pz = 0;
-    const bool ok = gluUnProject(x, wy, depth, modelview, projection, viewport, &px, &py, &pz) ==
-                    GL_TRUE;
+    const bool ok = gluUnProject(x, wy, depth, gl.modelview, gl.projection, gl.viewport, &px,
+                                 &py, &pz) == GL_TRUE;
     if (ok) v = {px, py, pz};
     return ok;
 }
 
 TZynMathVector TZynView::WinTo3D(double x, double y, double z) {
-    GLdouble projection[16], modelview[16];
-    GLint viewport[4];
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, viewport);
+    const TGLProjectionState gl = CurrentProjectionState();
     GLdouble px = 0, py = 0, pz = 0;
-    if (gluUnProject(x, Height() - y, z, modelview, projection, viewport, &px, &py, &pz) != GL_TRUE)
+    if (gluUnProject(x, Height() - y, z, gl.modelview, gl.projection, gl.viewport, &px, &py,
+                     &pz) != GL_TRUE)
         return {0, 0, 0};
     return {px, py, pz};
 }
 
 TZynMathVector TZynView::WinFrom3D(const TZynMathVector& v) {
-    GLdouble projection[16], modelview[16];
-    GLint viewport[4];
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, viewport);
+    const TGLProjectionState gl = CurrentProjectionState();
     GLdouble wx = 0, wy = 0, wz = 0;
-    gluProject(v.x, v.y, v.z, modelview, projection, viewport, &wx, &wy, &wz);
+    gluProject(v.x, v.y, v.z, gl.modelview, gl.projection, gl.viewport, &wx, &wy, &wz);
     // Window y from the top of the view, the inverse of WinTo3D, also for a camera whose
     // viewport covers only part of the view.
     return {wx, Height() - wy, wz};
