@@ -19,13 +19,6 @@ std::vector<std::string> Names(const std::string (&table)[N]) {
     return std::vector<std::string>(std::begin(table), std::end(table));
 }
 
-// Form streaming drops a zero float; this stores one so that it reads back through the
-// published property of the same name.
-void DefineZeroFloat(TFiler* Filer, const std::string& Name, float Value) {
-    Filer->DefineProperty(Name, nullptr, [Value](TWriter* w) { w->WriteSingle(Value); },
-                          Value == 0.0f);
-}
-
 template <class T>
 void Store(T& Field, T Value, TZynComponent* Owner) {
     if (Field == Value) return;

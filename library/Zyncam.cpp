@@ -41,13 +41,6 @@ namespace {
 
 constexpr double kDegrees = 180.0 / std::numbers::pi;
 
-// Form streaming drops a zero float; this stores one so that it reads back through the
-// published property of the same name.
-void DefineZeroFloat(TFiler* Filer, const std::string& Name, float Value) {
-    Filer->DefineProperty(Name, nullptr, [Value](TWriter* w) { w->WriteSingle(Value); },
-                          Value == 0.0f);
-}
-
 // A sum or difference of two 32-bit values, clamped to the 32-bit range (sides of a viewport
 // come from properties and must not overflow).
 int32_t Clamp32(int64_t v) {

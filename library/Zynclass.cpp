@@ -36,6 +36,16 @@ const uint16_t Stipples[6] = {0x0000, 0xF0F0, 0x5555, 0x7272, 0xEAEA, 0xFFFF};
 
 float tolerance = 0.001f;
 
+void DefineZeroFloat(TFiler* Filer, const std::string& Name, float Value) {
+    Filer->DefineProperty(Name, nullptr, [Value](TWriter* w) { w->WriteSingle(Value); },
+                          Value == 0.0f);
+}
+
+void DefineZeroFloat(TFiler* Filer, const std::string& Name, double Value) {
+    Filer->DefineProperty(Name, nullptr, [Value](TWriter* w) { w->WriteFloat(Value); },
+                          Value == 0.0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // IZynExchange
 

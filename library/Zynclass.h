@@ -87,6 +87,12 @@ extern const uint16_t Stipples[6];
 // Per-axis distance under which two mesh points count as the same point.
 extern float tolerance;
 
+// Form streaming drops a float property that is 0; these store it as an extra defined property
+// of the same name, so it reads back through the published property. A single is written with
+// single precision, a double with double precision.
+void DefineZeroFloat(TFiler* Filer, const std::string& Name, float Value);
+void DefineZeroFloat(TFiler* Filer, const std::string& Name, double Value);
+
 // ---------------------------------------------------------------------------------------------
 // Value encoding of scene files. Free functions so that the exchange and the tests share them.
 

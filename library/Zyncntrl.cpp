@@ -108,18 +108,6 @@ int32_t SpecialCode(const std::string& Text) {
     return 0;
 }
 
-// Form streaming drops zero floats; these store one so that it reads back through the
-// published property of the same name.
-void DefineZeroFloat(TFiler* Filer, const std::string& Name, double Value) {
-    Filer->DefineProperty(Name, nullptr, [Value](TWriter* w) { w->WriteFloat(Value); },
-                          Value == 0.0);
-}
-
-void DefineZeroSingle(TFiler* Filer, const std::string& Name, float Value) {
-    Filer->DefineProperty(Name, nullptr, [Value](TWriter* w) { w->WriteSingle(Value); },
-                          Value == 0.0f);
-}
-
 // Copies the placement Reset works with: the parts, the order and the Invert flag.
 void CopyPlacement(TZynTransformation& Target, TZynTransformation& Source) {
     Target.Assign(&Source);
@@ -488,12 +476,12 @@ void TZynCarController::Assign(TPersistent* Source) {
 
 void TZynCarController::DefineProperties(TFiler* Filer) {
     TZynCustomController::DefineProperties(Filer);
-    DefineZeroSingle(Filer, "CurrentSpeed", FCurrentSpeed);
-    DefineZeroSingle(Filer, "MaxSpeed", FMaxSpeed);
-    DefineZeroSingle(Filer, "ReverseSpeed", FReverseSpeed);
-    DefineZeroSingle(Filer, "Acceleration", FAcceleration);
-    DefineZeroSingle(Filer, "Braking", FBraking);
-    DefineZeroSingle(Filer, "TurnAngle", FTurnAngle);
+    DefineZeroFloat(Filer, "CurrentSpeed", FCurrentSpeed);
+    DefineZeroFloat(Filer, "MaxSpeed", FMaxSpeed);
+    DefineZeroFloat(Filer, "ReverseSpeed", FReverseSpeed);
+    DefineZeroFloat(Filer, "Acceleration", FAcceleration);
+    DefineZeroFloat(Filer, "Braking", FBraking);
+    DefineZeroFloat(Filer, "TurnAngle", FTurnAngle);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -622,8 +610,8 @@ void TZynPresentationController::Assign(TPersistent* Source) {
 
 void TZynPresentationController::DefineProperties(TFiler* Filer) {
     TZynCustomController::DefineProperties(Filer);
-    DefineZeroSingle(Filer, "TurnAngle", FTurnAngle);
-    DefineZeroSingle(Filer, "DistanceStep", FDistanceStep);
+    DefineZeroFloat(Filer, "TurnAngle", FTurnAngle);
+    DefineZeroFloat(Filer, "DistanceStep", FDistanceStep);
 }
 
 } // namespace zyn

@@ -148,10 +148,7 @@ void TZynCoordinates::Assign(TPersistent* Source) {
 
 void TZynCoordinates::DefineProperties(TFiler* Filer) {
     TZynRenderProperty::DefineProperties(Filer);
-    // Form streaming drops a zero float; this stores a zero Length. It reads back through the
-    // published property of the same name.
-    Filer->DefineProperty("Length", nullptr, [this](TWriter* w) { w->WriteSingle(FLength); },
-                          FLength == 0.0f);
+    DefineZeroFloat(Filer, "Length", FLength);
 }
 
 void TZynCoordinates::WriteValues(IZynExchange* Exchange) {

@@ -104,9 +104,7 @@ void TZynLight::Assign(TPersistent* Source) {
 
 void TZynLight::DefineProperties(TFiler* Filer) {
     TZynRender::DefineProperties(Filer);
-    const float cutOff = FCutOff;
-    Filer->DefineProperty("CutOff", nullptr, [cutOff](TWriter* w) { w->WriteSingle(cutOff); },
-                          FCutOff == 0.0f);
+    DefineZeroFloat(Filer, "CutOff", FCutOff);
 }
 
 void TZynLight::WriteValues(IZynExchange* Exchange) {

@@ -85,9 +85,7 @@ int64_t TZynSphere::PointCount() const {
 
 void TZynSphere::DefineProperties(TFiler* Filer) {
     TZynPrimitiveObj::DefineProperties(Filer);
-    // The form text drops a zero float; this entry carries it (read back as Radius).
-    Filer->DefineProperty("Radius", nullptr, [this](TWriter* W) { W->WriteFloat(FRadius); },
-                          FRadius == 0);
+    DefineZeroFloat(Filer, "Radius", FRadius);
 }
 
 void TZynSphere::Assign(TPersistent* Source) {

@@ -454,9 +454,7 @@ void TZynTexture::Assign(TPersistent* Source) {
 
 void TZynTexture::DefineProperties(TFiler* Filer) {
     TZynRender::DefineProperties(Filer);
-    const float alpha = FAlpha;
-    Filer->DefineProperty("Alpha", nullptr, [alpha](TWriter* w) { w->WriteSingle(alpha); },
-                          FAlpha == 0.0f);
+    DefineZeroFloat(Filer, "Alpha", FAlpha);
 }
 
 void TZynTexture::WriteValues(IZynExchange* Exchange) {
