@@ -9,6 +9,7 @@
 #include "classes/Strings.h"
 #include "classes/TypInfo.h"
 #include "sysutils/Exceptions.h"
+#include "sysutils/ScopeExit.h"
 
 namespace zyn {
 
@@ -61,19 +62,6 @@ bool IsEndTagNameByte(char c) {
 void Increment(int32_t& counter) {
     if (counter < INT32_MAX) ++counter;
 }
-
-// Runs a cleanup when the scope ends, also by an exception.
-template <class F>
-class ScopeExit {
-public:
-    explicit ScopeExit(F f) : f_(std::move(f)) {}
-    ~ScopeExit() { f_(); }
-    ScopeExit(const ScopeExit&) = delete;
-    ScopeExit& operator=(const ScopeExit&) = delete;
-
-private:
-    F f_;
-};
 
 } // namespace
 
@@ -141,7 +129,7 @@ void TXMLParser::execute(TObject* Obj) {
     if (FRunning) throw EInvalidOperation("The XML parser is already running");
     if (FBuffer->Size() == 0) LoadDocument();
     FRunning = true;
-    ScopeExit endRun([this] {
+    TScopeExit endRun([this] {
         FRunning = false;
         FBuffer->Clear();
         FToken.clear();

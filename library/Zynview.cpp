@@ -11,6 +11,7 @@
 #include "forms/Forms.h"
 #include "gl/GLPlatform.h"
 #include "sysutils/Exceptions.h"
+#include "sysutils/ScopeExit.h"
 #include "sysutils/SysUtils.h"
 #include "Zynattr.h"
 #include "Zyncam.h"
@@ -57,19 +58,6 @@ TGLProjectionState CurrentProjectionState() {
 }
 
 constexpr int32_t kSelectBufferSize = 4096;
-
-// Runs a function when the scope ends, also by an exception.
-template <class F>
-class TFinally {
-public:
-    explicit TFinally(F f) : f_(std::move(f)) {}
-    ~TFinally() { f_(); }
-    TFinally(const TFinally&) = delete;
-    TFinally& operator=(const TFinally&) = delete;
-
-private:
-    F f_;
-};
 
 // RAII owners of the temporary surface and context of a bitmap pass.
 struct TScopedDC {
@@ -546,7 +534,7 @@ void TZynView::InvalidateGL() {
 
 void TZynView::Paint() {
     if (!GetActive()) return;
-    TFinally restore([this] { DrawMode = dmNothing; });
+    TScopeExit restore([this] { DrawMode = dmNothing; });
     DrawMode = dmWindow;
     RenderScene();
 }
@@ -558,7 +546,7 @@ void TZynView::SubChange(TObject*) {
 void TZynView::RenderScene() {
     if (!GetActive()) return;
     SetCurrent(true);
-    TFinally release([this] { SetCurrent(false); });
+    TScopeExit release([this] { SetCurrent(false); });
     if (!GetCurrent()) return;
     ViewportWidth = ClientWidth();
     ViewportHeight = ClientHeight();
@@ -585,7 +573,7 @@ void TZynView::RenderSceneGL() {
     glEnable(GL_DEPTH_TEST);
     glPushAttrib(0x000FFFFF);
     // The attributes come back also when a handler throws.
-    TFinally pop([] { glPopAttrib(); });
+    TScopeExit pop([] { glPopAttrib(); });
     FCoordinates->Render();
     if (OnRender) OnRender(this);
     glFlush();
@@ -601,7 +589,7 @@ bool TZynView::RenderToBitmap(TBitmap* Bitmap) {
     if (!context.rc) return false;
     gl::ShareLists(RenderingContext, context.rc);
     if (!gl::MakeCurrent(memory.dc, context.rc)) return false;
-    TFinally release([] { gl::MakeCurrent(0, 0); });
+    TScopeExit release([] { gl::MakeCurrent(0, 0); });
     ViewportWidth = w;
     ViewportHeight = h;
     if (FCamera) FCamera->Render(this);
@@ -623,12 +611,12 @@ bool TZynView::GetImage(TBitmap* Bitmap) {
         if (!OpenGLConnect()) return false;
         temporary = true;
     }
-    TFinally disconnect([&] {
+    TScopeExit disconnect([&] {
         if (temporary) OpenGLDisconnect();
     });
     if (!Bitmap || Bitmap->Width() <= 0 || Bitmap->Height() <= 0) return false;
     const TZynDrawMode saved = DrawMode;
-    TFinally restore([&] { DrawMode = saved; });
+    TScopeExit restore([&] { DrawMode = saved; });
     DrawMode = dmBitmap;
     InvalidateTextures();
     SetLastRenderedAttributes(nullptr);
@@ -685,7 +673,7 @@ void TZynView::GetNextIdObj(TObject* Obj, int32_t SubId) {
 
 void TZynView::GetSelection(int32_t x, int32_t y, TZynSelectionList* List) {
     const TZynDrawMode saved = DrawMode;
-    TFinally restore([&] { DrawMode = saved; });
+    TScopeExit restore([&] { DrawMode = saved; });
     DrawMode = dmSelection;
     PickPoint = {x, y};
     std::array<GLuint, kSelectBufferSize> buffer{};
@@ -700,7 +688,7 @@ void TZynView::GetSelection(int32_t x, int32_t y, TZynSelectionList* List) {
     GLint hits = 0;
     {
         // Whatever happens in the pass, the context leaves selection mode.
-        TFinally leave([&] {
+        TScopeExit leave([&] {
             if (!current) return;
             SetCurrent(true);
             hits = glRenderMode(GL_RENDER);
@@ -717,7 +705,7 @@ int32_t TZynView::GetObj(int32_t x, int32_t y, TObject*& Obj) {
     PickObject = nullptr;
     const TZynNotifyNextID saved = OnNextID;
     {
-        TFinally restore([&] { OnNextID = saved; });
+        TScopeExit restore([&] { OnNextID = saved; });
         OnNextID = TZynNotifyNextID(this, &TZynView::GetNextIdObj);
         TZynSelectionList list;
         GetSelection(x, y, &list);
@@ -734,9 +722,9 @@ int32_t TZynView::GetObj(int32_t x, int32_t y, TObject*& Obj) {
 bool TZynView::GetPoint(int32_t x, int32_t y, TZynMathVector& v) {
     PickTarget = 0;
     const TZynDrawMode saved = DrawMode;
-    TFinally restore([&] { DrawMode = saved; });
+    TScopeExit restore([&] { DrawMode = saved; });
     bool madeCurrent = false;
-    TFinally release([&] {
+    TScopeExit release([&] {
         if (madeCurrent) SetCurrent(false);
     });
     if (!GetCurrent()) {
