@@ -443,8 +443,12 @@ void TZynTexture::Render(TZynCustomView* AView) {
         guard.Restore();
         throw;
     }
-    // A replayed list of its own binds this texture without DoRender: it is the one bound last.
-    if (Enabled() && Cached() && DisplayList() != 0 && FTextureName != 0) SetLastRenderedTex(this);
+}
+
+// A replayed list of its own binds this texture without DoRender: it is the one bound last.
+void TZynTexture::ReplayList(TZynCustomView* AView) {
+    TZynRender::ReplayList(AView);
+    if (FTextureName != 0) SetLastRenderedTex(this);
 }
 
 void TZynTexture::Assign(TPersistent* Source) {

@@ -100,6 +100,7 @@ public:
 protected:
     void DoRender(TZynCustomView* AView) override;
     void DoDisable(TZynCustomView* AView) override;
+    void ReplayList(TZynCustomView* AView) override;
 
 private:
     friend uint32_t AddTexture(TZynTexture* T);

@@ -193,6 +193,26 @@ TEST_F(TextureTest, TheTextureBoundLastIsSkippedUntilTheNextFrame) {
     glDisable(GL_TEXTURE_2D);
 }
 
+// A handler of A that binds B leaves B bound: A is bound again afterwards, also when A replays
+// its own list.
+TEST_F(TextureTest, ATextureBoundFromAHandlerIsTheOneBoundLast) {
+    for (bool cached : {false, true}) {
+        RedrawTextures();
+        auto* a = NewTexture();
+        auto* b = NewTexture();
+        a->SetCached(cached);
+        a->Render(view);
+        a->OnAfterRender = [b](TZynCustomView* v) { b->Render(v); };
+        a->Render(view);
+        EXPECT_EQ(Bound(), static_cast<GLint>(b->TextureName())) << cached;
+        EXPECT_EQ(ResidentTextureList().back(), b) << cached;
+        a->OnAfterRender.Clear();
+        a->Render(view);
+        EXPECT_EQ(Bound(), static_cast<GLint>(a->TextureName())) << cached;
+    }
+    glDisable(GL_TEXTURE_2D);
+}
+
 TEST_F(TextureTest, ResidencyEvictsTheTextureBoundLongestAgo) {
     std::vector<TZynTexture*> t;
     for (int i = 0; i < 5; ++i) t.push_back(NewTexture());
