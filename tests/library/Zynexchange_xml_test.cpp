@@ -612,19 +612,21 @@ TEST_F(XmlExchange, FailedLoadsRaiseAndLeaveTheExchangeReady) {
 
     // The conversion error names the attribute and the element.
     const struct {
-        const char* attribute;
+        const char* element;
         const char* message;
     } malformed[] = {
-        {R"(Radius="1.5x")", "'1.5x' is not a valid floating point value (attribute Radius of element TTESTBALL)"},
-        {R"(ObjectID="7.5")", "(attribute ObjectID of element TTESTBALL)"},
-        {R"(ID="99999999999")", "(attribute ID of element TTESTBALL)"}};
+        {R"(<TTESTBALL Radius="1.5x"/>)",
+         "'1.5x' is not a valid floating point value (attribute Radius of element TTESTBALL)"},
+        {R"(<TTESTBALL ObjectID="7.5"/>)", "(attribute ObjectID of element TTESTBALL)"},
+        {R"(<TTESTBALL ID="99999999999"/>)", "(attribute ID of element TTESTBALL)"},
+        // A class that converts an attribute's text itself: the mesh's primitive indices.
+        {R"(<TZYNPRIMITIVEOBJ><Primitive Type="4" Indices="0,x"/></TZYNPRIMITIVEOBJ>)",
+         "'x' is not a valid integer value (attribute Indices of element Primitive)"}};
     for (const auto& m : malformed) {
-        WriteText(Path("bad.xml"), Doc({"<ZYNGL><Objects>",
-                                        std::string("<TTESTBALL ") + m.attribute + "/>",
-                                        "</Objects></ZYNGL>"}));
+        WriteText(Path("bad.xml"), Doc({"<ZYNGL><Objects>", m.element, "</Objects></ZYNGL>"}));
         try {
             exchange->LoadFromFile(Path("bad.xml"), target);
-            ADD_FAILURE() << m.attribute;
+            ADD_FAILURE() << m.element;
         } catch (const vcl::EConvertError& e) {
             EXPECT_NE(std::string(e.what()).find(m.message), std::string::npos) << e.what();
         }
