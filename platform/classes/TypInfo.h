@@ -73,8 +73,8 @@ public:
         for (std::string& n : names) meta_.unpublished.push_back(std::move(n));
     }
 
-    // Every scalar kind takes nullptr as its setter for a read-only property.
-
+    // Every scalar kind (Integer, Bool, Enum, Float, Set, String) takes nullptr as its setter
+    // for a read-only property.
     template <class Get, class Set>
     TPropInfo& Integer(const std::string& name, Get get, Set set, std::optional<int64_t> def = {}) {
         auto& p = Add(name, tkInteger);
