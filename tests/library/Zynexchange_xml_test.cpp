@@ -694,12 +694,15 @@ TEST_F(XmlExchange, UndefinedValuesTheWriterWroteLoadWithAWarning) {
 // A file cut short (or with elements left open) loads what came before the cut and says so,
 // naming the innermost open element.
 TEST_F(XmlExchange, AFileEndingInsideOpenElementsIsReported) {
+    exchange->ParamNewLine = true;  // with every default and empty element written
+    ASSERT_TRUE(exchange->SaveToFile(Path("full.xml"), BuildScene()));
     const struct {
         std::string text;
         const char* open;  // nullptr: a whole file
         int balls;
     } cases[] = {
         {kWorkedFile, nullptr, 1},
+        {ReadText(Path("full.xml")), nullptr, 1},
         {kWorkedFile.substr(0, kWorkedFile.find("<Transformation>")), "TTESTBALL", 1},
         {kWorkedFile.substr(0, kWorkedFile.find("0.5,0")), "Translation", 1},
         {kWorkedFile.substr(0, kWorkedFile.find("<Transformation>") + 8), "TTESTBALL", 1},
