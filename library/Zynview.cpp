@@ -29,7 +29,7 @@ VCL_IMPLEMENT_CLASS(TZynSelectionList, TObject)
 // Width, Height, Cursor, Hint), Align, Color (default clWindow), TabStop, TabOrder, Visible and
 // the mouse, key, focus and resize events; the others stay unpublished.
 VCL_IMPLEMENT_CLASS_PROPS(TZynView, TZynCanvasView, [](TPropertyBuilder<TZynView>& p) {
-    p.Unpublish({"Anchors", "Enabled", "Caption", "ShowHint", "Font"});
+    p.Unpublish({"Anchors", "Enabled", "Caption", "ShowHint", "Font", "Cursor", "Hint"});
     p.Integer("Color", &TZynView::Color, &TZynView::SetColor, clWindow);
     p.Bool("Active", &TZynView::GetActive, nullptr);
     p.Integer("BackgroundColor", &TZynView::BackgroundColor, &TZynView::SetBackgroundColor, 0);

@@ -137,7 +137,7 @@ TEST_F(ViewFrame, PublishesItsOwnAndTheListedControlProperties) {
     for (const TPropInfo* p : TZynView::StaticClass()->AllProperties()) names.push_back(p->name);
     std::sort(names.begin(), names.end());
     std::vector<std::string> expected = {
-        "Tag", "Left", "Top", "Width", "Height", "Cursor", "Hint",
+        "Tag", "Left", "Top", "Width", "Height",
         "Align", "Color", "TabStop", "TabOrder", "Visible", "OnClick", "OnDblClick", "OnEnter",
         "OnExit", "OnKeyDown", "OnKeyPress", "OnKeyUp", "OnMouseDown", "OnMouseMove",
         "OnMouseUp", "OnMouseWheel", "OnMouseWheelDown", "OnMouseWheelUp", "OnResize",
