@@ -162,13 +162,15 @@ T* NewForm(TComponent* AOwner) {
 struct TFieldInfo {
     std::string name;
     std::function<void(TObject* form, TComponent* component)> assign;
+    TClass fieldClass = nullptr;  // the field's class, which the form's text may then create
 };
 void RegisterFields(TClass FormClass, std::vector<TFieldInfo> Fields);
 template <class C, class T>
 TFieldInfo PublishedField(const std::string& Name, T* C::*Field) {
     return {Name, [Field](TObject* form, TComponent* component) {
                 static_cast<C*>(form)->*Field = dynamic_cast<T*>(component);
-            }};
+            },
+            T::StaticClass()};
 }
 
 // Reads the form resource of Form's class into Form and fills its published fields. The
