@@ -7,6 +7,7 @@
 #include "Zynclass.h"
 #include "Zynclip.h"
 #include "Zyndefs.h"
+#include "Zyndxfimport.h"
 #include "Zyngl.h"
 #include "Zynlight.h"
 #include "Zynmat.h"
@@ -65,7 +66,7 @@ const TUnitStart kUnits[] = {
     {"Zynshape", ZynshapeInitialization, nullptr},
     {"Zyntext", nullptr, nullptr},
     {"Zyntimer", ZyntimerInitialization, ZyntimerFinalization},
-    {"Zyndxfimport", nullptr, nullptr},
+    {"Zyndxfimport", ZyndxfimportInitialization, nullptr},
     {"Zyntube", nullptr, nullptr},
     {"Zyncustomobj", nullptr, nullptr},
     {"Zynvolume", nullptr, nullptr},
