@@ -3,6 +3,8 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -60,7 +62,31 @@ bool SameVector(const TZynMathVector& a, const TZynMathVector& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z;
 }
 
+// A number as StrToFloat reads it. Most values in a drawing are plain decimals that the standard
+// conversion reads as they stand; anything else (blanks, a '+', an underflow, a malformed text)
+// goes through StrToFloat, which also raises for what is not a number.
+double TextToFloat(std::string_view Text) {
+    if (!Text.empty() && (std::isdigit(static_cast<unsigned char>(Text[0])) || Text[0] == '-')) {
+        double v = 0;
+        const char* end = Text.data() + Text.size();
+        const auto r = std::from_chars(Text.data(), end, v, std::chars_format::general);
+        if (r.ec == std::errc() && r.ptr == end && std::isfinite(v)) return v;
+    }
+    return StrToFloat(std::string(Text));
+}
+
 double ClampedArcCos(double d) { return std::acos(std::clamp(d, -1.0, 1.0)); }
+
+// The bytes of the file followed by one zero byte. A file that cannot be opened raises the
+// class library's EFOpenError.
+std::vector<char> ReadWholeFile(const std::string& FileName) {
+    TFileStream file(FileName, fmOpenRead);
+    const int64_t size = file.Size();
+    std::vector<char> text(static_cast<size_t>(size) + 1, '\0');
+    text.resize(static_cast<size_t>(file.Read(text.data(), size)) + 1);
+    text.back() = '\0';
+    return text;
+}
 
 } // namespace
 
@@ -97,7 +123,9 @@ void TZynDXFImport::SaveToFile(const std::string&) {
 
 bool TZynDXFImport::AddKey(int32_t Value, bool Force) {
     if (Value < 0 && !Force) return false;
-    if (Keys.size() == Keys.capacity()) Keys.reserve(Keys.capacity() + kGrowStep);
+    // Grows by at least a step, and by half again for large drawings, so that appending stays
+    // linear in the size of the file.
+    if (Keys.size() == Keys.capacity()) Keys.reserve(Keys.capacity() + std::max(kGrowStep, Keys.capacity() / 2));
     Keys.push_back(Value);
     return true;
 }
@@ -105,7 +133,7 @@ bool TZynDXFImport::AddKey(int32_t Value, bool Force) {
 void TZynDXFImport::addstr(const char* Text, int32_t Length) {
     const size_t length = static_cast<size_t>(std::max(Length, 0));
     if (ValueBuffer.size() + length >= ValueBuffer.capacity())
-        ValueBuffer.reserve(RoundUpToStep(ValueBuffer.size() + length));
+        ValueBuffer.reserve(RoundUpToStep(ValueBuffer.size() + length + ValueBuffer.capacity() / 2));
     AddKey(static_cast<int32_t>(ValueBuffer.size()), true);
     ValueBuffer.insert(ValueBuffer.end(), Text, Text + length);
     ValueBuffer.push_back('\0');
@@ -127,13 +155,9 @@ std::string_view TZynDXFImport::getstr(int32_t i) const {
 }
 
 void TZynDXFImport::ParseStructure(const char* Text, size_t Length) {
-    // Both arrays are sized once for the whole text: no text has more lines than bytes, and
-    // the values with their terminators take no more than the text itself.
-    size_t lines = 1;
-    for (const char* p = Text; (p = static_cast<const char*>(std::memchr(p, '\n', Text + Length - p)));
-         ++p)
-        ++lines;
-    Keys.reserve(RoundUpToStep(2 * lines));
+    // The values with their terminators take no more room than the text itself; a drawing has
+    // about one group per eight bytes.
+    Keys.reserve(RoundUpToStep(Length / 4));
     ValueBuffer.reserve(RoundUpToStep(Length));
 
     bool expectCode = true;
@@ -198,14 +222,34 @@ bool TZynDXFImport::findnrIn(int32_t Code) {
     return false;
 }
 
+bool TZynDXFImport::ValueIn(int32_t Code, std::string_view& Text) {
+    if (!findnrIn(Code)) return false;
+    Text = getstr(FoundIndex);
+    return !Text.empty();
+}
+
+int32_t TZynDXFImport::ReadInteger(int32_t Code, int32_t Default) {
+    std::string_view text;
+    return ValueIn(Code, text) ? StrToInt(std::string(text)) : Default;
+}
+
+double TZynDXFImport::ReadFloat(int32_t Code, double Default) {
+    std::string_view text;
+    return ValueIn(Code, text) ? TextToFloat(text) : Default;
+}
+
+std::string_view TZynDXFImport::ReadText(int32_t Code) {
+    std::string_view text;
+    return ValueIn(Code, text) ? text : std::string_view();
+}
+
 Variant TZynDXFImport::GetValue(int32_t Code, const Variant& Default) {
-    if (!findnrIn(Code)) return Default;
-    const std::string text(getstr(FoundIndex));
-    if (text.empty()) return Default;
-    if (Default.IsOrdinal()) return Variant(StrToInt(text));
-    if (Default.IsFloat()) return Variant(StrToFloat(text));
+    std::string_view text;
+    if (!ValueIn(Code, text)) return Default;
+    if (Default.IsOrdinal()) return Variant(ReadInteger(Code, 0));
+    if (Default.IsFloat()) return Variant(ReadFloat(Code, 0));
     if (Default.IsBoolean()) return Variant(text != "0");
-    return Variant(text);
+    return Variant(std::string(text));
 }
 
 int32_t TZynDXFImport::Findxyz(int32_t Start, int32_t Count, int32_t n) {
@@ -216,7 +260,7 @@ int32_t TZynDXFImport::Findxyz(int32_t Start, int32_t Count, int32_t n) {
     int32_t found = 0;
     for (int k = 0; k < 3; ++k) {
         if (!findnr((k + 1) * 10 + n, Start, Count)) continue;
-        const double d = StrToFloat(std::string(getstr(FoundIndex)));
+        const double d = TextToFloat(getstr(FoundIndex));
         SetComponent(CurrentPoint, k, d);
         if (d > Component(MaxExtent, k)) SetComponent(MaxExtent, k, d);
         if (d < Component(MinExtent, k)) SetComponent(MinExtent, k, d);
@@ -231,7 +275,7 @@ int32_t TZynDXFImport::Findxyz(int32_t n) { return Findxyz(RangeStart, RangeEnd 
 
 int32_t TZynDXFImport::FindVertex(int32_t Start, int32_t Count, int32_t n, int32_t& Flags) {
     const int32_t found = Findxyz(Start, Count, n);
-    if (found > 0) Flags = static_cast<int32_t>(GetValue(70, Flags).AsInteger());
+    if (found > 0) Flags = ReadInteger(70, Flags);
     return found;
 }
 
@@ -260,12 +304,8 @@ void TZynDXFImport::LoadFromFile(const std::string& FileName) {
         FImporting = false;
     });
     {
-        TMemoryStream stream;
-        stream.LoadFromFile(FileName);
-        const char zero = 0;
-        stream.Seek(0, soEnd);
-        stream.Write(&zero, 1);
-        ParseStructure(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+        const std::vector<char> text = ReadWholeFile(FileName);
+        ParseStructure(text.data(), text.size());
     }
     ProgressStep();
     setoptimalsize();
@@ -367,7 +407,7 @@ void TZynDXFImport::ParseBlocks(TZynNode* Node) {
         RangeStart = FoundIndex;
         RangeEnd = EndOfBlockAfter(RangeStart);
         auto* block = new TZynNode(anchor);
-        block->ObjectName = GetValue(2, std::string()).AsString();
+        block->ObjectName = std::string(ReadText(2));
         anchor->Add(block);
         block->SetTag(RangeStart);
         FBlockNodes.push_back(block);
@@ -437,28 +477,26 @@ void TZynDXFImport::parseblock(TZynNode* Node) {
 // Layers, arrays and colours
 
 TZynPrimitiveObj* TZynDXFImport::FindLayer(TZynNode* Node) {
-    const std::string name = GetValue(8, std::string()).AsString() + Node->ObjectName;
-    auto [layer, added] = FLayerIndex.try_emplace(UpperCase(name), Layers.Count());
-    if (added) Layers.Add(name);
-    const int32_t color = ColorArray[layer->second % 17];
-
+    const std::string_view layer = ReadText(8);
     auto& meshes = FLayerMeshes[Node];
-    if (auto cached = meshes.find(name); cached != meshes.end()) return cached->second;
-    if (auto* mesh = dynamic_cast<TZynPrimitiveObj*>(Node->FindItem(name))) {
-        meshes[name] = mesh;
-        Watch(mesh);
-        return mesh;
+    if (auto cached = meshes.find(layer); cached != meshes.end()) return cached->second;
+
+    const std::string name = std::string(layer) + Node->ObjectName;
+    auto [index, added] = FLayerIndex.try_emplace(UpperCase(name), Layers.Count());
+    if (added) Layers.Add(name);
+    auto* mesh = dynamic_cast<TZynPrimitiveObj*>(Node->FindItem(name));
+    if (!mesh) {
+        mesh = new TZynPrimitiveObj(Node);
+        mesh->StoreMode = smAll;
+        const TZynArrays arrays{daVertex, daNormal, daColor};
+        mesh->Points()->SetDefineArrays(arrays);
+        mesh->Points()->ActiveArrays = arrays;
+        mesh->Color()->SetColor(ColorArray[index->second % 17]);
+        mesh->Inited = true;
+        mesh->SetNode(Node);
+        mesh->ObjectName = name;
     }
-    auto* mesh = new TZynPrimitiveObj(Node);
-    mesh->StoreMode = smAll;
-    const TZynArrays arrays{daVertex, daNormal, daColor};
-    mesh->Points()->SetDefineArrays(arrays);
-    mesh->Points()->ActiveArrays = arrays;
-    mesh->Color()->SetColor(color);
-    mesh->Inited = true;
-    mesh->SetNode(Node);
-    mesh->ObjectName = name;
-    meshes[name] = mesh;
+    meshes.emplace(std::string(layer), mesh);
     Watch(mesh);
     return mesh;
 }
@@ -510,9 +548,9 @@ void TZynDXFImport::parseline(TZynNode* Node) {
 }
 
 void TZynDXFImport::parsearc(TZynNode* Node) {
-    const double r = GetValue(40, 1.0).AsFloat();
-    const double a0 = GetValue(50, 0.0).AsFloat();
-    const double a1 = GetValue(51, 360.0).AsFloat();
+    const double r = ReadFloat(40, 1.0);
+    const double a0 = ReadFloat(50, 0.0);
+    const double a1 = ReadFloat(51, 360.0);
     double start, sweep;
     if (a0 < a1) {
         start = 90 - a1;
@@ -583,7 +621,7 @@ void TZynDXFImport::ReadPolylineRecords(int32_t Head, std::vector<TPolylineRecor
             r.Face = (flags & 128) != 0 && (flags & 64) == 0;
             if (r.Face) {
                 r.Quad = findnrIn(74);
-                for (int k = 0; k < 4; ++k) r.Corners[k] = static_cast<int32_t>(GetValue(71 + k, 0).AsInteger());
+                for (int k = 0; k < 4; ++k) r.Corners[k] = ReadInteger(71 + k, 0);
             }
             Records.push_back(r);
         } else {
@@ -602,8 +640,8 @@ void TZynDXFImport::ReadPolylineRecords(int32_t Head, std::vector<TPolylineRecor
 
 void TZynDXFImport::parsepolygon(TZynNode* Node) {
     const int32_t head = RangeStart;
-    const int32_t colour = static_cast<int32_t>(GetValue(62, -1).AsInteger());
-    const int32_t polyFlags = static_cast<int32_t>(GetValue(70, 0).AsInteger());
+    const int32_t colour = ReadInteger(62, -1);
+    const int32_t polyFlags = ReadInteger(70, 0);
     const bool closed = (polyFlags & 1) != 0;
     const bool meshFlag = (polyFlags & 16) != 0;
     const bool polyface = (polyFlags & 64) != 0;
@@ -616,7 +654,7 @@ void TZynDXFImport::parsepolygon(TZynNode* Node) {
     // its first record.
     RangeStart = head;
     RangeEnd = end;
-    const double elevation = GetValue(30, 0.0).AsFloat();
+    const double elevation = ReadFloat(30, 0.0);
     if (findnr(0, head + 1, end - head - 1)) RangeStart = FoundIndex + 1;
     TZynPrimitiveObj* mesh = FindLayer(Node);
     const int32_t base = mesh->Points()->Count();
@@ -682,7 +720,7 @@ void TZynDXFImport::GetArbitraryRotation(TZynMathVector& Angles) {
 }
 
 void TZynDXFImport::parseinsert(TZynNode* Node) {
-    const std::string name = GetValue(2, std::string()).AsString();
+    const std::string name(ReadText(2));
     auto* block = dynamic_cast<TZynNode*>(FindBlock(name));
     if (!block) return;
 
@@ -693,13 +731,13 @@ void TZynDXFImport::parseinsert(TZynNode* Node) {
     GetArbitraryRotation(angles);
     t->Rotation()->SetAsMathVector(angles);
     r->SetTag(getunifiedId());
-    r->ObjectName = GetValue(8, std::string()).AsString() + "_#" + IntToStr(getunifiedId());
+    r->ObjectName = std::string(ReadText(8)) + "_#" + IntToStr(getunifiedId());
     r->AddIndirect(block);
     TZynScale* scale = t->Scale();
-    scale->SetX(static_cast<float>(GetValue(41, double(scale->X())).AsFloat()));
-    scale->SetY(static_cast<float>(GetValue(42, double(scale->Y())).AsFloat()));
-    scale->SetZ(static_cast<float>(GetValue(43, double(scale->Z())).AsFloat()));
-    t->Rotation()->SetZ(static_cast<float>(GetValue(50, double(t->Rotation()->Z())).AsFloat()));
+    scale->SetX(static_cast<float>(ReadFloat(41, scale->X())));
+    scale->SetY(static_cast<float>(ReadFloat(42, scale->Y())));
+    scale->SetZ(static_cast<float>(ReadFloat(43, scale->Z())));
+    t->Rotation()->SetZ(static_cast<float>(ReadFloat(50, t->Rotation()->Z())));
     t->SetOrder(t->Rotation()->GetEmpty() ? toScaTraRot : toTraScaRot);
     if (Findxyz(0) > 0) {
         t->Translation()->SetX(static_cast<float>(-CurrentPoint.x));
@@ -715,7 +753,8 @@ void TZynDXFImport::parseinsert(TZynNode* Node) {
         return;
     }
     // A cached layer mesh of that name is no longer what the node's look-up finds.
-    if (auto meshes = FLayerMeshes.find(Node); meshes != FLayerMeshes.end()) meshes->second.erase(r->ObjectName);
+    if (auto meshes = FLayerMeshes.find(Node); meshes != FLayerMeshes.end())
+        std::erase_if(meshes->second, [&](const auto& entry) { return entry.second->ObjectName == r->ObjectName; });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -70,6 +70,10 @@ public:
     // The value of the first group Code in the current range, converted to the kind of Default
     // (integer, floating, boolean or string); Default when there is none or its text is empty.
     Variant GetValue(int32_t Code, const Variant& Default);
+    // The same for each kind, without going through a variant.
+    int32_t ReadInteger(int32_t Code, int32_t Default);
+    double ReadFloat(int32_t Code, double Default);
+    std::string_view ReadText(int32_t Code);  // empty by default
 
     // The coordinates with codes 10+n, 20+n, 30+n in the window into CurrentPoint (missing ones
     // 0), widening MaxExtent/MinExtent; returns how many were found.
@@ -130,7 +134,8 @@ private:
         std::array<int32_t, 4> Corners{};
     };
 
-    bool Importing() const { return FImporting; }
+    // The non-empty value text of the first group Code in the current range.
+    bool ValueIn(int32_t Code, std::string_view& Text);
     int32_t LimitOf(int32_t Start, int32_t Count) const;
     int32_t NextEntityHead(int32_t From, int32_t Limit);
     void ParseBlocks(TZynNode* Node);
@@ -156,7 +161,12 @@ private:
     std::vector<TZynNode*> FBlockNodes;
     // Look-ups that would otherwise scan whole lists for every entity; dropped whenever a watched
     // component goes away.
-    std::unordered_map<TZynNode*, std::unordered_map<std::string, TZynPrimitiveObj*>> FLayerMeshes;
+    struct TTextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    using TLayerMeshes = std::unordered_map<std::string, TZynPrimitiveObj*, TTextHash, std::equal_to<>>;
+    std::unordered_map<TZynNode*, TLayerMeshes> FLayerMeshes;  // by layer name
     std::unordered_map<TZynPrimitiveObj*, std::array<int32_t, 10>> FFirstArrays;
     std::unordered_map<std::string, TZynRender*> FBlocksByName;
     bool FBlocksByNameValid = false;
