@@ -26,10 +26,7 @@ namespace {
 
 int32_t gUnifiedId = 0;
 
-// Group storage grows by this many entries or bytes at a time.
-constexpr size_t kGrowStep = 100000;
-
-size_t RoundUpToStep(size_t n) { return (n / kGrowStep + 1) * kGrowStep; }
+size_t RoundUpToStep(size_t n) { return (n / TZynDXFImport::kGrowStep + 1) * TZynDXFImport::kGrowStep; }
 
 // The drawing colours that differ from white, by colour number (red in the low byte).
 struct TPalletEntry {
@@ -123,10 +120,7 @@ void TZynDXFImport::SaveToFile(const std::string&) {
 
 bool TZynDXFImport::AddKey(int32_t Value, bool Force) {
     if (Value < 0 && !Force) return false;
-    // Grows by at least a step, and by half again for large drawings, so that appending stays
-    // linear in the size of the file.
-    if (Keys.size() == Keys.capacity()) Keys.reserve(Keys.capacity() + std::max(kGrowStep, Keys.capacity() / 2));
-    Keys.push_back(Value);
+    PushKey(Value);
     return true;
 }
 
@@ -134,19 +128,32 @@ void TZynDXFImport::addstr(const char* Text, int32_t Length) {
     const size_t length = static_cast<size_t>(std::max(Length, 0));
     if (ValueBuffer.size() + length >= ValueBuffer.capacity())
         ValueBuffer.reserve(RoundUpToStep(ValueBuffer.size() + length + ValueBuffer.capacity() / 2));
-    AddKey(static_cast<int32_t>(ValueBuffer.size()), true);
+    PushKey(static_cast<int32_t>(ValueBuffer.size()));
     ValueBuffer.insert(ValueBuffer.end(), Text, Text + length);
     ValueBuffer.push_back('\0');
 }
 
 void TZynDXFImport::setoptimalsize() {
-    Keys.shrink_to_fit();
-    ValueBuffer.shrink_to_fit();
+    // Only a noticeable waste is worth copying the arrays for.
+    auto trim = [](auto& array) {
+        if (array.capacity() - array.size() > array.size() / 8) array.shrink_to_fit();
+    };
+    trim(Keys);
+    trim(ValueBuffer);
 }
 
 void TZynDXFImport::cleararrays() {
     std::vector<int32_t>().swap(Keys);
     std::vector<char>().swap(ValueBuffer);
+}
+
+bool TZynDXFImport::ValueIs(int32_t i, std::string_view Value) const {
+    // Compares up to the first difference, so no length is needed; a shorter value differs at
+    // its terminator.
+    const char* text = ValueBuffer.data() + Keys[2 * static_cast<size_t>(i) + 1];
+    for (char c : Value)
+        if (*text++ != c) return false;
+    return *text == '\0';
 }
 
 std::string_view TZynDXFImport::getstr(int32_t i) const {
@@ -155,9 +162,10 @@ std::string_view TZynDXFImport::getstr(int32_t i) const {
 }
 
 void TZynDXFImport::ParseStructure(const char* Text, size_t Length) {
-    // The values with their terminators take no more room than the text itself; a drawing has
-    // about one group per eight bytes.
-    Keys.reserve(RoundUpToStep(Length / 4));
+    // The values with their terminators take no more room than the text itself. A group whose
+    // two lines hold a character each takes four bytes, two entries: that bound holds for every
+    // drawing but one of empty lines, for which the entries grow as needed.
+    Keys.reserve(RoundUpToStep(Length / 2));
     ValueBuffer.reserve(RoundUpToStep(Length));
 
     bool expectCode = true;
@@ -204,7 +212,7 @@ bool TZynDXFImport::FindnrbyValue(const std::string& Value, int32_t Code, int32_
                                   int32_t Start) {
     const int32_t limit = LimitOf(Start, Count);
     for (int32_t i = std::max(Start, 0); i < limit; ++i)
-        if ((Code < 0 || getkey(i) == Code) && getstr(i) == Value) {
+        if ((Code < 0 || getkey(i) == Code) && ValueIs(i, Value)) {
             FoundIndex = i;
             return true;
         }
@@ -459,15 +467,14 @@ void TZynDXFImport::parseblock(TZynNode* Node) {
         SubProgressStep();
         RangeStart = RangeEnd;
         RangeEnd = h;
-        const std::string_view type = getstr(RangeStart);
-        if (type == "LINE") parseline(Node);
-        else if (type == "POLYLINE") parsepolygon(Node);
-        else if (type == "ARC" || type == "CIRCLE") parsearc(Node);
-        else if (type == "3DFACE") parse3dface(Node);
-        else if (type == "SOLID") {
+        if (ValueIs(RangeStart, "LINE")) parseline(Node);
+        else if (ValueIs(RangeStart, "POLYLINE")) parsepolygon(Node);
+        else if (ValueIs(RangeStart, "ARC") || ValueIs(RangeStart, "CIRCLE")) parsearc(Node);
+        else if (ValueIs(RangeStart, "3DFACE")) parse3dface(Node);
+        else if (ValueIs(RangeStart, "SOLID")) {
             // Accepted without geometry.
-        } else if (type == "INSERT") parseinsert(Node);
-        else Error(20, Format("Section %s is not parsed.", std::string(type)));
+        } else if (ValueIs(RangeStart, "INSERT")) parseinsert(Node);
+        else Error(20, Format("Section %s is not parsed.", std::string(getstr(RangeStart))));
     }
     RangeStart = s;
     RangeEnd = e;

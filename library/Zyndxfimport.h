@@ -10,6 +10,7 @@
 // ObjectNode holds; it never clears it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -48,6 +49,8 @@ public:
     void SaveToFile(const std::string& FileName) override;
 
     // --- Group storage: entry 2i is the code of group i, entry 2i+1 the offset of its value.
+    // It grows by at least kGrowStep entries or bytes at a time.
+    static constexpr size_t kGrowStep = 100000;
     // A negative code is refused unless forced.
     bool AddKey(int32_t Value, bool Force);
     void addstr(const char* Text, int32_t Length);
@@ -57,6 +60,7 @@ public:
     int32_t getcount() const { return KeyCount() / 2; }  // complete groups
     int32_t getkey(int32_t i) const { return Keys[2 * static_cast<size_t>(i)]; }
     std::string_view getstr(int32_t i) const;
+    bool ValueIs(int32_t i, std::string_view Value) const;  // the value text of group i is Value
     // Splits Text (Length bytes, ending at the first zero byte) into groups.
     void ParseStructure(const char* Text, size_t Length);
 
@@ -134,6 +138,12 @@ private:
         std::array<int32_t, 4> Corners{};
     };
 
+    // Appends an entry. Grows by at least a step, and by half again for large drawings, so that
+    // appending stays linear in the size of the file.
+    void PushKey(int32_t Value) {
+        if (Keys.size() == Keys.capacity()) Keys.reserve(Keys.capacity() + std::max(kGrowStep, Keys.capacity() / 2));
+        Keys.push_back(Value);
+    }
     // The non-empty value text of the first group Code in the current range.
     bool ValueIn(int32_t Code, std::string_view& Text);
     int32_t LimitOf(int32_t Start, int32_t Count) const;
