@@ -38,7 +38,6 @@ std::string WriteDrawing(int64_t entities) {
     const std::string path = (fs::temp_directory_path() /
                               ("zyn_dxf_bench_" + std::to_string(::getpid()) + "_" +
                                std::to_string(entities) + ".dxf")).string();
-    if (fs::exists(path)) return path;
     std::ofstream out(path, std::ios::binary);
     char buf[512];
     out << "0\nSECTION\n2\nENTITIES\n";
@@ -127,6 +126,7 @@ void BM_DxfImport(benchmark::State& state) {
         ratios.push_back(ours.back() / std::max(peer.back(), 1e-12));
 #endif
     }
+    fs::remove(path);
     state.SetItemsProcessed(state.iterations() * entities);
     // Lines give 2 points, faces 4, polylines 5.
     const int64_t expected = (entities + 2) / 3 * 2 + (entities + 1) / 3 * 4 + entities / 3 * 5;
