@@ -212,9 +212,10 @@ void TZynAttributes::DoRender(TZynCustomView* AView) {
     glPointSize(FPointSize);
 }
 
-void TZynAttributes::Render(TZynCustomView* AView) {
-    TZynRender::Render(AView);
-    if (Enabled()) LastRenderedAttributes = this;
+// The node's own list sends its state too; only the node's own sending sets the memory.
+void TZynAttributes::ReplayList(TZynCustomView* AView) {
+    TZynRender::ReplayList(AView);
+    LastRenderedAttributes = this;
 }
 
 void TZynAttributes::Assign(TPersistent* Source) {

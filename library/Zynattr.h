@@ -55,9 +55,6 @@ public:
 
     // The change event; a changed node is sent again even within the same frame.
     void Changed() override;
-    // Sent state may be replayed from a list; the memory follows every enabled rendering.
-    void Render(TZynCustomView* AView) override;
-
     void Assign(TPersistent* Source) override;
     void DefineProperties(TFiler* Filer) override;
     void WriteValues(IZynExchange* Exchange) override;
@@ -66,6 +63,7 @@ public:
 
 protected:
     void DoRender(TZynCustomView* AView) override;
+    void ReplayList(TZynCustomView* AView) override;
 
 private:
     bool FAntialiasing = false;

@@ -107,10 +107,12 @@ void TZynCamera::Render(TZynCustomView* AView) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     if (AView->DrawMode == dmSelection || AView->DrawMode == dmPick) {
+        // The pick point is in view coordinates, y from the top of the view: flipped against
+        // the view's height (as WinTo3D does), also when the camera draws into a sub-viewport.
         GLint vp[4] = {0, 0, 0, 0};
         glGetIntegerv(GL_VIEWPORT, vp);
-        gluPickMatrix(AView->PickPoint.x, vp[3] - AView->PickPoint.y, AView->SelectWidth,
-                      AView->SelectHeight, vp);
+        gluPickMatrix(AView->PickPoint.x, double(AView->ViewportHeight) - AView->PickPoint.y,
+                      AView->SelectWidth, AView->SelectHeight, vp);
     }
     Adjust(AView->ViewportWidth, AView->ViewportHeight);
     glMatrixMode(GL_MODELVIEW);

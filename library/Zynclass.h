@@ -101,9 +101,12 @@ void DefineZeroFloat(TFiler* Filer, const std::string& Name, double Value);
 // 0.d1d2... * 10^E) lies in -3..P, else d.dddE<E-1>. Decimals 0 (and negative): the shortest
 // text that reads back to the same double, in the same layout. "INF", "-INF", "NAN".
 std::string ZynEncodeFloat(double V, int32_t Decimals);
-// Reads a floating text: Def when the text is empty or contains 'i' or 'I' ("INF"); otherwise
-// a decimal number with '.' or EConvertError ("NAN" included).
+// Reads a floating text: Def when the text is empty, contains 'i' or 'I' ("INF") or is the
+// writer's "NAN" (ZynIsNaNText); otherwise a decimal number with '.' or EConvertError.
 double ZynDecodeFloat(const std::string& S, double Def);
+// True for the text the writer gives an undefined value: "NAN" in any case, with an optional
+// sign.
+bool ZynIsNaNText(const std::string& S);
 // "x,y,z", each component by ZynEncodeFloat.
 std::string ZynEncodeVector(const TZynMathVector& V, int32_t Decimals);
 // x before the first ',', y between the first and the second, z from the rest; an empty part

@@ -100,8 +100,14 @@ std::string ZynEncodeFloat(double V, int32_t Decimals) {
     return Layout(negative, RoundedDigits(magnitude, P), P);
 }
 
+bool ZynIsNaNText(const std::string& S) {
+    const size_t start = !S.empty() && (S[0] == '-' || S[0] == '+') ? 1 : 0;
+    return S.size() == start + 3 && SameText(S.substr(start), "NAN");
+}
+
+// A file written with an undefined value reads back, as an infinite one does: as the default.
 double ZynDecodeFloat(const std::string& S, double Def) {
-    if (S.empty() || S.find_first_of("iI") != std::string::npos) return Def;
+    if (S.empty() || S.find_first_of("iI") != std::string::npos || ZynIsNaNText(S)) return Def;
     return StrToFloat(S);
 }
 
@@ -199,7 +205,7 @@ Variant ZynDecodeVariant(const std::string& S, const Variant& Def) {
         return Variant(StrToInt(S));
     }
     if (IsFloatKind(Def)) {
-        if (S.find_first_of("iI") != std::string::npos) return Def;
+        if (S.find_first_of("iI") != std::string::npos || ZynIsNaNText(S)) return Def;
         return Variant(StrToFloat(S));
     }
     if (Def.IsBoolean()) {

@@ -338,13 +338,15 @@ void TZynRender::RenderBody(TZynCustomView* AView) {
     if (!IsMyView(AView) || AView->NamesPass() || AView->CompilingList != 0) {
         DoRender(AView);
     } else if (FDisplayList != 0) {
-        glCallList(FDisplayList);
+        ReplayList(AView);
     } else if (FCached) {
         RenderCompiled(AView);
     } else {
         DoRender(AView);
     }
 }
+
+void TZynRender::ReplayList(TZynCustomView*) { glCallList(FDisplayList); }
 
 namespace {
 // Ends the list being compiled in a view, also when DoRender raises.

@@ -166,6 +166,9 @@ protected:
     virtual void DoRender(TZynCustomView* AView) { (void)AView; }
     virtual void AfterRender(TZynCustomView* AView);
     virtual void DoDisable(TZynCustomView* AView) { (void)AView; }
+    // Replays the node's own display list in place of DoRender. State nodes that remember what
+    // they sent last extend it: the list sends their values just as DoRender does.
+    virtual void ReplayList(TZynCustomView* AView);
 
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void Destroying() override;

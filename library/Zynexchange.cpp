@@ -8,6 +8,7 @@
 #include "classes/TypInfo.h"
 #include "classes/Variant.h"
 #include "sysutils/Exceptions.h"
+#include "sysutils/ScopeExit.h"
 #include "sysutils/SysUtils.h"
 
 namespace zyn {
@@ -70,6 +71,18 @@ size_t FindRefEntry(const std::string& Line, const std::string& Name) {
         if (starts && end < Line.size() && Line[end] == '=') return at;
     }
     return std::string::npos;
+}
+
+// True when one of the ','-separated items of a vector text is "NAN".
+bool HasNaNItem(const std::string& Text) {
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = Text.find(',', start);
+        if (ZynIsNaNText(Text.substr(start, comma == std::string::npos ? comma : comma - start)))
+            return true;
+        if (comma == std::string::npos) return false;
+        start = comma + 1;
+    }
 }
 
 // The decimal number of a reference entry; false when the text is none.
@@ -512,6 +525,7 @@ void TZynExchange::LoadFromFile(const std::string& FileName, TPersistent* Target
         FParser->OnProgress = TXMLProgressEvent([this](const double p) { Progress(p); });
         FParser->SetFileName(FileName);
         FParser->execute(Target);
+        ReportUnclosedElements();
         SolveLoadRefs();
     } catch (...) {
         ClearWork();
@@ -525,8 +539,23 @@ void TZynExchange::LoadFromFile(const std::string& FileName, TPersistent* Target
     Progress(1, "LoadXML finished");
 }
 
-std::string TZynExchange::ParamText(const std::string& Name) const {
+std::string TZynExchange::ParamText(const std::string& Name) {
+    FReadAttribute = Name;
     return FParser->ParamList()->Values(Name);
+}
+
+// A document that ends inside open elements (a file cut short, or one whose elements are not
+// all closed) loads what came before the cut; the message tells a partial load from a full one.
+void TZynExchange::ReportUnclosedElements() {
+    const TXMLTag* open = FParser->CurrentTag();
+    while (open && open->Level > 0 && open->Name.empty()) open = open->Parent;  // cut in a name
+    if (!open || open->Level <= 0) return;
+    Error(20, Format("Element %s is not closed: the file ends inside it.", open->Name));
+}
+
+void TZynExchange::ReportNaN(const std::string& Name) {
+    Error(20, Format("Attribute %s of element %s holds NAN: that value is left as it was.", Name,
+                     FReadTag ? FReadTag->Name : std::string()));
 }
 
 void TZynExchange::atXMLTag(TXMLTag*& Tag) {
@@ -548,20 +577,37 @@ void TZynExchange::atXMLTag(TXMLTag*& Tag) {
         Error(10, Format("Element %s is nested too deeply; skipped.", tag->Name));
         return;
     }
-    if (auto* property = dynamic_cast<TZynProperty*>(parentObject))
-        tag->UserObject = property->ReadComp(this, tag);
-    else if (auto* component = dynamic_cast<TZynComponent*>(parentObject))
-        tag->UserObject = component->ReadComp(this, tag);
+    FReadTag = tag;
+    FReadAttribute.clear();
+    const TScopeExit done([this] { FReadTag = nullptr; });
+    try {
+        if (auto* property = dynamic_cast<TZynProperty*>(parentObject))
+            tag->UserObject = property->ReadComp(this, tag);
+        else if (auto* component = dynamic_cast<TZynComponent*>(parentObject))
+            tag->UserObject = component->ReadComp(this, tag);
+    } catch (const EConvertError& e) {
+        // The text alone does not tell where in the file it stands.
+        const std::string where = FReadAttribute.empty()
+                                      ? Format("element %s", tag->Name)
+                                      : Format("attribute %s of element %s", FReadAttribute, tag->Name);
+        throw EConvertError(Format("%s (%s)", std::string(e.what()), where));
+    }
 }
 
 void TZynExchange::atXMLEndTag(TXMLTag*&) {}
 
+// "NAN", which the writer gives an undefined value, reads as the default (as "INF" does), with a
+// warning naming the attribute.
 Variant TZynExchange::getvalue(const std::string& Name, const Variant& Def) {
-    return Strto(ParamText(Name), Def);
+    const std::string text = ParamText(Name);
+    if (Def.IsFloat() && ZynIsNaNText(text)) ReportNaN(Name);
+    return Strto(text, Def);
 }
 
 TZynMathVector TZynExchange::getvalue(const std::string& Name, const TZynMathVector& Def) {
-    return Strto(ParamText(Name), Def);
+    const std::string text = ParamText(Name);
+    if (HasNaNItem(text)) ReportNaN(Name);
+    return Strto(text, Def);
 }
 
 void TZynExchange::getvalue(const std::string& Name, TZynSet* S, const std::string* Names,
@@ -571,6 +617,7 @@ void TZynExchange::getvalue(const std::string& Name, TZynSet* S, const std::stri
 
 std::vector<std::string> TZynExchange::getvalues(const std::string& Name) {
     std::vector<std::string> texts;
+    FReadAttribute = Name;
     const TStrings* params = FParser->ParamList();
     for (int i = 0; i < params->Count(); ++i)
         if (SameText(params->Names(i), Name)) texts.push_back(params->ValueFromIndex(i));

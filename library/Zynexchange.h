@@ -126,8 +126,10 @@ public:
     void SaveObj(TComponent*) {}
 
     // Loading into ObjectNode or Target (nothing is cleared there). A file that cannot be
-    // opened raises EFOpenError, a malformed number EConvertError; after any exception the
-    // exchange is ready again and what was read so far stays in the target.
+    // opened raises EFOpenError, a malformed number EConvertError naming the attribute and the
+    // element; after any exception the exchange is ready again and what was read so far stays
+    // in the target. "NAN" values and a document that ends inside open elements load with a
+    // warning.
     void LoadFromFile(const std::string& FileName) override;
     void LoadFromFile(const std::string& FileName, TPersistent* Target);
 
@@ -198,7 +200,10 @@ private:
     void atXMLTag(TXMLTag*& Tag);
     void atXMLEndTag(TXMLTag*& Tag);
     void SolveLoadRefs();
-    std::string ParamText(const std::string& Name) const;
+    void ReportUnclosedElements();
+    void ReportNaN(const std::string& Name);
+    // The text of an attribute of the start tag being read; remembers the name for messages.
+    std::string ParamText(const std::string& Name);
     std::string SceneFolder() const;
 
     TXMLParser* FParser = nullptr;  // owned by this component
@@ -207,6 +212,11 @@ private:
     std::string FSceneFileName;   // the scene file of the current save or load
     bool FLoading = false;
     int32_t FFileCounter = 0;
+
+    // Reading: the element whose ReadComp runs, and the attribute it looked up last, for the
+    // messages that say where in the file a value stands.
+    const TXMLTag* FReadTag = nullptr;
+    std::string FReadAttribute;
 
     // Writing: the document, the open elements and the parent of the document element.
     std::string FDocument;

@@ -91,9 +91,12 @@ void TZynMaterial::DoRender(TZynCustomView* AView) {
     glMateriali(f, GL_SHININESS, FShininess);
 }
 
-void TZynMaterial::Render(TZynCustomView* AView) {
-    TZynRender::Render(AView);
-    if (Enabled()) LastRenderedMaterial = this;
+// The material's own list sends its values too, so it is then the material sent last. Only the
+// material's own sending sets the memory: a handler around it (OnAfterRender rendering another
+// material) leaves the memory naming whatever was sent last.
+void TZynMaterial::ReplayList(TZynCustomView* AView) {
+    TZynRender::ReplayList(AView);
+    LastRenderedMaterial = this;
 }
 
 void TZynMaterial::Assign(TPersistent* Source) {

@@ -37,10 +37,6 @@ public:
     // Accepted in 0..128; other values are ignored.
     void SetShininess(int32_t Value);
 
-    // A replayed display list leaves this material's values in place, so the memory follows
-    // every enabled rendering, not only those that send.
-    void Render(TZynCustomView* AView) override;
-
     void Assign(TPersistent* Source) override;
     void WriteValues(IZynExchange* Exchange) override;
     void ReadValues(IZynExchange* Exchange) override;
@@ -48,6 +44,7 @@ public:
 
 protected:
     void DoRender(TZynCustomView* AView) override;
+    void ReplayList(TZynCustomView* AView) override;
 
 private:
     TMaterialFace FFace = mfFrontBack;

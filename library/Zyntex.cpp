@@ -291,10 +291,13 @@ void TZynTexture::SetFilter(TZynTexFilter Value) {
     FFilter = Value;
 }
 
+// A picture that cannot be read raises and leaves the texture as it was, its name included, so
+// a later save does not name a file whose picture the texture does not show. A name without a
+// file is stored: the picture may come later, and the scene keeps pointing at it.
 void TZynTexture::SetFileName(const std::string& Value) {
     if (Value == FFileName) return;
-    FFileName = Value;
     if (!Designing() && FileExists(Value)) FBitmap->LoadFromFile(Value);
+    FFileName = Value;
 }
 
 bool TZynTexture::SetMaskAlpha(double OtherAlpha, int32_t Color, double MaskAlpha) {
@@ -443,8 +446,12 @@ void TZynTexture::Render(TZynCustomView* AView) {
         guard.Restore();
         throw;
     }
-    // A replayed list of its own binds this texture without DoRender: it is the one bound last.
-    if (Enabled() && Cached() && DisplayList() != 0 && FTextureName != 0) SetLastRenderedTex(this);
+}
+
+// A replayed list of its own binds this texture without DoRender: it is the one bound last.
+void TZynTexture::ReplayList(TZynCustomView* AView) {
+    TZynRender::ReplayList(AView);
+    if (FTextureName != 0) SetLastRenderedTex(this);
 }
 
 void TZynTexture::Assign(TPersistent* Source) {
@@ -490,10 +497,15 @@ void TZynTexture::ReadValues(IZynExchange* Exchange) {
     FFilter = TZynTexFilter();
     for (uint8_t i = 0; i < 4; ++i)
         if (filter.Contains(i)) FFilter.Include(static_cast<TZynTexFilterItem>(i));
-    // A picture file is outside input: one that cannot be read is reported, and the texture
-    // keeps its name and its current picture.
+    // A picture file is outside input: one that is missing or cannot be read is reported. A
+    // missing one's name is kept (see SetFileName); an unreadable one leaves the texture's name
+    // and picture as they were.
     // A relative name is found beside the scene file first, then in the current folder.
     const std::string file = Exchange->SideFilePath(persist::ReadString(Exchange, "Bitmap", ""));
+    if (!file.empty() && !Designing() && !FileExists(file))
+        Exchange->Error(10, Format("Texture %s: %s", file,
+                                   std::string(DirectoryExists(file) ? "is a folder, not a picture"
+                                                                     : "file not found")));
     try {
         SetFileName(file);
     } catch (const std::exception& e) {

@@ -51,7 +51,8 @@ public:
     bool ClampX = false;
     bool ClampY = false;
     const std::string& FileName() const { return FFileName; }
-    // Loads the file into Bitmap when it exists (not at design time); stores the name always.
+    // Loads the file into Bitmap when it exists (not at design time) and stores the name, also
+    // when there is no such file. A file that cannot be read raises and changes nothing.
     void SetFileName(const std::string& Value);
 
     // Alpha MaskAlpha for the pixels of colour Color ($00BBGGRR), OtherAlpha for the others.
@@ -100,6 +101,7 @@ public:
 protected:
     void DoRender(TZynCustomView* AView) override;
     void DoDisable(TZynCustomView* AView) override;
+    void ReplayList(TZynCustomView* AView) override;
 
 private:
     friend uint32_t AddTexture(TZynTexture* T);

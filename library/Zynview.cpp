@@ -25,7 +25,13 @@ namespace zyn {
 VCL_IMPLEMENT_CLASS(TZynName, TObject)
 VCL_IMPLEMENT_CLASS(TZynSelection, TObject)
 VCL_IMPLEMENT_CLASS(TZynSelectionList, TObject)
+// Of the control base's properties the view publishes those of every control (Left, Top,
+// Width, Height, Cursor, Hint), Align, Color (default clWindow), TabStop, TabOrder, Visible and
+// the mouse, key, focus and resize events; the others stay unpublished.
 VCL_IMPLEMENT_CLASS_PROPS(TZynView, TZynCanvasView, [](TPropertyBuilder<TZynView>& p) {
+    p.Unpublish({"Anchors", "Enabled", "Caption", "ShowHint", "Font", "Cursor", "Hint"});
+    p.Integer("Color", &TZynView::Color, &TZynView::SetColor, clWindow);
+    p.Bool("Active", &TZynView::GetActive, nullptr);
     p.Integer("BackgroundColor", &TZynView::BackgroundColor, &TZynView::SetBackgroundColor, 0);
     p.Object("Coordinates", &TZynView::Coordinates, TZynCoordinates::StaticClass());
     p.Reference("Camera", &TZynView::Camera, &TZynView::SetCamera, TZynCamera::StaticClass());

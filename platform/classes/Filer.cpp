@@ -460,7 +460,7 @@ void TWriter::WriteRootComponent(TComponent* Root) {
         [&](TObject* obj, const std::string& prefix, int level, int depth) {
             if (depth > kMaxObjectDepth) throw EWriteError("Sub-objects nested too deeply");
             for (const TPropInfo* p : obj->ClassType()->AllProperties()) {
-                if (p->stored && !p->stored(obj)) continue;
+                if (p->readOnly || (p->stored && !p->stored(obj))) continue;
                 if (p->kind == tkClass && p->ownedObject) {
                     if (TObject* sub = p->getObject(obj)) writeProps(sub, prefix + p->name + ".", level, depth + 1);
                     continue;
@@ -746,6 +746,7 @@ private:
     }
 
     void SetPublished(TObject* obj, const TPropInfo& p, const Value& v, const std::string& context, int line) {
+        if (p.readOnly) Fail(line, "Error reading " + context + ": Property " + p.name + " is read-only");
         switch (p.kind) {
         case tkInteger:
             if (v.type != vaInt) Invalid(context, line, "integer expected");

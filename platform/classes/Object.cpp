@@ -31,7 +31,7 @@ std::map<TClass, std::vector<TMethodInfo>>& MethodTables() {
 } // namespace
 
 TClass TObject::StaticClass() {
-    static const TMetaClass meta{"TObject", nullptr, {}, {}};
+    static const TMetaClass meta{"TObject", nullptr, {}, {}, {}};
     return &meta;
 }
 
@@ -46,18 +46,33 @@ TObject* TMetaClass::Create(TComponent* owner) const {
     return factory(owner);
 }
 
+bool TMetaClass::Unpublishes(const std::string& propName) const {
+    const std::string key = Folded(propName);
+    return std::any_of(unpublished.begin(), unpublished.end(),
+                       [&](const std::string& n) { return Folded(n) == key; });
+}
+
+// An inherited property gives way to a declaration of the same name in this class.
 std::vector<const TPropInfo*> TMetaClass::AllProperties() const {
     std::vector<const TPropInfo*> result;
     if (parent) result = parent->AllProperties();
+    std::erase_if(result, [this](const TPropInfo* inherited) {
+        const std::string key = Folded(inherited->name);
+        return Unpublishes(inherited->name) ||
+               std::any_of(properties.begin(), properties.end(),
+                           [&](const auto& own) { return Folded(own->name) == key; });
+    });
     for (const auto& p : properties) result.push_back(p.get());
     return result;
 }
 
 const TPropInfo* TMetaClass::FindProperty(const std::string& propName) const {
     const std::string key = Folded(propName);
-    for (TClass c = this; c; c = c->parent)
+    for (TClass c = this; c; c = c->parent) {
         for (const auto& p : c->properties)
             if (Folded(p->name) == key) return p.get();
+        if (c->Unpublishes(propName)) return nullptr;
+    }
     return nullptr;
 }
 

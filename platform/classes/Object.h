@@ -29,6 +29,11 @@ struct TMetaClass {
     TClass parent = nullptr;
     std::function<TObject*(TComponent* owner)> factory;   // empty for abstract classes
     std::vector<std::shared_ptr<TPropInfo>> properties;   // published here, in declaration order
+    // Inherited published properties this class (and every class below it) leaves unpublished,
+    // as the class library's controls publish only some of their base's properties. A property
+    // declared again in `properties` replaces the inherited one of the same name (the class
+    // library's redeclaration with a new default).
+    std::vector<std::string> unpublished;
 
     bool InheritsFrom(TClass other) const;
     // Creates an instance (owned by owner when it is a component); raises EInvalidOperation
@@ -37,6 +42,8 @@ struct TMetaClass {
     // Published properties of this class and its ancestors, ancestors' first.
     std::vector<const TPropInfo*> AllProperties() const;
     const TPropInfo* FindProperty(const std::string& name) const;  // case-insensitive
+    // True when `unpublished` names propName (without regard to case).
+    bool Unpublishes(const std::string& propName) const;
 };
 
 class TObject {
@@ -81,7 +88,7 @@ private:
 #define VCL_IMPLEMENT_CLASS(Self, Base)                                    \
     ::vcl::TClass Self::StaticClass() {                                    \
         static const ::vcl::TMetaClass meta{#Self, Base::StaticClass(),   \
-                                            ::vcl::detail::MakeFactory<Self>(), {}}; \
+                                            ::vcl::detail::MakeFactory<Self>(), {}, {}}; \
         return &meta;                                                      \
     }
 
@@ -90,7 +97,7 @@ private:
 #define VCL_IMPLEMENT_CLASS_PROPS(Self, Base, declare)                     \
     ::vcl::TClass Self::StaticClass() {                                    \
         static ::vcl::TMetaClass meta{#Self, Base::StaticClass(),          \
-                                      ::vcl::detail::MakeFactory<Self>(), {}}; \
+                                      ::vcl::detail::MakeFactory<Self>(), {}, {}}; \
         static bool filled = false;                                        \
         if (!filled) {                                                     \
             filled = true;                                                 \

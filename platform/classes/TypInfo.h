@@ -29,6 +29,9 @@ struct TPropInfo {
     int64_t minOrd = INT64_MIN;          // tkInteger: the range the property's type holds
     int64_t maxOrd = INT64_MAX;
     bool singleFloat = false;            // tkFloat: a Single, written with float precision
+    // A read-only property (declared with nullptr as its setter): published and readable, but
+    // neither written to form text nor read from it, and it has no setter.
+    bool readOnly = false;
 
     // Accessors by kind (ordinals, sets as bit masks and booleans use the ordinal pair).
     std::function<int64_t(const TObject*)> getOrd;
@@ -65,11 +68,19 @@ class TPropertyBuilder {
 public:
     explicit TPropertyBuilder(TMetaClass& meta) : meta_(meta) {}
 
+    // Leaves these inherited properties unpublished in T and below (see TMetaClass).
+    void Unpublish(std::vector<std::string> names) {
+        for (std::string& n : names) meta_.unpublished.push_back(std::move(n));
+    }
+
+    // Every scalar kind (Integer, Bool, Enum, Float, Set, String) takes nullptr as its setter
+    // for a read-only property.
     template <class Get, class Set>
     TPropInfo& Integer(const std::string& name, Get get, Set set, std::optional<int64_t> def = {}) {
         auto& p = Add(name, tkInteger);
         p.getOrd = [get](const TObject* o) { return static_cast<int64_t>(Call(get, o)); };
-        p.setOrd = [set](TObject* o, int64_t v) { Apply(set, o, v); };
+        if constexpr (IsReadOnly<Set>) p.readOnly = true;
+        else p.setOrd = [set](TObject* o, int64_t v) { Apply(set, o, v); };
         using V = std::decay_t<decltype(Call(get, static_cast<const TObject*>(nullptr)))>;
         if constexpr (std::is_integral_v<V> && sizeof(V) < sizeof(int64_t)) {
             p.minOrd = std::numeric_limits<V>::min();
@@ -84,7 +95,8 @@ public:
     TPropInfo& Bool(const std::string& name, Get get, Set set, std::optional<bool> def = {}) {
         auto& p = Add(name, tkBool);
         p.getOrd = [get](const TObject* o) { return static_cast<int64_t>(Call(get, o) ? 1 : 0); };
-        p.setOrd = [set](TObject* o, int64_t v) { Apply(set, o, v != 0); };
+        if constexpr (IsReadOnly<Set>) p.readOnly = true;
+        else p.setOrd = [set](TObject* o, int64_t v) { Apply(set, o, v != 0); };
         if (def) { p.hasDefault = true; p.defaultOrd = *def ? 1 : 0; }
         return p;
     }
@@ -94,7 +106,8 @@ public:
         auto& p = Add(name, tkEnumeration);
         p.enumNames = std::move(names);
         p.getOrd = [get](const TObject* o) { return static_cast<int64_t>(Call(get, o)); };
-        p.setOrd = [set](TObject* o, int64_t v) { ApplyEnum(set, o, v); };
+        if constexpr (IsReadOnly<Set>) p.readOnly = true;
+        else p.setOrd = [set](TObject* o, int64_t v) { ApplyEnum(set, o, v); };
         SetDefault(p, def);
         return p;
     }
@@ -102,7 +115,8 @@ public:
     TPropInfo& Float(const std::string& name, Get get, Set set) {
         auto& p = Add(name, tkFloat);
         p.getFloat = [get](const TObject* o) { return static_cast<double>(Call(get, o)); };
-        p.setFloat = [set](TObject* o, double v) { Apply(set, o, v); };
+        if constexpr (IsReadOnly<Set>) p.readOnly = true;
+        else p.setFloat = [set](TObject* o, double v) { Apply(set, o, v); };
         using V = std::decay_t<decltype(Call(get, static_cast<const TObject*>(nullptr)))>;
         p.singleFloat = std::is_same_v<V, float>;
         return p;
@@ -115,7 +129,8 @@ public:
         auto& p = Add(name, tkSet);
         p.enumNames = std::move(names);
         p.getOrd = [get](const TObject* o) { return ToMask(Call(get, o)); };
-        p.setOrd = [set](TObject* o, int64_t v) { ApplySet(set, o, v); };
+        if constexpr (IsReadOnly<Setter>) p.readOnly = true;
+        else p.setOrd = [set](TObject* o, int64_t v) { ApplySet(set, o, v); };
         SetDefault(p, defMask);
         return p;
     }
@@ -123,7 +138,8 @@ public:
     TPropInfo& String(const std::string& name, Get get, Set set) {
         auto& p = Add(name, tkString);
         p.getString = [get](const TObject* o) { return std::string(Call(get, o)); };
-        p.setString = [set](TObject* o, const std::string& v) { Apply(set, o, v); };
+        if constexpr (IsReadOnly<Set>) p.readOnly = true;
+        else p.setString = [set](TObject* o, const std::string& v) { Apply(set, o, v); };
         return p;
     }
     // An owned sub-object (TFont, TZynColor, ...): streamed as Name.Prop = value lines.
@@ -171,6 +187,9 @@ public:
     }
 
 private:
+    template <class S>
+    static constexpr bool IsReadOnly = std::is_null_pointer_v<S>;
+
     TPropInfo& Add(const std::string& name, TTypeKind kind) {
         auto info = std::make_shared<TPropInfo>();
         info->name = name;

@@ -172,6 +172,26 @@ TEST_F(AttributesTest, ListRecordedWhileTheMemoryWouldSkipHoldsTheState) {
     EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
 }
 
+// A handler of A that renders B leaves B's state in place: A is sent again afterwards.
+TEST_F(AttributesTest, NodeRenderedFromAHandlerIsTheOneRememberedLast) {
+    for (bool cached : {false, true}) {
+        SetLastRenderedAttributes(nullptr);
+        auto* a = NewAttributes();
+        auto* b = NewAttributes();
+        a->SetCullFace(cfFront);
+        a->SetCached(cached);
+        a->Render(view);
+        a->OnAfterRender = [b](TZynCustomView* v) { b->Render(v); };
+        a->Render(view);
+        EXPECT_TRUE(IsLastRenderedAttributes(b)) << cached;
+        EXPECT_FALSE(glIsEnabled(GL_CULL_FACE)) << cached;  // B culls nothing
+        a->OnAfterRender.Clear();
+        a->Render(view);
+        EXPECT_TRUE(glIsEnabled(GL_CULL_FACE)) << cached;
+    }
+    glDisable(GL_CULL_FACE);
+}
+
 TEST(AttributesSetters, SizesMustBePositiveAndDestructionClearsTheMemory) {
     TComponent owner(nullptr);
     auto* a = new TZynAttributes(&owner);

@@ -45,11 +45,16 @@ TEST(ZynEncoding, NonFiniteValues) {
         EXPECT_EQ(ZynEncodeFloat(-inf, decimals), "-INF");
         EXPECT_EQ(ZynEncodeFloat(std::nan(""), decimals), "NAN");
     }
-    // Texts with an 'i' read as the default, "NAN" is no number.
+    // Texts with an 'i' read as the default, and so does the writer's "NAN".
     EXPECT_EQ(ZynDecodeFloat("INF", 4), 4);
     EXPECT_EQ(ZynDecodeFloat("-INF", 4), 4);
     EXPECT_EQ(ZynDecodeFloat("nothing", 4), 4);
-    EXPECT_THROW(ZynDecodeFloat("NAN", 4), EConvertError);
+    for (const char* nan : {"NAN", "nan", "-NAN", "+NaN"}) {
+        EXPECT_TRUE(ZynIsNaNText(nan)) << nan;
+        EXPECT_EQ(ZynDecodeFloat(nan, 4), 4) << nan;
+    }
+    for (const char* other : {"NA", "NANA", "-", "", "1NAN"}) EXPECT_FALSE(ZynIsNaNText(other)) << other;
+    EXPECT_THROW(ZynDecodeFloat("NAN1", 4), EConvertError);
     EXPECT_THROW(ZynDecodeFloat("1,5", 4), EConvertError);
     EXPECT_EQ(ZynDecodeFloat("", 4), 4);
 }
@@ -168,7 +173,8 @@ TEST(ZynEncoding, VariantTexts) {
     EXPECT_EQ(ZynDecodeVariant("3.5", Variant(1.0)), Variant(3.5));
     EXPECT_EQ(ZynDecodeVariant("INF", Variant(1.0)).AsFloat(), 1.0);
     EXPECT_EQ(ZynDecodeVariant("INF", Variant(0.5f)).VarType(), varSingle);  // Def itself
-    EXPECT_THROW(ZynDecodeVariant("NAN", Variant(1.0)), EConvertError);
+    EXPECT_EQ(ZynDecodeVariant("NAN", Variant(1.0)).AsFloat(), 1.0);
+    EXPECT_THROW(ZynDecodeVariant("NAN", Variant(int32_t(7))), EConvertError);  // no integer
     EXPECT_EQ(ZynDecodeVariant("true", Variant(false)), Variant(true));
     EXPECT_EQ(ZynDecodeVariant("True", Variant(false)), Variant(false));
     EXPECT_EQ(ZynDecodeVariant("false", Variant(true)), Variant(false));

@@ -3,6 +3,7 @@
 // failures that leave the exchange ready, and round trips.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "Zynmat.h"
 #include "Zynshape.h"
 #include "Zynstartup.h"
+#include "Zyntex.h"
 #include "Zynpersist.h"
 #include "sysutils/Exceptions.h"
 
@@ -608,16 +610,26 @@ TEST_F(XmlExchange, FailedLoadsRaiseAndLeaveTheExchangeReady) {
     EXPECT_THROW(exchange->LoadFromFile(Path("absent.xml"), target), vcl::EFOpenError);
     EXPECT_EQ(exchange->State(), stReady);
 
+    // The conversion error names the attribute and the element.
     const struct {
-        const char* attribute;
-    } malformed[] = {{R"(Radius="1.5x")"}, {R"(Radius="NAN")"}, {R"(ObjectID="7.5")"},
-                     {R"(ID="99999999999")"}};
+        const char* element;
+        const char* message;
+    } malformed[] = {
+        {R"(<TTESTBALL Radius="1.5x"/>)",
+         "'1.5x' is not a valid floating point value (attribute Radius of element TTESTBALL)"},
+        {R"(<TTESTBALL ObjectID="7.5"/>)", "(attribute ObjectID of element TTESTBALL)"},
+        {R"(<TTESTBALL ID="99999999999"/>)", "(attribute ID of element TTESTBALL)"},
+        // A class that converts an attribute's text itself: the mesh's primitive indices.
+        {R"(<TZYNPRIMITIVEOBJ><Primitive Type="4" Indices="0,x"/></TZYNPRIMITIVEOBJ>)",
+         "'x' is not a valid integer value (attribute Indices of element Primitive)"}};
     for (const auto& m : malformed) {
-        WriteText(Path("bad.xml"), Doc({"<ZYNGL><Objects>",
-                                        std::string("<TTESTBALL ") + m.attribute + "/>",
-                                        "</Objects></ZYNGL>"}));
-        EXPECT_THROW(exchange->LoadFromFile(Path("bad.xml"), target), vcl::EConvertError)
-            << m.attribute;
+        WriteText(Path("bad.xml"), Doc({"<ZYNGL><Objects>", m.element, "</Objects></ZYNGL>"}));
+        try {
+            exchange->LoadFromFile(Path("bad.xml"), target);
+            ADD_FAILURE() << m.element;
+        } catch (const vcl::EConvertError& e) {
+            EXPECT_NE(std::string(e.what()).find(m.message), std::string::npos) << e.what();
+        }
         EXPECT_EQ(exchange->State(), stReady);
     }
 
@@ -631,6 +643,90 @@ TEST_F(XmlExchange, FailedLoadsRaiseAndLeaveTheExchangeReady) {
     exchange->Decimals = 8;
     ASSERT_TRUE(exchange->SaveToFile(Path("scene.xml"), BuildScene()));
     EXPECT_EQ(ReadText(Path("scene.xml")), kWorkedFile);
+}
+
+// A NaN is written as "NAN"; the file loads, each such value as the object's current value (as
+// "INF" reads), with a warning naming the attribute.
+TEST_F(XmlExchange, UndefinedValuesTheWriterWroteLoadWithAWarning) {
+    auto* root = new TZynNode(&owner);
+    root->SetName("Root");
+    auto* ball = new TTestBall(&owner);
+    ball->SetName("Ball");
+    ball->Transformation()->Translation()->SetValues(1, std::nanf(""), 3);
+    root->Add(ball);
+    auto* clip = new TZynClip(&owner);
+    clip->SetName("Cut");
+    clip->Setw(std::nan(""));
+    clip->Sety(0.5);
+    root->Add(clip);
+    auto* texture = new TZynTexture(&owner);
+    texture->SetName("Tex");
+    texture->Transformation()->Translation()->SetValues(std::nanf(""), 0.25f, 0);
+    root->Add(texture);
+    ASSERT_TRUE(exchange->SaveToFile(Path("nan.xml"), root));
+    ASSERT_NE(ReadText(Path("nan.xml")).find("NAN"), std::string::npos);
+
+    vcl::TComponent form(nullptr);
+    auto* copy = new TZynNode(&form);
+    ASSERT_NO_THROW(exchange->LoadFromFile(Path("nan.xml"), copy));
+    ASSERT_EQ(copy->Count(), 3);
+    const TZynTranslation* t = BallOf(copy)->Transformation()->Translation();
+    EXPECT_EQ((std::vector<float>{t->X(), t->Y(), t->Z()}), (std::vector<float>{1, 0, 3}));
+    auto* readClip = dynamic_cast<TZynClip*>(copy->GetItems(1));
+    ASSERT_NE(readClip, nullptr);
+    EXPECT_EQ(readClip->w(), 1.0);  // a new plane's value
+    EXPECT_EQ(readClip->y(), 0.5);
+    auto* readTexture = dynamic_cast<TZynTexture*>(copy->GetItems(2));
+    ASSERT_NE(readTexture, nullptr);
+    EXPECT_EQ(readTexture->Transformation()->Translation()->X(), 0.0f);
+    EXPECT_EQ(readTexture->Transformation()->Translation()->Y(), 0.25f);
+
+    std::vector<std::string> warnings;
+    for (const std::string& line : Lines(exchange->Messages))
+        if (line.find("NAN") != std::string::npos) warnings.push_back(line);
+    EXPECT_EQ(warnings,
+              (std::vector<std::string>{
+                  "  Warning: Attribute P of element Translation holds NAN: that value is left as it was.",
+                  "  Warning: Attribute w of element TZYNCLIP holds NAN: that value is left as it was.",
+                  "  Warning: Attribute P of element Translation holds NAN: that value is left as it was."}));
+}
+
+// A file cut short (or with elements left open) loads what came before the cut and says so,
+// naming the innermost open element.
+TEST_F(XmlExchange, AFileEndingInsideOpenElementsIsReported) {
+    exchange->ParamNewLine = true;  // with every default and empty element written
+    ASSERT_TRUE(exchange->SaveToFile(Path("full.xml"), BuildScene()));
+    const struct {
+        std::string text;
+        const char* open;  // nullptr: a whole file
+        int balls;
+    } cases[] = {
+        {kWorkedFile, nullptr, 1},
+        {ReadText(Path("full.xml")), nullptr, 1},
+        {kWorkedFile.substr(0, kWorkedFile.find("<Transformation>")), "TTESTBALL", 1},
+        {kWorkedFile.substr(0, kWorkedFile.find("0.5,0")), "Translation", 1},
+        {kWorkedFile.substr(0, kWorkedFile.find("<Transformation>") + 8), "TTESTBALL", 1},
+        {kWorkedFile.substr(0, kWorkedFile.find("<TTESTBALL") + 20), "TTESTBALL", 0},
+        {kWorkedFile.substr(0, kWorkedFile.find("<TTESTBALL") + 5), "Objects", 0},
+        {kWorkedFile.substr(0, kWorkedFile.find("<Anchor>")), "ZYNGL", 1},
+    };
+    for (const auto& c : cases) {
+        WriteText(Path("cut.xml"), c.text);
+        vcl::TComponent form(nullptr);
+        auto* target = new TZynNode(&form);
+        ASSERT_NO_THROW(exchange->LoadFromFile(Path("cut.xml"), target));
+        EXPECT_EQ(target->Count(), c.balls) << c.text;
+        std::vector<std::string> reported;
+        for (const std::string& line : Lines(exchange->Messages))
+            if (line.find("not closed") != std::string::npos) reported.push_back(line);
+        if (!c.open) {
+            EXPECT_TRUE(reported.empty()) << reported.at(0);
+            continue;
+        }
+        EXPECT_EQ(reported, (std::vector<std::string>{std::string("  Warning: Element ") + c.open +
+                                                      " is not closed: the file ends inside it."}))
+            << c.text;
+    }
 }
 
 TEST_F(XmlExchange, ElementsNestedTooDeeplyAreSkipped) {

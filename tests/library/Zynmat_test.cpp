@@ -110,6 +110,27 @@ TEST_F(MaterialTest, DisplayListsRecordedWhileTheMemoryWouldSkipHoldTheMaterial)
     EXPECT_TRUE(IsLastRenderedMaterial(own));
 }
 
+// The memory follows what reached OpenGL: a handler of A that renders B leaves B's values in
+// place, so A must be sent again afterwards, whether A sends directly or replays its own list.
+TEST_F(MaterialTest, AMaterialRenderedFromAHandlerIsTheOneRememberedLast) {
+    for (bool cached : {false, true}) {
+        SetLastRenderedMaterial(nullptr);
+        auto* a = new TZynMaterial(&owner);
+        auto* b = new TZynMaterial(&owner);
+        a->ColorDiffuse()->SetColor(0x00FF00);
+        a->SetCached(cached);
+        a->Render(view);  // records A's list when cached
+        a->OnAfterRender = [b](TZynCustomView* v) { b->Render(v); };
+        a->Render(view);  // A's own list (cached) or skipped, then B from the handler
+        EXPECT_TRUE(IsLastRenderedMaterial(b)) << cached;
+        EXPECT_EQ(FrontDiffuseGreen(), 0.8f) << cached;  // B's default diffuse is in place
+        a->OnAfterRender.Clear();
+        a->Render(view);
+        EXPECT_EQ(FrontDiffuseGreen(), 1.0f) << cached;
+        EXPECT_TRUE(IsLastRenderedMaterial(a)) << cached;
+    }
+}
+
 TEST(MaterialMemory, DestroyingTheLastMaterialClearsTheMemory) {
     TComponent owner(nullptr);
     auto* m = new TZynMaterial(&owner);

@@ -193,6 +193,26 @@ TEST_F(TextureTest, TheTextureBoundLastIsSkippedUntilTheNextFrame) {
     glDisable(GL_TEXTURE_2D);
 }
 
+// A handler of A that binds B leaves B bound: A is bound again afterwards, also when A replays
+// its own list.
+TEST_F(TextureTest, ATextureBoundFromAHandlerIsTheOneBoundLast) {
+    for (bool cached : {false, true}) {
+        RedrawTextures();
+        auto* a = NewTexture();
+        auto* b = NewTexture();
+        a->SetCached(cached);
+        a->Render(view);
+        a->OnAfterRender = [b](TZynCustomView* v) { b->Render(v); };
+        a->Render(view);
+        EXPECT_EQ(Bound(), static_cast<GLint>(b->TextureName())) << cached;
+        EXPECT_EQ(ResidentTextureList().back(), b) << cached;
+        a->OnAfterRender.Clear();
+        a->Render(view);
+        EXPECT_EQ(Bound(), static_cast<GLint>(a->TextureName())) << cached;
+    }
+    glDisable(GL_TEXTURE_2D);
+}
+
 TEST_F(TextureTest, ResidencyEvictsTheTextureBoundLongestAgo) {
     std::vector<TZynTexture*> t;
     for (int i = 0; i < 5; ++i) t.push_back(NewTexture());
@@ -304,20 +324,39 @@ TEST_F(TextureFiles, BitmapFilesLoadAtRunTimeAndBadFilesAreReported) {
     t->SetFileName("pic.bmp");
     EXPECT_EQ(t->Bitmap()->Width(), 2);
     EXPECT_TRUE(t->HasPixelBuffer());
+    // A file that is no picture raises and changes nothing: picture and name stay.
+    std::ofstream("bad.bmp") << "BM this is no bitmap";
+    EXPECT_THROW(t->SetFileName("bad.bmp"), std::exception);
+    EXPECT_EQ(t->FileName(), "pic.bmp");
+    EXPECT_EQ(t->Bitmap()->Width(), 2);
     t->SetFileName("missing.bmp");  // keeps the picture, stores the name
     EXPECT_EQ(t->FileName(), "missing.bmp");
     EXPECT_EQ(t->Bitmap()->Width(), 2);
 
-    std::ofstream("bad.bmp") << "BM this is no bitmap";
-    zyntest::RecordingExchange::Element e;
-    e.Name = "TZYNTEXTURE";
-    e.Attributes.push_back({"Bitmap", "bad.bmp"});
-    zyntest::RecordingExchange in;
-    auto* u = new TZynTexture(&owner);
-    EXPECT_NO_THROW(zyntest::LoadScene(&in, e, u));
-    EXPECT_EQ(u->FileName(), "bad.bmp");
-    ASSERT_EQ(in.Messages().size(), 1u);
-    EXPECT_NE(in.Messages()[0].find("bad.bmp"), std::string::npos);
+    // Read from a scene, each file that gives no picture is reported; an unreadable one leaves
+    // the texture's name as it was, a missing one's name is kept for a later save.
+    std::filesystem::create_directory("folder.bmp");
+    const struct {
+        const char* file;
+        const char* reason;
+        const char* name;
+    } cases[] = {{"bad.bmp", "", "old.bmp"},
+                 {"missing.bmp", "file not found", "missing.bmp"},
+                 {"folder.bmp", "is a folder, not a picture", "folder.bmp"}};
+    for (const auto& c : cases) {
+        zyntest::RecordingExchange::Element e;
+        e.Name = "TZYNTEXTURE";
+        e.Attributes.push_back({"Bitmap", c.file});
+        zyntest::RecordingExchange in;
+        auto* u = new TZynTexture(&owner);
+        u->SetFileName("old.bmp");  // no such file: only the name
+        EXPECT_NO_THROW(zyntest::LoadScene(&in, e, u));
+        EXPECT_EQ(u->FileName(), c.name);
+        ASSERT_EQ(in.Messages().size(), 1u) << c.file;
+        EXPECT_EQ(in.Messages()[0].rfind(std::string(" Error: Texture ") + c.file + ": ", 0), 0u)
+            << in.Messages()[0];
+        EXPECT_NE(in.Messages()[0].find(c.reason), std::string::npos) << in.Messages()[0];
+    }
 }
 
 TEST_F(TextureFiles, SceneValuesNameTheFileOrWriteASideFile) {

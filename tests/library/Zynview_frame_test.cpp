@@ -3,9 +3,12 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "classes/Filer.h"
+#include "classes/TypInfo.h"
 #include "support/ViewFixture.h"
 #include "sysutils/Exceptions.h"
 #include "Zyncam.h"
@@ -125,6 +128,50 @@ TEST(ViewContext, ConstructorCreatesNothing) {
     view.RenderScene();
     EXPECT_FALSE(view.DepthTestEnabled());
     EXPECT_EQ(gl::GetCurrentContext(), 0u);
+}
+
+// The view publishes its own properties (Active read-only), the properties of every control
+// and the listed ones of the control base; Color with its default clWindow.
+TEST_F(ViewFrame, PublishesItsOwnAndTheListedControlProperties) {
+    std::vector<std::string> names;
+    for (const TPropInfo* p : TZynView::StaticClass()->AllProperties()) names.push_back(p->name);
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = {
+        "Tag", "Left", "Top", "Width", "Height",
+        "Align", "Color", "TabStop", "TabOrder", "Visible", "OnClick", "OnDblClick", "OnEnter",
+        "OnExit", "OnKeyDown", "OnKeyPress", "OnKeyUp", "OnMouseDown", "OnMouseMove",
+        "OnMouseUp", "OnMouseWheel", "OnMouseWheelDown", "OnMouseWheelUp", "OnResize",
+        "Active", "BackgroundColor", "Coordinates", "Camera", "DoubleBuffer", "OnRender",
+        "Controller", "OnSetPixelFormat", "SelectWidth", "SelectHeight"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+
+    const TPropInfo* active = TZynView::StaticClass()->FindProperty("Active");
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active->kind, tkBool);
+    EXPECT_TRUE(active->readOnly);
+    EXPECT_EQ(active->getOrd(view), 1);
+    EXPECT_EQ(active->getOrd(new TZynView(form)), 0);  // no window yet
+    const TPropInfo* color = TZynView::StaticClass()->FindProperty("Color");
+    ASSERT_NE(color, nullptr);
+    EXPECT_TRUE(color->hasDefault);
+    EXPECT_EQ(color->defaultOrd, clWindow);
+
+    // A view in form text stores only what differs from its defaults.
+    view->SetName("V");
+    const std::string text = WriteComponentToText(view);
+    for (const char* absent : {"Active", "Color", "Font", "Caption", "Enabled", "Anchors",
+                               "ShowHint", "DoubleBuffer", "SelectWidth", "Visible", "Align"})
+        EXPECT_EQ(text.find(std::string("  ") + absent), std::string::npos) << absent << "\n" << text;
+    view->SetColor(clRed);
+    view->SetAlign(alClient);
+    const std::string changed = WriteComponentToText(view);
+    auto* back = new TZynView(form);
+    ReadComponentFromText(back, changed);
+    EXPECT_EQ(back->Color(), clRed);
+    EXPECT_EQ(back->Align(), alClient);
+    EXPECT_THROW(ReadComponentFromText(back, "object V: TZynView\n  Active = True\nend\n"),
+                 EReadError);
 }
 
 TEST_F(ViewFrame, DesignModeCreatesNoContext) {

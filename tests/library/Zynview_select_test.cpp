@@ -187,6 +187,36 @@ TEST_F(ViewPick, WindowAndSceneConversionsRoundTrip) {
     }
 }
 
+// A camera drawing into (10, 20, 110, 70) of the 400 x 250 view, with one named quad filling
+// its picture and nothing around it: window points are in view coordinates, so the middle of that rectangle hits and
+// a point above the view does not.
+TEST_F(ViewPick, SelectionThroughACameraWithItsOwnViewport) {
+    camera->SetEnableViewport(true);
+    camera->Viewport()->SetRect(TRect{10, 20, 110, 70});
+    right->SetEnabled(false);
+    left->Transformation()->Translation()->SetValues(0, 0, 0);
+    // The camera at z = 2 sees 1.33 x 0.83 to each side of the origin (45 degrees, aspect 1.6):
+    // the quad covers just inside that, and nothing of the scene lies outside the picture.
+    left->Transformation()->Scale()->SetValues(2.6f, 1.65f, 1);
+    const struct {
+        int x, y;
+        bool hit;
+    } cases[] = {{60, 45, true}, {12, 22, true}, {108, 68, true},
+                 {60, -155, false}, {60, 100, false}, {200, 45, false}};
+    for (const auto& c : cases) {
+        TZynSelectionList list;
+        view->GetSelection(c.x, c.y, &list);
+        EXPECT_EQ(list.IsSelected(1), c.hit) << c.x << "," << c.y;
+        TObject* obj = nullptr;
+        EXPECT_EQ(view->GetObj(c.x, c.y, obj), c.hit ? -1 : -2) << c.x << "," << c.y;
+        EXPECT_EQ(obj, c.hit ? left : nullptr);
+    }
+    // Depth picking reads the same pixel: the quad's plane at the middle of the viewport.
+    zyn::TZynMathVector v{9, 9, 9};
+    ASSERT_TRUE(view->GetPoint(60, 45, v));
+    EXPECT_NEAR(v.z, 0.0, 1e-3);
+}
+
 TEST_F(ViewPick, NumbersRestartEachPass) {
     Paint();
     EXPECT_EQ(view->ObjectCounter, 0);  // window passes push no names
