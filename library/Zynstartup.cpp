@@ -7,6 +7,7 @@
 #include "Zynclass.h"
 #include "Zynclip.h"
 #include "Zyndefs.h"
+#include "Zyngeom.h"
 #include "Zyngl.h"
 #include "Zynlight.h"
 #include "Zynmat.h"
@@ -57,7 +58,7 @@ const TUnitStart kUnits[] = {
     {"Zyn3dobj", nullptr, nullptr},
     {"Zynclip", ZynclipInitialization, nullptr},
     {"Zynfuncobj", nullptr, nullptr},
-    {"Zyngeom", nullptr, nullptr},
+    {"Zyngeom", ZyngeomInitialization, nullptr},
     {"Zynlight", ZynlightInitialization, nullptr},
     {"Zynpointset", nullptr, nullptr},
     {"Zynpoly", nullptr, nullptr},
