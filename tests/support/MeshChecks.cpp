@@ -96,7 +96,8 @@ std::vector<std::string> OpenEdgesOf(const zyn::TZynPrimitiveObj& mesh) {
     mesh.CalcMaster(zyn::pfWeld, masters);
     std::vector<std::string> out;
     for (const zyn::T2DIntPoint& e : mesh.OpenEdges(masters))
-        out.push_back(std::to_string(e.From) + "->" + std::to_string(e.To));
+        if (e.From != e.To)  // an edge shrunk to a point (an apex, a cap's centre) opens nothing
+            out.push_back(std::to_string(e.From) + "->" + std::to_string(e.To));
     return out;
 }
 

@@ -35,7 +35,8 @@ std::vector<std::string> NormalsNotOutward(
 // seen from the side their corners' normals point to. Faces without area are skipped.
 std::vector<std::string> WindingAgainstNormals(const zyn::TZynPrimitiveObj& mesh);
 
-// The open edges of the surface after welding (pfWeld) as "from->to".
+// The open edges of the surface after welding (pfWeld) as "from->to"; edges shrunk to a point
+// are left out.
 std::vector<std::string> OpenEdgesOf(const zyn::TZynPrimitiveObj& mesh);
 
 // Points whose texture coordinate lies outside [uMin, uMax] x [vMin, vMax] (within 1e-12).
