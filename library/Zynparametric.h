@@ -90,7 +90,11 @@ public:
     }
 
 private:
-    std::string Who() const { return FShape->ObjectName.empty() ? FShape->ClassName() : FShape->ObjectName; }
+    // The shape's object name; the file's, since the shapes read their base values last.
+    std::string Who() const {
+        const std::string name = ReadString(FExchange, "ObjectName", FShape->ObjectName);
+        return name.empty() ? FShape->ClassName() : name;
+    }
     void Changed(const std::string& Key, const std::string& From, const std::string& To) {
         FExchange->Error(20, Format("%s: %s %s became %s.", Who(), Key, From, To));
     }
