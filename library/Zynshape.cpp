@@ -259,12 +259,15 @@ void TZynSphere::InitRegularPrimitives() {
 
 namespace {
 
-// Appends a point with its normal and texture coordinate (z = 0) and sets or clears its flags.
+// Appends a point with its normal and texture coordinate (z = 0) and sets or clears its
+// share-normal and weld bits (the flag array is defined: the shapes define it first).
 void AddFlaggedPoint(TZynPrimitivePoints* Points, const TZynMathVector& Vertex, const TZynMathVector& Normal,
                      double u, double v, bool ShareNormal, bool Weld) {
     const int32_t i = Points->Add(Vertex, Normal, {u, v, 0});
-    Points->SetFlag(i, pfShareNormal, ShareNormal);
-    Points->SetFlag(i, pfWeld, Weld);
+    constexpr unsigned both = (1u << pfShareNormal) | (1u << pfWeld);
+    uint8_t& flags = Points->PointFlags()[i];
+    flags = static_cast<uint8_t>((flags & ~both) | (ShareNormal ? 1u << pfShareNormal : 0u) |
+                                 (Weld ? 1u << pfWeld : 0u));
 }
 
 void DefineFlags(TZynPrimitivePoints* Points) {
@@ -798,18 +801,25 @@ void TZynBox::InitPoints() {
     if (PointCount() > kMaxShapePoints) return;
     points->SetSize(static_cast<int32_t>(PointCount()));
     const TZynTextureFlags& tf = *TextureFlags();
+    std::vector<TZynMathVector> rows;  // the offset and v coordinate of every row of a face
+    std::vector<double> v;
     for (const TFaceGrid& f : FaceGrids(FWidth, FHeight, FDepth, FDetailX, FDetailY, FDetailZ)) {
         if (!FFaces.Contains(f.face)) continue;
+        rows.resize(static_cast<size_t>(f.B) + 1);
+        v.resize(rows.size());
+        for (int32_t b = 0; b <= f.B; ++b) {
+            rows[static_cast<size_t>(b)] = {f.V.x * b / f.B, f.V.y * b / f.B, f.V.z * b / f.B};
+            v[static_cast<size_t>(b)] = static_cast<double>(b) / f.B * tf.ScaleY + tf.ShiftY;
+        }
         for (int32_t a = 0; a <= f.A; ++a) {
             const TZynMathVector col{f.origin.x + f.U.x * a / f.A, f.origin.y + f.U.y * a / f.A,
                                      f.origin.z + f.U.z * a / f.A};
             const double u = static_cast<double>(a) / f.A * tf.ScaleX + tf.ShiftX;
             for (int32_t b = 0; b <= f.B; ++b) {
-                const TZynMathVector vertex{col.x + f.V.x * b / f.B, col.y + f.V.y * b / f.B,
-                                            col.z + f.V.z * b / f.B};
+                const TZynMathVector& row = rows[static_cast<size_t>(b)];
                 const bool border = a == 0 || a == f.A || b == 0 || b == f.B;
-                AddFlaggedPoint(points, vertex, f.normal, u, static_cast<double>(b) / f.B * tf.ScaleY + tf.ShiftY,
-                                false, border);
+                AddFlaggedPoint(points, {col.x + row.x, col.y + row.y, col.z + row.z}, f.normal, u,
+                                v[static_cast<size_t>(b)], false, border);
             }
         }
     }
