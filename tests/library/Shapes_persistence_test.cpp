@@ -199,99 +199,46 @@ TEST_F(ShapeFiles, FormTextKeepsEveryPublishedPropertyAndItsZeroFloats) {
     }
 }
 
-// Zero floats of every class, one at a time, read back as 0 into an object holding another value.
+// One float property of a class set to 0 on a new object, and read back.
+struct ZeroCase {
+    const char* name;
+    std::function<TZynPrimitiveObj*(vcl::TComponent*)> make;
+    std::function<double(TZynPrimitiveObj*)> get;
+};
+
+template <class C, class V>
+ZeroCase Zero(const char* name, void (C::*set)(V), V (C::*get)() const) {
+    return {name,
+            [set](vcl::TComponent* owner) {
+                auto* c = new C(owner);
+                (c->*set)(0);
+                return c;
+            },
+            [get](TZynPrimitiveObj* o) { return double((static_cast<C*>(o)->*get)()); }};
+}
+
+// Zero floats of every class, one at a time, read back as 0 into an object holding its default.
 TEST_F(ShapeFiles, EachZeroFloatTravelsThroughTheFormText) {
-    struct Case {
-        const char* name;
-        std::function<TZynPrimitiveObj*()> make;  // with the property at 0
-        std::function<double(TZynPrimitiveObj*)> get;
+    const std::vector<ZeroCase> cases = {
+        Zero("BaseRadius", &TZynCylinder::SetBaseRadius, &TZynCylinder::BaseRadius),
+        Zero("TopRadius", &TZynCylinder::SetTopRadius, &TZynCylinder::TopRadius),
+        Zero("Height", &TZynCylinder::SetHeight, &TZynCylinder::Height),
+        Zero("InnerRadius", &TZynDisc::SetInnerRadius, &TZynDisc::InnerRadius),
+        Zero("StartAngle", &TZynDisc::SetStartAngle, &TZynDisc::StartAngle),
+        Zero("SweepAngle", &TZynDisc::SetSweepAngle, &TZynDisc::SweepAngle),
+        Zero("Radius", &TZynTorus::SetRadius, &TZynTorus::Radius),
+        Zero("Thickness", &TZynTorus::SetThickness, &TZynTorus::Thickness),
+        Zero("Width", &TZynBox::SetWidth, &TZynBox::Width),
+        Zero("Height", &TZynBox::SetHeight, &TZynBox::Height),
+        Zero("Depth", &TZynBox::SetDepth, &TZynBox::Depth),
+        Zero("Length", &TZynLine::SetLength, &TZynLine::Length),
+        Zero("Base", &TZynTriangle::SetBase, &TZynTriangle::Base),
+        Zero("Height", &TZynTriangle::SetHeight, &TZynTriangle::Height),
+        Zero("Width", &TZynRectangle::SetWidth, &TZynRectangle::Width),
+        Zero("Height", &TZynRectangle::SetHeight, &TZynRectangle::Height),
     };
-    auto cyl = [this](void (TZynCylinder::*set)(double)) {
-        auto* c = new TZynCylinder(&owner);
-        (c->*set)(0);
-        return c;
-    };
-    auto box = [this](void (TZynBox::*set)(float)) {
-        auto* b = new TZynBox(&owner);
-        (b->*set)(0);
-        return b;
-    };
-    const std::vector<Case> cases = {
-        {"BaseRadius", [&] { return cyl(&TZynCylinder::SetBaseRadius); },
-         [](TZynPrimitiveObj* o) { return static_cast<TZynCylinder*>(o)->BaseRadius(); }},
-        {"TopRadius", [&] { return cyl(&TZynCylinder::SetTopRadius); },
-         [](TZynPrimitiveObj* o) { return static_cast<TZynCylinder*>(o)->TopRadius(); }},
-        {"Height", [&] { return cyl(&TZynCylinder::SetHeight); },
-         [](TZynPrimitiveObj* o) { return static_cast<TZynCylinder*>(o)->Height(); }},
-        {"StartAngle", [&] { return new TZynDisc(&owner); },
-         [](TZynPrimitiveObj* o) { return static_cast<TZynDisc*>(o)->StartAngle(); }},
-        {"InnerRadius", [&] { return new TZynDisc(&owner); },
-         [](TZynPrimitiveObj* o) { return static_cast<TZynDisc*>(o)->InnerRadius(); }},
-        {"SweepAngle",
-         [&] {
-             auto* d = new TZynDisc(&owner);
-             d->SetSweepAngle(0);
-             return d;
-         },
-         [](TZynPrimitiveObj* o) { return static_cast<TZynDisc*>(o)->SweepAngle(); }},
-        {"Radius",
-         [&] {
-             auto* t = new TZynTorus(&owner);
-             t->SetRadius(0);
-             return t;
-         },
-         [](TZynPrimitiveObj* o) { return static_cast<TZynTorus*>(o)->Radius(); }},
-        {"Thickness",
-         [&] {
-             auto* t = new TZynTorus(&owner);
-             t->SetThickness(0);
-             return t;
-         },
-         [](TZynPrimitiveObj* o) { return static_cast<TZynTorus*>(o)->Thickness(); }},
-        {"Width", [&] { return box(&TZynBox::SetWidth); },
-         [](TZynPrimitiveObj* o) { return double(static_cast<TZynBox*>(o)->Width()); }},
-        {"Height", [&] { return box(&TZynBox::SetHeight); },
-         [](TZynPrimitiveObj* o) { return double(static_cast<TZynBox*>(o)->Height()); }},
-        {"Depth", [&] { return box(&TZynBox::SetDepth); },
-         [](TZynPrimitiveObj* o) { return double(static_cast<TZynBox*>(o)->Depth()); }},
-        {"Length",
-         [&] {
-             auto* l = new TZynLine(&owner);
-             l->SetLength(0);
-             return l;
-         },
-         [](TZynPrimitiveObj* o) { return double(static_cast<TZynLine*>(o)->Length()); }},
-        {"Base",
-         [&] {
-             auto* t = new TZynTriangle(&owner);
-             t->SetBase(0);
-             return t;
-         },
-         [](TZynPrimitiveObj* o) { return double(static_cast<TZynTriangle*>(o)->Base()); }},
-        {"Height",
-         [&] {
-             auto* t = new TZynTriangle(&owner);
-             t->SetHeight(0);
-             return t;
-         },
-         [](TZynPrimitiveObj* o) { return double(static_cast<TZynTriangle*>(o)->Height()); }},
-        {"Width",
-         [&] {
-             auto* r = new TZynRectangle(&owner);
-             r->SetWidth(0);
-             return r;
-         },
-         [](TZynPrimitiveObj* o) { return double(static_cast<TZynRectangle*>(o)->Width()); }},
-        {"Height",
-         [&] {
-             auto* r = new TZynRectangle(&owner);
-             r->SetHeight(0);
-             return r;
-         },
-         [](TZynPrimitiveObj* o) { return double(static_cast<TZynRectangle*>(o)->Height()); }},
-    };
-    for (const Case& k : cases) {
-        TZynPrimitiveObj* zero = k.make();
+    for (const ZeroCase& k : cases) {
+        TZynPrimitiveObj* zero = k.make(&owner);
         ASSERT_EQ(k.get(zero), 0.0) << k.name;
         const std::string text = vcl::WriteComponentToText(zero);
         EXPECT_NE(text.find(std::string(k.name) + " = 0"), std::string::npos) << text;

@@ -15,8 +15,7 @@
 
 #include "Zyngeom.h"
 #include "Zynshape.h"
-#include "support/GLFixture.h"
-#include "support/TestView.h"
+#include "support/RenderProbe.h"
 
 using namespace zyn;
 
@@ -60,28 +59,14 @@ Inside InsideHull(const std::vector<Point2>& points) {
     };
 }
 
-class ShapePixels : public zyntest::GLFixture {
+class ShapePixels : public zyntest::SceneFixture {
 protected:
-    ShapePixels() : GLFixture(kSize, kSize) {}
-    void SetUp() override {
-        GLFixture::SetUp();
-        view = new zyntest::TestView(&owner, &Context());
-    }
-    void TearDown() override {
-        Context().MakeCurrent();
-        owner.DestroyComponents();
-        GLFixture::TearDown();
-    }
+    ShapePixels() : SceneFixture(kSize, kSize) {}
 
-    // A cleared frame with identity projection, one light from the viewer, depth test and
-    // back faces culled; the model-view matrix is left for the caller's view of the shape.
+    // A cleared frame with identity matrices, one light from the viewer, depth test and back
+    // faces culled; the model-view matrix is left for the caller's view of the shape.
     void Begin() {
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        ResetFrame();
         glEnable(GL_LIGHTING);
         glEnable(GL_LIGHT0);
         const GLfloat towardViewer[4] = {0, 0, 1, 0};
@@ -137,9 +122,6 @@ protected:
         }
         return false;
     }
-
-    vcl::TComponent owner{nullptr};
-    zyntest::TestView* view = nullptr;
 };
 
 // Seen from the side (its axis turned to the view's y, tipped toward the viewer), a cylinder or

@@ -11,15 +11,10 @@
 
 using namespace zyn;
 using zyntest::ArraysOf;
+using zyntest::ExpectNear;
 using zyntest::Indices;
 
 namespace {
-
-void ExpectVector(const TZynMathVector& got, const TZynMathVector& want, double tol = 1e-12) {
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
-    EXPECT_NEAR(got.z, want.z, tol);
-}
 
 std::vector<TZynMathVector> VectorsOf(const TZynPrimitiveObj& m, int32_t kind) {
     std::vector<TZynMathVector> out;
@@ -29,7 +24,7 @@ std::vector<TZynMathVector> VectorsOf(const TZynPrimitiveObj& m, int32_t kind) {
 
 void ExpectVectors(const std::vector<TZynMathVector>& got, const std::vector<TZynMathVector>& want) {
     ASSERT_EQ(got.size(), want.size());
-    for (size_t i = 0; i < got.size(); ++i) ExpectVector(got[i], want[i]);
+    for (size_t i = 0; i < got.size(); ++i) ExpectNear(got[i], want[i]);
 }
 
 class GeometryTest : public ::testing::Test {
@@ -103,8 +98,8 @@ TEST_F(GeometryTest, RectangleRowsRunFromTheFarEdgeTowardTheOrigin) {
     r->Init();
     EXPECT_EQ(r->Points()->Count(), 12);
     EXPECT_EQ(ArraysOf(*r), (std::vector<Indices>{{3, 0, 4, 1, 5, 2}, {6, 3, 7, 4, 8, 5}, {9, 6, 10, 7, 11, 8}}));
-    ExpectVector(r->Points()->GetVector(4, 0), {0, 0, 2});
-    ExpectVector(r->Points()->GetVector(4, 2), {0.5, 1.0 / 3, 0});
+    ExpectNear(r->Points()->GetVector(4, 0), {0, 0, 2});
+    ExpectNear(r->Points()->GetVector(4, 2), {0.5, 1.0 / 3, 0});
 }
 
 TEST_F(GeometryTest, RectangleSetters) {
@@ -119,7 +114,7 @@ TEST_F(GeometryTest, RectangleSetters) {
     EXPECT_FALSE(r.Inited);
     EXPECT_EQ(r.Width(), -1.0f);
     r.Init();
-    ExpectVector(r.Points()->GetVector(0, 0), {0.5, 0, 1});
+    ExpectNear(r.Points()->GetVector(0, 0), {0.5, 0, 1});
     r.SetHeight(INFINITY);
     EXPECT_EQ(r.Height(), 1.0f);
 }

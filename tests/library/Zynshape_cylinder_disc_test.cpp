@@ -12,15 +12,10 @@
 
 using namespace zyn;
 using zyntest::ArraysOf;
+using zyntest::ExpectNear;
 using zyntest::Indices;
 
 namespace {
-
-void ExpectVector(const TZynMathVector& got, const TZynMathVector& want, double tol = 1e-12) {
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
-    EXPECT_NEAR(got.z, want.z, tol);
-}
 
 class CylinderTest : public ::testing::Test {
 protected:
@@ -57,24 +52,24 @@ TEST_F(CylinderTest, ClosedConeBuildsTheSideAndBothCapBlocks) {
 
     // Side: column 0 lies at 2pi/4 (+x), ring 0 is the top rim; one normal per column.
     const double H = 2 / std::sqrt(4.25), A = 0.5 / std::sqrt(4.25);
-    ExpectVector(p.GetVector(0, 0), {0.5, 0, 2});
-    ExpectVector(p.GetVector(1, 0), {0.75, 0, 1});
-    ExpectVector(p.GetVector(2, 0), {1, 0, 0});
-    ExpectVector(p.GetVector(3, 0), {0, -0.5, 2});
-    for (int32_t r = 0; r < 3; ++r) ExpectVector(p.GetVector(r, 1), {H, 0, A});
+    ExpectNear(p.GetVector(0, 0), {0.5, 0, 2});
+    ExpectNear(p.GetVector(1, 0), {0.75, 0, 1});
+    ExpectNear(p.GetVector(2, 0), {1, 0, 0});
+    ExpectNear(p.GetVector(3, 0), {0, -0.5, 2});
+    for (int32_t r = 0; r < 3; ++r) ExpectNear(p.GetVector(r, 1), {H, 0, A});
     EXPECT_NEAR(H, 0.9701, 1e-4);
     EXPECT_NEAR(A, 0.2425, 1e-4);
-    ExpectVector(p.GetVector(4, 1), {0, -H, A});
+    ExpectNear(p.GetVector(4, 1), {0, -H, A});
     // u runs from 1 - 1/S down to -1/S; v from 1 at the top to 0.
-    ExpectVector(p.GetVector(0, 2), {0.75, 1, 0});
-    ExpectVector(p.GetVector(14, 2), {-0.25, 0, 0});
+    ExpectNear(p.GetVector(0, 2), {0.75, 1, 0});
+    ExpectNear(p.GetVector(14, 2), {-0.25, 0, 0});
     // The base cap starts one column further on, at the centre, facing down.
-    ExpectVector(p.GetVector(15, 0), {0, 0, 0});
-    ExpectVector(p.GetVector(17, 0), {0, -1, 0});
-    ExpectVector(p.GetVector(15, 1), {0, 0, -1});
-    ExpectVector(p.GetVector(17, 2), {0.5, 0, 0});
-    ExpectVector(p.GetVector(32, 0), {0, -0.5, 2});
-    ExpectVector(p.GetVector(32, 1), {0, 0, 1});
+    ExpectNear(p.GetVector(15, 0), {0, 0, 0});
+    ExpectNear(p.GetVector(17, 0), {0, -1, 0});
+    ExpectNear(p.GetVector(15, 1), {0, 0, -1});
+    ExpectNear(p.GetVector(17, 2), {0.5, 0, 0});
+    ExpectNear(p.GetVector(32, 0), {0, -0.5, 2});
+    ExpectNear(p.GetVector(32, 1), {0, 0, 1});
 
     // Flags: share-normal on seams (side) and on seams and centres (caps); weld also on rims.
     auto flags = [&](int32_t i) { return int(p.GetFlag(i, pfShareNormal)) + 2 * int(p.GetFlag(i, pfWeld)); };
@@ -112,8 +107,8 @@ TEST_F(CylinderTest, OnlyEndsWithARadiusGetACap) {
         ASSERT_EQ(c->Points()->Count(), k.points) << k.base << "/" << k.top;
         EXPECT_EQ(c->GetPrimitiveCount(), k.points / 15 * 4);
         if (k.points == 15) continue;
-        ExpectVector(c->Points()->GetVector(15 + 2, 0), {0, -k.capRadius, k.capZ});  // rim of column 0
-        ExpectVector(c->Points()->GetVector(15, 1), {0, 0, k.capNormal});
+        ExpectNear(c->Points()->GetVector(15 + 2, 0), {0, -k.capRadius, k.capZ});  // rim of column 0
+        ExpectNear(c->Points()->GetVector(15, 1), {0, 0, k.capNormal});
         // The single cap's strips start at the first cap block, wound for its side.
         const Indices first = zyntest::IndicesOf(c->GetPrimitive(4));
         EXPECT_EQ(first, k.capNormal > 0 ? Indices({15, 18, 16, 19, 17, 20}) : Indices({18, 15, 19, 16, 20, 17}));
@@ -161,7 +156,7 @@ TEST_F(CylinderTest, AFlatSideWithEqualRadiiHasRadialNormals) {
     const TZynPrimitivePoints& p = *c->Points();
     for (int32_t i = 0; i < p.Count(); ++i) {
         const TZynMathVector v = p.GetVector(i, 0), n = p.GetVector(i, 1);
-        ExpectVector(n, {v.x, v.y, 0});  // radius 1: the normal is the point's direction
+        ExpectNear(n, {v.x, v.y, 0});  // radius 1: the normal is the point's direction
     }
     EXPECT_EQ(zyntest::Violations(zyntest::NotFiniteOrOutOfRange(*c)), "");
 }
@@ -193,12 +188,12 @@ TEST_F(DiscTest, RingBuildsColumnsFromTheInnerEdgeOutward) {
     d->Init();
     const TZynPrimitivePoints& p = *d->Points();
     ASSERT_EQ(p.Count(), 15);
-    ExpectVector(p.GetVector(0, 0), {0, 0.5, 0});
-    ExpectVector(p.GetVector(0, 2), {0.5, 0.75, 0});
-    ExpectVector(p.GetVector(2, 0), {0, 1, 0});
-    ExpectVector(p.GetVector(5, 0), {1, 0, 0});  // the angle grows toward +x
-    ExpectVector(p.GetVector(5, 2), {1, 0.5, 0});
-    ExpectVector(p.GetVector(7, 1), {0, 0, 1});
+    ExpectNear(p.GetVector(0, 0), {0, 0.5, 0});
+    ExpectNear(p.GetVector(0, 2), {0.5, 0.75, 0});
+    ExpectNear(p.GetVector(2, 0), {0, 1, 0});
+    ExpectNear(p.GetVector(5, 0), {1, 0, 0});  // the angle grows toward +x
+    ExpectNear(p.GetVector(5, 2), {1, 0.5, 0});
+    ExpectNear(p.GetVector(7, 1), {0, 0, 1});
     EXPECT_EQ(ArraysOf(*d), kConeSide);  // the same quad-strip grid
     // A full sweep flags the seams and the inner ring with both bits.
     EXPECT_TRUE(p.GetFlag(0, pfShareNormal) && p.GetFlag(0, pfWeld));
@@ -217,7 +212,7 @@ TEST_F(DiscTest, SectorStartsAtItsAngleAndWritesFlagsOnlyWhenItMayMeetItself) {
     const TZynPrimitivePoints& p = *d->Points();
     ASSERT_EQ(p.Count(), 6);
     const TZynMathVector expected[] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0, -1, 0}, {0, 0, 0}, {-1, 0, 0}};
-    for (int32_t i = 0; i < 6; ++i) ExpectVector(p.GetVector(i, 0), expected[i]);
+    for (int32_t i = 0; i < 6; ++i) ExpectNear(p.GetVector(i, 0), expected[i]);
     EXPECT_TRUE(p.GetFlag(0, pfWeld));  // inner radius 0
 
     // A ring sector neither closes nor meets itself: no flag array is defined for it.

@@ -11,15 +11,10 @@
 
 using namespace zyn;
 using zyntest::ArraysOf;
+using zyntest::ExpectNear;
 using zyntest::Indices;
 
 namespace {
-
-void ExpectVector(const TZynMathVector& got, const TZynMathVector& want, double tol = 1e-12) {
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
-    EXPECT_NEAR(got.z, want.z, tol);
-}
 
 class TorusBoxTest : public ::testing::Test {
 protected:
@@ -42,13 +37,13 @@ TEST_F(TorusBoxTest, TorusColumnsRunAroundZAndRingsAroundTheTube) {
     t->Init();
     const TZynPrimitivePoints& p = *t->Points();
     ASSERT_EQ(p.Count(), 25);
-    ExpectVector(p.GetVector(0, 0), {1.25, 0, 0});
-    ExpectVector(p.GetVector(0, 1), {1, 0, 0});
-    ExpectVector(p.GetVector(1, 0), {1, 0, 0.25});  // ring T/4 on top
-    ExpectVector(p.GetVector(2, 0), {0.75, 0, 0});
-    ExpectVector(p.GetVector(2, 1), {-1, 0, 0});
-    ExpectVector(p.GetVector(5, 0), {0, 1.25, 0});  // column 1 toward +y
-    ExpectVector(p.GetVector(7, 2), {0.25, 0.5, 0});
+    ExpectNear(p.GetVector(0, 0), {1.25, 0, 0});
+    ExpectNear(p.GetVector(0, 1), {1, 0, 0});
+    ExpectNear(p.GetVector(1, 0), {1, 0, 0.25});  // ring T/4 on top
+    ExpectNear(p.GetVector(2, 0), {0.75, 0, 0});
+    ExpectNear(p.GetVector(2, 1), {-1, 0, 0});
+    ExpectNear(p.GetVector(5, 0), {0, 1.25, 0});  // column 1 toward +y
+    ExpectNear(p.GetVector(7, 2), {0.25, 0.5, 0});
     EXPECT_EQ(ArraysOf(*t), (std::vector<Indices>{{0, 5, 1, 6, 2, 7, 3, 8, 4, 9},
                                                   {5, 10, 6, 11, 7, 12, 8, 13, 9, 14},
                                                   {10, 15, 11, 16, 12, 17, 13, 18, 14, 19},
@@ -120,11 +115,11 @@ TEST_F(TorusBoxTest, BoxFacesComeInTheirBuildOrderEachAGridOfItsOwn) {
     for (const Face& f : {Face{0, {-1, 0, 4}, {1, 3, 4}, {0, 0, 1}}, Face{4, {-1, 0, 0}, {-1, 3, 4}, {-1, 0, 0}},
                           Face{8, {-1, 0, 0}, {1, 3, 0}, {0, 0, -1}}, Face{12, {1, 0, 0}, {1, 3, 4}, {1, 0, 0}},
                           Face{16, {-1, 3, 0}, {1, 3, 4}, {0, 1, 0}}, Face{20, {-1, 0, 0}, {1, 0, 4}, {0, -1, 0}}}) {
-        ExpectVector(p.GetVector(f.first, 0), f.corner);
-        ExpectVector(p.GetVector(f.first + 3, 0), f.far);
-        ExpectVector(p.GetVector(f.first + 3, 1), f.normal);
-        ExpectVector(p.GetVector(f.first + 1, 2), {0, 1, 0});
-        ExpectVector(p.GetVector(f.first + 2, 2), {1, 0, 0});
+        ExpectNear(p.GetVector(f.first, 0), f.corner);
+        ExpectNear(p.GetVector(f.first + 3, 0), f.far);
+        ExpectNear(p.GetVector(f.first + 3, 1), f.normal);
+        ExpectNear(p.GetVector(f.first + 1, 2), {0, 1, 0});
+        ExpectNear(p.GetVector(f.first + 2, 2), {1, 0, 0});
     }
 }
 
@@ -150,8 +145,8 @@ TEST_F(TorusBoxTest, BoxBuildsOnlyItsFacesAndSubdividesThem) {
     EXPECT_EQ(zyntest::IndicesOf(fine->GetPrimitive(3)).front(), 13);  // the left face starts at 12
     const TZynPrimitivePoints& p = *fine->Points();
     for (int32_t i = 0; i < 12; ++i) EXPECT_EQ(p.GetFlag(i, pfWeld), i != 5 && i != 6) << i;
-    ExpectVector(p.GetVector(5, 0), {0, 1, 4});
-    ExpectVector(p.GetVector(6, 2), {0.5, 2.0 / 3, 0});
+    ExpectNear(p.GetVector(5, 0), {0, 1, 4});
+    ExpectNear(p.GetVector(6, 2), {0.5, 2.0 / 3, 0});
 }
 
 TEST_F(TorusBoxTest, BoxDetailBelowOneLeavesEverythingAsItIs) {
@@ -191,7 +186,7 @@ TEST_F(TorusBoxTest, BoxTemplateRebuildsAfterEachChange) {
     EXPECT_EQ(b->Points()->Count(), 4);
     b->SetWidth(4);
     b->Init();
-    ExpectVector(b->Points()->GetVector(0, 0), {-2, 0, 1});
+    ExpectNear(b->Points()->GetVector(0, 0), {-2, 0, 1});
     EXPECT_EQ(b->GetPrimitiveCount(), 1);
 }
 

@@ -1,6 +1,7 @@
 #include "support/MeshChecks.h"
 
 #include <GL/gl.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <sstream>
@@ -28,6 +29,12 @@ std::string Text(const TZynMathVector& v) {
 }
 
 } // namespace
+
+void ExpectNear(const TZynMathVector& got, const TZynMathVector& want, double tol) {
+    EXPECT_NEAR(got.x, want.x, tol);
+    EXPECT_NEAR(got.y, want.y, tol);
+    EXPECT_NEAR(got.z, want.z, tol);
+}
 
 Indices IndicesOf(const zyn::TZynPrimitiveArray* a) { return Indices(a->Indices(), a->Indices() + a->Count()); }
 

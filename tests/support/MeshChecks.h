@@ -17,6 +17,9 @@ namespace zyntest {
 
 using Indices = std::vector<int32_t>;
 
+// Each coordinate within tol of the expected one.
+void ExpectNear(const zyn::TZynMathVector& got, const zyn::TZynMathVector& want, double tol = 1e-12);
+
 Indices IndicesOf(const zyn::TZynPrimitiveArray* a);
 std::vector<Indices> ArraysOf(const zyn::TZynPrimitiveObj& mesh);
 
