@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -102,6 +103,11 @@ void InsertPlain(TZynPrimitivePoints& store, int64_t n) {
 
 void BM_Build(benchmark::State& state) {
     ZynInitialize();
+    // Both variants release and allocate their arrays every round. Served from the heap and
+    // never handed back to the system, the memory is reused instead of faulted in afresh, which
+    // would otherwise weigh on whichever variant the allocator happens to give fresh pages.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
     Scene scene(static_cast<Kind>(state.range(0)));
     TZynPrimitivePoints plain;
     Rounds rounds;
