@@ -23,6 +23,12 @@ inline constexpr int64_t kMaxShapePoints = int64_t(1) << 22;
 // Points of a grid of (a + 1) x (b + 1), without overflow.
 inline int64_t GridPoints(int32_t a, int32_t b) { return (int64_t(a) + 1) * (int64_t(b) + 1); }
 
+// A sum of point counts that stops at the int64 maximum instead of overflowing.
+inline int64_t AddPoints(int64_t a, int64_t b) {
+    int64_t sum = 0;
+    return __builtin_add_overflow(a, b, &sum) ? INT64_MAX : sum;
+}
+
 // A double as a single: values beyond the single range become infinities (which the setters
 // then refuse) instead of an undefined conversion.
 inline float ToSingle(double v) {
@@ -85,8 +91,8 @@ public:
     // Warns when the parameters just read ask for more points than kMaxShapePoints.
     void CheckPoints(int64_t Points) {
         if (Points <= kMaxShapePoints) return;
-        FExchange->Error(20, Format("%s: the parameters make %s points, more than %s; it stays empty.",
-                                    Who(), IntToStr(Points), IntToStr(kMaxShapePoints)));
+        FExchange->Error(20, Format("%s: the parameters ask for more than %s points; it stays empty.", Who(),
+                                    IntToStr(kMaxShapePoints)));
     }
 
 private:

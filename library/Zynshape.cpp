@@ -326,7 +326,11 @@ void TZynCylinder::SetStacks(int32_t Value) {
 bool TZynCylinder::HasCap(bool Top) const { return FClosed && (Top ? FTopRadius : FBaseRadius) != 0; }
 
 int64_t TZynCylinder::PointCount() const {
-    return GridPoints(FSlices, FStacks) * (1 + HasCap(false) + HasCap(true));
+    const int64_t block = GridPoints(FSlices, FStacks);
+    int64_t n = block;
+    for (bool top : {false, true})
+        if (HasCap(top)) n = AddPoints(n, block);
+    return n;
 }
 
 void TZynCylinder::DefineProperties(TFiler* Filer) {
@@ -739,7 +743,7 @@ void TZynBox::SetDetail(int32_t Index, int32_t Value) {
 int64_t TZynBox::PointCount() const {
     int64_t n = 0;
     for (const TFaceGrid& f : FaceGrids(FWidth, FHeight, FDepth, FDetailX, FDetailY, FDetailZ))
-        if (FFaces.Contains(f.face)) n += GridPoints(f.A, f.B);
+        if (FFaces.Contains(f.face)) n = AddPoints(n, GridPoints(f.A, f.B));
     return n;
 }
 

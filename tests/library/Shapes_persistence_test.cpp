@@ -307,8 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"TZynTorus",
                 {{"slices", "2000000000"}, {"stacks", "2000000000"}, {"Radius", "-1"}, {"Thickness", "1e308"}},
                 {"  Warning: TZynTorus: Radius -1 became 0.",
-                 "  Warning: TZynTorus: the parameters make 4000000004000000001 points, more than 4194304; it "
-                 "stays empty."},
+                 "  Warning: TZynTorus: the parameters ask for more than 4194304 points; it stays empty."},
                 Check<TZynTorus>([](TZynTorus* t) {
                     t->Init();
                     EXPECT_EQ(t->Points()->Count(), 0);
@@ -326,13 +325,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"TZynRectangle",
                 {{"DetailX", "100000"}, {"DetailY", "100000"}, {"Height", "-1e39"}},
                 {"  Warning: TZynRectangle: Height -1E39 became 1.",
-                 "  Warning: TZynRectangle: the parameters make 10000200001 points, more than 4194304; it stays "
-                 "empty."},
+                 "  Warning: TZynRectangle: the parameters ask for more than 4194304 points; it stays empty."},
                 Check<TZynRectangle>([](TZynRectangle* r) {
                     EXPECT_EQ(r->DetailX(), 100000);
                     r->Init();
                     EXPECT_EQ(r->Points()->Count(), 0);
                 })},
+        // The largest counts: point counts that would overflow 64 bits stop at its maximum.
+        BadCase{"TZynCylinder",
+                {{"slices", "2147483647"}, {"stacks", "2147483647"}, {"Closed", "true"}},
+                {"  Warning: TZynCylinder: the parameters ask for more than 4194304 points; it stays empty."},
+                Check<TZynCylinder>([](TZynCylinder* c) { EXPECT_EQ(c->PointCount(), INT64_MAX); })},
+        BadCase{"TZynBox",
+                {{"DetailX", "2147483647"}, {"DetailY", "2147483647"}, {"DetailZ", "2147483647"}, {"Faces", "bfFront,bfBack"}},
+                {"  Warning: TZynBox: the parameters ask for more than 4194304 points; it stays empty."},
+                Check<TZynBox>([](TZynBox* b) { EXPECT_EQ(b->PointCount(), INT64_MAX); })},
         BadCase{"TZynLine", {{"Length", "-3"}}, {}, Check<TZynLine>([](TZynLine* l) { EXPECT_EQ(l->Length(), -3.0f); })},
         BadCase{"TZynTriangle", {{"Base", "5e38"}}, {"  Warning: TZynTriangle: Base 5E38 became 1."},
                 Check<TZynTriangle>([](TZynTriangle* t) { EXPECT_EQ(t->Base(), 1.0f); })}));
