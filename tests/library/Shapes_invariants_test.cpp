@@ -201,4 +201,43 @@ TEST_F(ShapeInvariants, TrianglesAndRectangles) {
                 }
 }
 
+// Scale and shift of the texture flags: the cylinder's side subtracts the shift, everything else
+// adds it; the line keeps its fixed coordinates.
+TEST_F(ShapeInvariants, TextureFlagsScaleAndShiftTheStandardCoordinates) {
+    const double SX = 2, SY = 3, TX = 0.25, TY = -0.5;
+    auto configure = [&](TZynPrimitiveObj& m) {
+        m.TextureFlags()->ScaleX = SX;
+        m.TextureFlags()->ScaleY = SY;
+        m.TextureFlags()->ShiftX = TX;
+        m.TextureFlags()->ShiftY = TY;
+        m.Init();
+    };
+    auto added = [&](TZynPrimitiveObj& m) {
+        configure(m);
+        return Violations(zyntest::TexturesOutside(m, TX, SX + TX, TY, SY + TY));
+    };
+    TZynDisc disc(&owner);
+    TZynTorus torus(&owner);
+    TZynBox box(&owner);
+    TZynRectangle rectangle(&owner);
+    TZynTriangle triangle(&owner);
+    for (TZynPrimitiveObj* m : std::initializer_list<TZynPrimitiveObj*>{&disc, &torus, &box, &rectangle, &triangle})
+        EXPECT_EQ(added(*m), "") << m->ClassName();
+
+    TZynCylinder side(&owner);
+    side.SetSlices(8);
+    configure(side);
+    EXPECT_EQ(Violations(zyntest::TexturesOutside(side, -SX / 8 - TX, SX * 7 / 8 - TX, -TY, SY - TY)), "");
+    zyntest::ExpectNear(side.Points()->GetVector(0, 2), {SX * 7 / 8 - TX, SY - TY, 0});
+    TZynCylinder caps(&owner);
+    caps.SetClosed(true);
+    configure(caps);
+    const int32_t firstCap = 11 * 11;
+    zyntest::ExpectNear(caps.Points()->GetVector(firstCap, 2), {0.5 * SX + TX, 0.5 * SY + TY, 0});  // centre
+
+    TZynLine line(&owner);
+    configure(line);
+    zyntest::ExpectNear(line.Points()->GetVector(1, 2), {0, 1, 0});
+}
+
 } // namespace

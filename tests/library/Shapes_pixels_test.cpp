@@ -182,6 +182,23 @@ TEST_F(ShapePixels, DiscsRingsAndSectors) {
     }
 }
 
+// A sphere in either tessellation covers its disc.
+TEST_F(ShapePixels, Spheres) {
+    for (TSphereMode mode : {smGlobal, smRegular})
+        for (double radius : {0.4, 0.85}) {
+            Begin();
+            auto* s = new TZynSphere(&owner);
+            s->SetMode(mode);
+            s->SetStacks(48);
+            if (mode == smGlobal) s->SetSlices(96);
+            s->SetRadius(radius);
+            glRotated(60, 1, 0.3, 0);  // poles and seams off the axis of view
+            ExpectOutline(s, [radius](double x, double y) { return std::hypot(x, y) <= radius; },
+                          "sphere mode " + std::to_string(mode) + " radius " + std::to_string(radius));
+            End();
+        }
+}
+
 // Seen along its axis, a torus covers the ring between R - d and R + d.
 TEST_F(ShapePixels, Tori) {
     struct Case {
