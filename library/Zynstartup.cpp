@@ -8,6 +8,7 @@
 #include "Zynclip.h"
 #include "Zyndefs.h"
 #include "Zyndxfimport.h"
+#include "Zyngeom.h"
 #include "Zyngl.h"
 #include "Zynlight.h"
 #include "Zynmat.h"
@@ -58,7 +59,7 @@ const TUnitStart kUnits[] = {
     {"Zyn3dobj", nullptr, nullptr},
     {"Zynclip", ZynclipInitialization, nullptr},
     {"Zynfuncobj", nullptr, nullptr},
-    {"Zyngeom", nullptr, nullptr},
+    {"Zyngeom", ZyngeomInitialization, nullptr},
     {"Zynlight", ZynlightInitialization, nullptr},
     {"Zynpointset", nullptr, nullptr},
     {"Zynpoly", nullptr, nullptr},

@@ -1,6 +1,9 @@
-// Meshes read from scene-file values: a sphere or a plain mesh element with its "Point" and
-// "Primitive" children, given as lines of name=value pairs separated by ';':
+// Meshes read from scene-file values: a shape, a piece of simple geometry or a plain mesh element
+// with its "Point" and "Primitive" children, given as lines of name=value pairs separated by ';'
+// (the first word names the class: sphere, cylinder, disc, torus, box, point, line, triangle,
+// rectangle or mesh):
 //   sphere slices=4;stacks=3;Mode=smRegular;Radius=2
+//   box DetailX=3;Faces=bfTop,bfLeft;Width=0
 //   mesh Inited=true;StoreMode=smAll
 //   Point P=1,2,3;T=0.5,0,0;F=3
 //   Primitive Type=4;Indices=0,1,2
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "Xmlparser.h"
+#include "Zyngeom.h"
 #include "Zynshape.h"
 #include "Zynstartup.h"
 #include "classes/Variant.h"
@@ -127,10 +131,33 @@ void Load(TZynPrimitiveObj& mesh, const std::vector<Element>& elements, ValueExc
     }
 }
 
+TZynPrimitiveObj* Make(const std::string& name, vcl::TComponent* owner) {
+    if (name == "sphere") return new TZynSphere(owner);
+    if (name == "cylinder") return new TZynCylinder(owner);
+    if (name == "disc") return new TZynDisc(owner);
+    if (name == "torus") return new TZynTorus(owner);
+    if (name == "box") return new TZynBox(owner);
+    if (name == "point") return new TZynPoint(owner);
+    if (name == "line") return new TZynLine(owner);
+    if (name == "triangle") return new TZynTriangle(owner);
+    if (name == "rectangle") return new TZynRectangle(owner);
+    return new TZynPrimitiveObj(owner);
+}
+
+// The points the parameters of a shape ask for (0 for the others).
+int64_t Planned(TZynPrimitiveObj& mesh) {
+    if (auto* s = dynamic_cast<TZynSphere*>(&mesh)) return s->PointCount();
+    if (auto* s = dynamic_cast<TZynCylinder*>(&mesh)) return s->PointCount();
+    if (auto* s = dynamic_cast<TZynDisc*>(&mesh)) return s->PointCount();
+    if (auto* s = dynamic_cast<TZynTorus*>(&mesh)) return s->PointCount();
+    if (auto* s = dynamic_cast<TZynBox*>(&mesh)) return s->PointCount();
+    if (auto* s = dynamic_cast<TZynRectangle*>(&mesh)) return s->PointCount();
+    return 0;
+}
+
 void Exercise(TZynPrimitiveObj& mesh) {
     if (!mesh.Inited) {
-        auto* sphere = dynamic_cast<TZynSphere*>(&mesh);
-        if (sphere && sphere->PointCount() > (1 << 16)) return;  // keeps the run small
+        if (Planned(mesh) > (1 << 16)) return;  // keeps the run small
         mesh.Init();
     }
     mesh.CalcNormals();
@@ -161,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<Element> elements = Parse(std::string(reinterpret_cast<const char*>(data), size));
     if (elements.empty()) return 0;
     vcl::TComponent owner(nullptr);
-    TZynPrimitiveObj* mesh = elements[0].name == "sphere" ? new TZynSphere(&owner) : new TZynPrimitiveObj(&owner);
+    TZynPrimitiveObj* mesh = Make(elements[0].name, &owner);
     ValueExchange ex;
     try {
         Load(*mesh, elements, ex);

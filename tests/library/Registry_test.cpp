@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cfenv>
 #include <cmath>
 #include <string>
@@ -91,6 +92,27 @@ TEST(RenderClassRegistry, MeshObjectsComeAfterTheNodeAndBeforeTheShapes) {
     vcl::TComponent owner(nullptr);
     vcl::TObject* sphere = GetRenderClass("tzynsphere")->Create(&owner);
     EXPECT_EQ(sphere->ClassType(), GetRenderClass("TZynSphere"));
+}
+
+// Scene files name the shapes and the simple geometry; the registry creates them.
+TEST(RenderClassRegistry, ShapesAndSimpleGeometryAreRegisteredInTheirUnitsOrder) {
+    ZynInitialize();
+    const std::vector<std::string> names = RegisteredNames();
+    const std::vector<std::string> geometry = {"TZynPoint", "TZynLine", "TZynTriangle", "TZynRectangle"};
+    const std::vector<std::string> shapes = {"TZynSphere", "TZynCylinder", "TZynDisc", "TZynTorus", "TZynBox"};
+    for (const std::vector<std::string>* unit : {&geometry, &shapes}) {
+        const auto first = std::find(names.begin(), names.end(), unit->front());
+        ASSERT_NE(first, names.end()) << unit->front();
+        EXPECT_EQ(std::vector<std::string>(first, first + static_cast<long>(unit->size())), *unit);
+    }
+    vcl::TComponent owner(nullptr);
+    for (const std::vector<std::string>* unit : {&geometry, &shapes})
+        for (const std::string& name : *unit) {
+            std::string lower = name;
+            std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+            vcl::TObject* made = GetRenderClass(lower)->Create(&owner);
+            EXPECT_EQ(made->ClassName(), name);
+        }
 }
 
 TEST(RenderClassRegistry, LookUpIgnoresCaseAndUnknownNamesGiveNothing) {
