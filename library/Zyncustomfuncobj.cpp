@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "Zynpersist.h"
@@ -53,8 +54,9 @@ void TZynCustomFuncObj::SetOnCalc(int32_t Index, const Tfunction& Handler) {
 }
 
 int64_t TZynCustomFuncObj::PointCount() const {
-    const int64_t rows = static_cast<int64_t>(FStacks) * FOverDraw + 1;
-    return rows * (static_cast<int64_t>(FSlices) + 1);
+    const int64_t rows = static_cast<int64_t>(FStacks) * FOverDraw + 1;  // below 2^62
+    const int64_t columns = static_cast<int64_t>(FSlices) + 1;
+    return rows > INT64_MAX / columns ? INT64_MAX : rows * columns;
 }
 
 bool TZynCustomFuncObj::UsesHandler(int32_t) const { return true; }

@@ -46,7 +46,7 @@ public:
     // Index 0 sets OnCalcXY, 1 OnCalcZ; other indices nothing.
     void SetOnCalc(int32_t Index, const Tfunction& Handler);
 
-    // Rows (Stacks * OverDraw + 1) times columns (Slices + 1).
+    // Rows (Stacks * OverDraw + 1) times columns (Slices + 1); INT64_MAX when that overflows.
     int64_t PointCount() const;
 
     virtual TZynMathVector calcz(const TZynMathVector& oldpoint, double value);

@@ -80,14 +80,17 @@ void TZynPolygon::Delete(int32_t pos) {
     if (TZynPrimitiveArray* outline = Outline()) outline->Delete(pos, 1);
 }
 
-void TZynPolygon::SetValues(int32_t pos, int32_t kind, const TZynMathVector& v) {
+int32_t TZynPolygon::PointAt(int32_t pos) const {
     const TZynPrimitiveArray* outline = Outline();
-    if (outline && kind >= 0 && kind <= 2) Points()->SetVector(outline->GetIndices(pos), kind, v);
+    return outline && pos >= 0 && pos < outline->Count() ? outline->GetIndices(pos) : -1;
+}
+
+void TZynPolygon::SetValues(int32_t pos, int32_t kind, const TZynMathVector& v) {
+    if (kind >= 0 && kind <= 2) Points()->SetVector(PointAt(pos), kind, v);
 }
 
 TZynMathVector TZynPolygon::GetValues(int32_t pos, int32_t kind) const {
-    const TZynPrimitiveArray* outline = Outline();
-    return outline ? Points()->GetVector(outline->GetIndices(pos), kind) : ZEROVEC;
+    return Points()->GetVector(PointAt(pos), kind);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -95,8 +98,10 @@ TZynMathVector TZynPolygon::GetValues(int32_t pos, int32_t kind) const {
 
 // A handler makes its points again at every build, so they go before it runs, whatever
 // InitClearPoints says: otherwise each build would leave another unindexed copy behind, which
-// a saved polygon would write and draw after loading.
+// a saved polygon would write and draw after loading. Points read from a scene file stay until
+// a handler takes over: nothing else could make them again.
 void TZynPolygon::ClearPoints() {
+    if (OnConstruct) FKeepLoadedPoints = false;
     if (OnConstruct || (InitClearPoints && !FKeepLoadedPoints)) TZynPrimitiveObj::ClearPoints();
 }
 
@@ -111,7 +116,6 @@ void TZynPolygon::InitPrimitives() {
         outline->SetSize(count);
         for (int32_t i = 0; i < count; ++i) outline->AddIndex(i);
     }
-    FKeepLoadedPoints = false;
     if (AutoCalcNormals) CalcNormals();
 }
 

@@ -27,7 +27,7 @@ public:
     void SetClosed(bool Value);
     void SetFilled(bool Value);
     // Points survive a rebuild unless this is set; a handler's points never do (it makes them
-    // again).
+    // again), points read from a scene file do until a handler is set.
     bool InitClearPoints = false;
     TNotifyEvent OnConstruct;
 
@@ -57,11 +57,14 @@ public:
 
 private:
     TZynPrimitiveArray* Outline() const;  // array 0, or nullptr
+    // The point at position pos of array 0; -1 outside the positions in use.
+    int32_t PointAt(int32_t pos) const;
 
     std::unique_ptr<TZynNormal> FNormal;
     bool FClosed = true;
     bool FFilled = true;
-    // Points read from a scene file are the polygon's geometry: the next build keeps them.
+    // Points read from a scene file are the polygon's geometry: builds keep them until a
+    // handler makes the points.
     bool FKeepLoadedPoints = false;
 };
 
