@@ -146,6 +146,7 @@ void TZynPolygon::ReadValues(IZynExchange* Exchange) {
     SetClosed(persist::ReadBool(Exchange, "Closed", FClosed));
     SetFilled(persist::ReadBool(Exchange, "Filled", FFilled));
     InitClearPoints = persist::ReadBool(Exchange, "InitClearPoints", InitClearPoints);
+    FArraysRead = false;
     TZynPrimitiveObj::ReadValues(Exchange);
 }
 
@@ -155,6 +156,11 @@ TObject* TZynPolygon::ReadComp(IZynExchange* Exchange, TXMLTag* Tag) {
         return FNormal.get();
     }
     if (Tag && Tag->Name == "Points") FKeepLoadedPoints = true;
+    // Arrays stored with the polygon (smAll) take the place of the array it was created with.
+    if (Tag && Tag->Name == "Primitive" && !FArraysRead) {
+        ClearPrimitives();
+        FArraysRead = true;
+    }
     return TZynPrimitiveObj::ReadComp(Exchange, Tag);
 }
 

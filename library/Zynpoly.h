@@ -66,6 +66,7 @@ private:
     // Points read from a scene file are the polygon's geometry: builds keep them until a
     // handler makes the points.
     bool FKeepLoadedPoints = false;
+    bool FArraysRead = false;  // an array of the element being read replaced array 0
 };
 
 void ZynpolyInitialization();

@@ -106,6 +106,19 @@ TEST_F(Obj3dTest, TheWorkedProfilesOfTheCylinderAndTheTorus) {
     dome->SetHeight(2);
     dome->Init();
     ExpectProfile(*dome, {{0, 0}, {1, 0}, {2, 0}, {2 * std::sin(M_PI / 4), std::cos(M_PI / 4)}, {0, 1}});
+
+    // A zone between the polar angles 22.5 and 67.5 degrees, closed by discs at both ends.
+    auto* zone = new TZyn3dObj(&owner);
+    zone->SetFuncStartAngle(45);
+    zone->SetFuncSweepAngle(90);
+    zone->SetClosed(TZynClosed::TopBottom);
+    zone->SetStacks(2);
+    zone->SetSlices(4);
+    zone->Init();
+    const double s1 = std::sin(0.375 * M_PI), c1 = std::cos(0.375 * M_PI);
+    const double s2 = std::sin(0.125 * M_PI), c2 = std::cos(0.125 * M_PI);
+    ExpectProfile(*zone, {{0, c1}, {s1 / 2, c1}, {s1, c1}, {std::sqrt(0.5), std::sqrt(0.5)}, {s2, c2},
+                          {s2 / 2, c2}, {0, c2}});
 }
 
 TEST_F(Obj3dTest, SettersAndTheirLimits) {

@@ -163,6 +163,25 @@ TEST_F(PolygonTest, SceneFileRoundTripKeepsValuesAndGeometry) {
     }
 }
 
+// Stored with its arrays, a polygon edited after its build loads with array 0 as it was.
+TEST_F(PolygonTest, APolygonStoredWithItsArraysLoadsItsOwnArrayZero) {
+    auto* p = new TZynPolygon(&owner);
+    p->SetName("Edited");
+    AddSquare(*p);
+    p->Init();
+    p->InsertValues(2, 2, 0, 0, 0, 0);
+    p->Delete(0);
+    p->StoreMode = smAll;
+    bodies::RoundTrip trip(p);
+    EXPECT_EQ(trip.first, trip.second);
+    auto* back = dynamic_cast<TZynPolygon*>(trip.loadedBody);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->GetPrimitiveCount(), 1);
+    EXPECT_EQ(IndicesOf(back->GetPrimitive(0)), (std::vector<int32_t>{1, 4, 2, 3}));
+    back->AddValues(0, 3, 0, 0, 0);
+    EXPECT_EQ(back->GetCount(), 5);
+}
+
 TEST_F(PolygonTest, PublishedPropertiesTravelThroughTheFormText) {
     auto* p = new TZynPolygon(&owner);
     p->SetName("Outline");
