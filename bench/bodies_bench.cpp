@@ -96,49 +96,27 @@ void BM_FuncSurfaceBuild(benchmark::State& state) {
     state.counters["points"] = points;
 }
 
-void BeginFrame() {
-    zynbench::BeginFrame();
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
-}
-
-void PlainDraw(TZynPrimitiveObj& m) {
-    TZynPrimitivePoints* p = m.Points();
-    glColor4f(1, 1, 1, 1);
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glNormalPointer(GL_DOUBLE, 0, p->Normals());
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_DOUBLE, 0, p->Vertices());
-    for (int32_t i = 0; i < m.GetPrimitiveCount(); ++i) {
-        const TZynPrimitiveArray* a = m.GetPrimitive(i);
-        glDrawElements(a->Type(), a->Count(), GL_UNSIGNED_INT, a->Indices());
-    }
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
-}
-
 void BM_FuncSurfaceDraw(benchmark::State& state) {
     ZynInitialize();
     zynbench::Surface surface(kFrame, kFrame, 24);
     if (!surface.Ok()) return state.SkipWithError("no OpenGL context");
     Surface s;
-    BeginFrame();
+    zynbench::BeginLitFrame();
     s.body->Render(s.view);  // builds
     glFinish();
     std::vector<double> ratios, bodyTimes, plainTimes;
     double litBody = 0, litPlain = 0;
     for (auto _ : state) {
-        BeginFrame();
+        zynbench::BeginLitFrame();
         Clock::time_point t = Clock::now();
         s.body->Render(s.view);
         glFinish();
         const double body = Seconds(t);
         litBody = zynbench::LitPixels(kFrame, kFrame, 0);
 
-        BeginFrame();
+        zynbench::BeginLitFrame();
         t = Clock::now();
-        PlainDraw(*s.body);
+        zynbench::DrawArraysPlainly(*s.body);
         glFinish();
         const double plain = Seconds(t);
         litPlain = zynbench::LitPixels(kFrame, kFrame, 0);
