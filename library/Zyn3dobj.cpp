@@ -21,7 +21,8 @@ VCL_IMPLEMENT_CLASS_PROPS(TZyn3dObj, TZynCustomRotObj, [](TPropertyBuilder<TZyn3
     p.Float("Height", &TZyn3dObj::Height, &TZyn3dObj::SetHeight);
     p.Float("TopRadius", &TZyn3dObj::TopRadius, &TZyn3dObj::SetTopRadius);
     p.Float("Radius", &TZyn3dObj::Radius, static_cast<void (TZyn3dObj::*)(float)>(&TZyn3dObj::SetRadius));
-    p.Enum("Closed", &TZyn3dObj::Closed, &TZyn3dObj::SetClosed, {std::begin(TZynClosedStr), std::end(TZynClosedStr)});
+    p.Enum("Closed", &TZyn3dObj::Closed, &TZyn3dObj::SetClosed,
+           {std::begin(TZynClosedStr), std::end(TZynClosedStr)});
 })
 
 namespace {
@@ -161,7 +162,8 @@ void TZyn3dObj::WriteValues(IZynExchange* Exchange) {
 }
 
 void TZyn3dObj::ReadValues(IZynExchange* Exchange) {
-    SetObjArt(static_cast<TZyn3dObjects>(Exchange->getenums("Objart", TZyn3dObjectsStr, HighOf(TZyn3dObjectsStr))));
+    SetObjArt(static_cast<TZyn3dObjects>(
+        Exchange->getenums("Objart", TZyn3dObjectsStr, HighOf(TZyn3dObjectsStr))));
     float value = 0;
     if (ReadSingle(Exchange, "Height", FHeight, FiniteSingle, value)) SetHeight(value);
     if (ReadSingle(Exchange, "Topradius", FTopRadius, FiniteSingle, value)) SetRadius(0, value);

@@ -101,7 +101,8 @@ TZynCustomFuncObj::TPair TZynCustomFuncObj::RowPair(int32_t i, int64_t rows) con
 }
 
 TZynCustomFuncObj::TPair TZynCustomFuncObj::ColumnPair(int32_t j, int32_t slices) const {
-    if (ConnectsColumns(ConnectMode)) return {j % slices, static_cast<int32_t>((static_cast<int64_t>(j) + 1) % slices)};
+    if (ConnectsColumns(ConnectMode))
+        return {j % slices, static_cast<int32_t>((static_cast<int64_t>(j) + 1) % slices)};
     if (j >= slices) return {slices - 1, slices};
     return {j, j + 1};
 }
@@ -144,7 +145,8 @@ void TZynCustomFuncObj::InitPoints() {
         }
         for (int32_t j = 0; j <= S; ++j) {
             const TZynMathVector p = calcxy(z, static_cast<double>(j) / S);
-            const TZynMathVector texture = TextureIt(p, static_cast<double>(S - j) / S, static_cast<double>(i + 1) / T);
+            const TZynMathVector texture =
+                TextureIt(p, static_cast<double>(S - j) / S, static_cast<double>(i + 1) / T);
             const TPair m = ColumnPair(j, S);
             const TZynMathVector normal = FaceNormal(band0[static_cast<size_t>(m.second)],
                                                      band0[static_cast<size_t>(m.first)],
@@ -181,7 +183,8 @@ void TZynCustomFuncObj::WriteValues(IZynExchange* Exchange) {
     persist::WriteInt(Exchange, "overdraw", FOverDraw, 1);
     persist::WriteInt(Exchange, "slices", FSlices, 10);
     persist::WriteInt(Exchange, "stacks", FStacks, 10);
-    Exchange->addtag("ConnectMode", static_cast<int32_t>(ConnectMode), TConnectModeStr, HighOf(TConnectModeStr));
+    Exchange->addtag("ConnectMode", static_cast<int32_t>(ConnectMode), TConnectModeStr,
+                     HighOf(TConnectModeStr));
     ReportLostHandlers(Exchange);
 }
 
@@ -192,7 +195,8 @@ void TZynCustomFuncObj::ReportLostHandlers(IZynExchange* Exchange) const {
     const Tfunction* handlers[2] = {&OnCalcXY, &OnCalcZ};
     for (int32_t index = 0; index < 2; ++index)
         if (handlers[index]->Assigned() && UsesHandler(index))
-            Exchange->Error(20, Format("%s: the %s handler is not stored in the scene file; the body loads without it.",
+            Exchange->Error(20, Format("%s: the %s handler is not stored in the scene file; the body "
+                                       "loads without it.",
                                        ObjectName, kHandlerNames[index]));
 }
 
@@ -202,14 +206,17 @@ void TZynCustomFuncObj::ReadValues(IZynExchange* Exchange) {
         const int32_t value = persist::ReadInt(Exchange, name, current);
         (this->*set)(value);
         if (stored != value)
-            Exchange->Error(20, Format("%s: %s %d is out of range; %d is used.", ObjectName, name, value, stored));
+            Exchange->Error(20, Format("%s: %s %d is out of range; %d is used.", ObjectName, name, value,
+                                       stored));
     };
     readCount("overdraw", FOverDraw, &TZynCustomFuncObj::SetOverDraw, FOverDraw);
     readCount("slices", FSlices, &TZynCustomFuncObj::SetSlices, FSlices);
     readCount("stacks", FStacks, &TZynCustomFuncObj::SetStacks, FStacks);
-    ConnectMode = static_cast<TConnectMode>(Exchange->getenums("ConnectMode", TConnectModeStr, HighOf(TConnectModeStr)));
+    ConnectMode = static_cast<TConnectMode>(
+        Exchange->getenums("ConnectMode", TConnectModeStr, HighOf(TConnectModeStr)));
     if (PointCount() > kMaxPoints)
-        Exchange->Error(20, Format("%s: %d slices and %d stacks with overdraw %d make too many points; the body stays empty.",
+        Exchange->Error(20, Format("%s: %d slices and %d stacks with overdraw %d make too many points; "
+                                   "the body stays empty.",
                                    ObjectName, FSlices, FStacks, FOverDraw));
     TZynPrimitiveObj::ReadValues(Exchange);
 }

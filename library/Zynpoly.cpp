@@ -57,7 +57,9 @@ void TZynPolygon::ChangePrimitiveType() {
 // ---------------------------------------------------------------------------------------------
 // Points
 
-void TZynPolygon::AddValues(float x, float y, float z, float u, float v) { InsertValues(GetCount(), x, y, z, u, v); }
+void TZynPolygon::AddValues(float x, float y, float z, float u, float v) {
+    InsertValues(GetCount(), x, y, z, u, v);
+}
 
 void TZynPolygon::InsertValues(int32_t pos, float x, float y, float z, float u, float v) {
     Insert(pos, {x, y, z}, FNormal->GetAsMathVector(), {u, v, 0});
