@@ -1,7 +1,8 @@
 // A 512 x 512 function surface (a saddle over [-1, 1]^2), built and drawn, each against its
 // plain counterpart in the same run, the two variants alternating round by round:
 //   BM_FuncSurfaceBuild  Init of the function body against the mesh core's plain point
-//                        insertion (TZynPrimitivePoints::Add) of the same number of points;
+//                        insertion (TZynPrimitivePoints::Add) of the same number of points,
+//                        growing as it goes and into a store sized beforehand (as the body's);
 //   BM_FuncSurfaceDraw   the built body through the render protocol against a plain
 //                        vertex-array draw of the same arrays.
 // Each reports the median of the per-round ratios (body / plain) and the time per point or
@@ -70,29 +71,36 @@ void BM_FuncSurfaceBuild(benchmark::State& state) {
     s.body->Init();
     const PointData data = CopyPoints(*s.body->Points());
     const double points = static_cast<double>(data.vertices.size());
-    std::vector<double> ratios, bodyTimes, plainTimes;
+    std::vector<double> ratios, presizedRatios, bodyTimes, plainTimes, presizedTimes;
     bool same = true;
-    for (auto _ : state) {
-        Clock::time_point t = Clock::now();
-        s.body->Init();
-        const double body = Seconds(t);
-
-        t = Clock::now();
+    auto insert = [&](bool presize) {
+        const Clock::time_point t = Clock::now();
         TZynPrimitivePoints plain;
+        if (presize) plain.SetSize(static_cast<int32_t>(data.vertices.size()));
         for (size_t i = 0; i < data.vertices.size(); ++i)
             plain.Add(data.vertices[i], data.normals[i], data.textures[i]);
         benchmark::DoNotOptimize(plain.Vertices());
-        const double insert = Seconds(t);
-
         same = same && plain.Count() == s.body->Points()->Count();
-        ratios.push_back(body / insert);
+        return Seconds(t);
+    };
+    for (auto _ : state) {
+        const Clock::time_point t = Clock::now();
+        s.body->Init();
+        const double body = Seconds(t);
+        const double plain = insert(false);
+        const double presized = insert(true);
+        ratios.push_back(body / plain);
+        presizedRatios.push_back(body / presized);
         bodyTimes.push_back(body);
-        plainTimes.push_back(insert);
+        plainTimes.push_back(plain);
+        presizedTimes.push_back(presized);
     }
     if (!same) state.SkipWithError("the variants built different point counts");
     state.counters["ratio_median"] = Median(ratios);
+    state.counters["ratio_presized_median"] = Median(presizedRatios);
     state.counters["body_ns_per_point"] = Median(bodyTimes) / points * 1e9;
     state.counters["insert_ns_per_point"] = Median(plainTimes) / points * 1e9;
+    state.counters["presized_ns_per_point"] = Median(presizedTimes) / points * 1e9;
     state.counters["points"] = points;
 }
 
