@@ -115,6 +115,25 @@ TEST(RenderClassRegistry, ShapesAndSimpleGeometryAreRegisteredInTheirUnitsOrder)
         }
 }
 
+// The 3D object, the function body, the polygon and the custom mesh load from scene files;
+// the abstract bases and the rotation body do not.
+TEST(RenderClassRegistry, BodiesAreRegisteredInTheirUnitsOrderAndTheirBasesAreNot) {
+    ZynInitialize();
+    const std::vector<std::string> names = RegisteredNames();
+    auto at = [&](const std::string& name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+    for (const char* name : {"TZyn3dObj", "TZynFuncObj", "TZynPolygon", "TZynCustomObj"})
+        ASSERT_NE(GetRenderClass(name), nullptr) << name;
+    EXPECT_LT(at("TZynPrimitiveObj"), at("TZyn3dObj"));
+    EXPECT_LT(at("TZyn3dObj"), at("TZynFuncObj"));
+    EXPECT_LT(at("TZynFuncObj"), at("TZynPolygon"));
+    EXPECT_LT(at("TZynPolygon"), at("TZynCustomObj"));
+    for (const char* name : {"TZynCustomFuncObj", "TZynCustomRotObj", "TZynRotObj"})
+        EXPECT_EQ(GetRenderClass(name), nullptr) << name;
+    vcl::TComponent owner(nullptr);
+    vcl::TObject* body = GetRenderClass("tzyn3dobj")->Create(&owner);
+    EXPECT_EQ(body->ClassType(), GetRenderClass("TZyn3dObj"));
+}
+
 TEST(RenderClassRegistry, LookUpIgnoresCaseAndUnknownNamesGiveNothing) {
     ZynInitialize();
     EXPECT_EQ(GetRenderClass("tzynnode"), TZynNode::StaticClass());
