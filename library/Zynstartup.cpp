@@ -14,6 +14,7 @@
 #include "Zynprimitiveobj.h"
 #include "Zynshape.h"
 #include "Zyntex.h"
+#include "Zyntext.h"
 #include "Zyntimer.h"
 #include "Zynview.h"
 
@@ -63,7 +64,7 @@ const TUnitStart kUnits[] = {
     {"Zynpoly", nullptr, nullptr},
     {"Zynrotobj", nullptr, nullptr},
     {"Zynshape", ZynshapeInitialization, nullptr},
-    {"Zyntext", nullptr, nullptr},
+    {"Zyntext", ZyntextInitialization, nullptr},
     {"Zyntimer", ZyntimerInitialization, ZyntimerFinalization},
     {"Zyndxfimport", nullptr, nullptr},
     {"Zyntube", nullptr, nullptr},
