@@ -174,6 +174,9 @@ void TZynText::SetCached(bool Value) {
 
 void TZynText::BeforeRender(TZynCustomView* AView) {
     TZynObject::BeforeRender(AView);
+    // A cached text binds to the first view that renders it (as the cache would a moment
+    // later), so the glyphs are built into the set that its display list will call.
+    if (Cached() && !View() && AView) SetView(AView);
     CreateMetrics(AView);
     glPushAttrib(kAllAttribBits);
 }
