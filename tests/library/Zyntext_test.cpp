@@ -150,6 +150,7 @@ TEST_F(TextScene, AllGlyphsOfTheBoundSetLeaveTheOtherSetBuildable) {
 // A set whose lists could not be made draws nothing, rather than lists 0..255 of others.
 TEST_F(TextScene, ASetWithoutListsCallsNoOtherLists) {
     text->SetText("A");
+    text->SetCached(true);
     text->SetView(view);
     vcl::gl::MakeCurrent(0, 0);
     text->CreateAllMetrics();  // no context: no lists
@@ -166,7 +167,6 @@ TEST_F(TextScene, ASetWithoutListsCallsNoOtherLists) {
     }
     ResetFrame();
     Projection();
-    text->SetCached(true);
     text->Render(view);
     EXPECT_EQ(Count(Red), 0);
     for (GLuint id : made) glDeleteLists(id, 1);
