@@ -83,12 +83,16 @@ void TZynText::CreateMetrics(TZynCustomView* AView) {
     if (FBuilt[static_cast<size_t>(set)] == 256) return;
     int32_t& base = ListBase[static_cast<size_t>(set)];
     if (base <= 0) base = static_cast<int32_t>(glGenLists(256));
-    gl::SelectFont(FFontDC, FFont->Description());
     // Outlines are extruded backwards from the face; a negative or undefined depth gives flat letters.
     const float depth = Depth > 0 && std::isfinite(Depth) ? Depth : 0.0f;
+    bool selected = false;  // the font is selected for the first glyph to build
     for (unsigned char c : FText) {
         bool& built = GlyphBuilt[static_cast<size_t>(set)][c];
         if (built) continue;
+        if (!selected) {
+            gl::SelectFont(FFontDC, FFont->Description());
+            selected = true;
+        }
         if (base > 0)
             gl::UseFontOutlines(FFontDC, c, 1, static_cast<uint32_t>(base) + c, Deviation(), depth,
                                 gl::WGL_FONT_POLYGONS, &GlyphMetrics[static_cast<size_t>(set)][c]);
