@@ -11,6 +11,7 @@
 #include "Zyntex.h"
 #include "graphics/Bitmap.h"
 #include "graphics/Canvas.h"
+#include "support/SceneLoad.h"
 #include "support/ViewFixture.h"
 
 using namespace zyn;
@@ -116,6 +117,34 @@ TEST(Label, VeryLongAndEmptyCaptionsStayBounded) {
     EXPECT_GE(label->LabelTexture()->Bitmap()->Width(), 2);
     label->SetSize(0, 1 << 30);
     EXPECT_LE(label->LabelTexture()->Bitmap()->Width(), TZynLabel::kMaxSide);
+}
+
+// The label's own values come first; reading takes the named defaults, and a missing
+// transparency reads as tmNone.
+TEST(Label, SceneValuesComeBeforeTheObjectsAndReadWithTheirDefaults) {
+    TComponent owner(nullptr);
+    auto* label = new TZynLabel(&owner);
+    label->SetCaption("x");
+    label->ShiftX = 3;
+    zyntest::RecordingExchange out;
+    label->WriteComp(&out, "Object");
+    auto& e = *out.Root().Children.at(0);
+    ASSERT_GE(e.Attributes.size(), 7u);
+    const char* first[] = {"Caption", "Font", "Height", "Width", "ShiftX", "ShiftY", "Transparency"};
+    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(e.Attributes[i].first, first[i]);
+
+    auto* back = new TZynLabel(&owner);
+    back->ShiftY = 9;
+    zyntest::RecordingExchange in;
+    zyntest::LoadScene(&in, e, back);
+    EXPECT_EQ(back->Caption(), "x");
+    EXPECT_EQ(back->ShiftX, 3);
+    EXPECT_EQ(back->ShiftY, 0);
+    EXPECT_EQ(back->Transparency, tmAlpha);
+
+    std::erase_if(e.Attributes, [](const auto& a) { return a.first == "Transparency"; });
+    zyntest::LoadScene(&in, e, back);
+    EXPECT_EQ(back->Transparency, tmNone);
 }
 
 class LabelView : public zyntest::ViewFixture {};

@@ -10,6 +10,7 @@
 #include "Zyntext.h"
 #include "graphics/Font.h"
 #include "support/RenderProbe.h"
+#include "support/SceneLoad.h"
 
 using namespace zyn;
 using zyntest::Rgba;
@@ -30,6 +31,36 @@ TEST(Text, QualityGivesTheChordDeviation) {
     }
     text.SetQuality(0);
     EXPECT_EQ(text.Deviation(), 0.0f);
+}
+
+std::vector<std::string> AttributeNames(const zyntest::RecordingExchange::Element& e) {
+    std::vector<std::string> names;
+    for (const auto& a : e.Attributes) names.push_back(a.first);
+    return names;
+}
+
+TEST(Text, SceneFileHoldsFontNameTextDepthAndQualityAfterTheObjectsValues) {
+    vcl::TComponent owner(nullptr);
+    auto* text = new TZynText(&owner);
+    text->Font()->SetName("Courier");
+    text->SetText("a&b");
+    text->Depth = 0.5f;
+    text->SetQuality(3);
+    zyntest::RecordingExchange out;
+    text->WriteComp(&out, "Object");
+    const auto& e = *out.Root().Children.at(0);
+    const std::vector<std::string> names = AttributeNames(e);
+    ASSERT_GE(names.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(names.end() - 4, names.end()),
+              (std::vector<std::string>{"FontName", "Text", "Depth", "Quality"}));
+
+    auto* back = new TZynText(&owner);
+    zyntest::RecordingExchange in;
+    zyntest::LoadScene(&in, e, back);
+    EXPECT_EQ(back->Font()->Name(), "Courier");
+    EXPECT_EQ(back->Text(), "a&b");
+    EXPECT_FLOAT_EQ(back->Depth, 0.5f);
+    EXPECT_FLOAT_EQ(back->Quality(), 3);
 }
 
 class TextScene : public zyntest::SceneFixture {
