@@ -56,8 +56,7 @@ private:
 TZynLabel::TZynLabel(TComponent* AOwner) : TZynObject(AOwner), FFont(std::make_unique<TZynFont>()) {
     FFont->OnChange = TNotifyEvent(this, &TZynLabel::DoOnChange);
     Color()->OnChange = TNotifyEvent(this, &TZynLabel::DoOnChange);
-    FTexture = new TZynTexture(this);
-    SetTexture(FTexture);
+    SetTexture(new TZynTexture(this));  // owned as a component, freed with the label
     SetSize(0, 64);
     SetSize(1, 16);
     Color()->SetAlpha(0);
@@ -70,6 +69,8 @@ TZynLabel::~TZynLabel() {
     Color()->OnChange = TNotifyEvent();
 }
 
+TZynTexture* TZynLabel::CaptionTexture() const { return dynamic_cast<TZynTexture*>(Texture()); }
+
 void TZynLabel::SetFont(TZynFont* Value) {
     if (Value) FFont->Assign(Value);
 }
@@ -81,7 +82,7 @@ void TZynLabel::SetCaption(const std::string& Value) {
 }
 
 void TZynLabel::SetSize(int32_t Index, int32_t Value) {
-    auto* texture = dynamic_cast<TZynTexture*>(Texture());
+    TZynTexture* texture = CaptionTexture();
     // The bitmap never grows past kMaxSide, whatever the quad's size.
     const int32_t side = std::clamp(Value, 0, kMaxSide);
     if (Index == 0 && Value != FWidth) {
@@ -95,7 +96,7 @@ void TZynLabel::SetSize(int32_t Index, int32_t Value) {
 }
 
 void TZynLabel::DoOnChange(TObject*) {
-    if (auto* texture = dynamic_cast<TZynTexture*>(Texture())) {
+    if (TZynTexture* texture = CaptionTexture()) {
         TCanvas* canvas = texture->Bitmap()->Canvas();
         canvas->SetFont(FFont.get());
         FWidth = std::min(canvas->TextWidth(FCaption), kMaxSide);
@@ -123,7 +124,7 @@ int32_t TZynLabel::BitmapSide(int32_t Extent) {
 }
 
 void TZynLabel::Init() {
-    auto* texture = dynamic_cast<TZynTexture*>(Texture());
+    TZynTexture* texture = CaptionTexture();
     if (!texture || Designing()) return;
     TBitmap* bitmap = texture->Bitmap();
     TCanvas* canvas = bitmap->Canvas();

@@ -40,7 +40,8 @@ public:
     // The texture bitmap holds the current caption.
     bool Ready = false;
 
-    TZynTexture* LabelTexture() const { return FTexture; }
+    // The texture the caption is drawn into (the label's own unless replaced), or nullptr.
+    TZynTexture* CaptionTexture() const;
 
     // Remeasures Width and Height from the caption and marks the bitmap outdated.
     void DoOnChange(TObject* Sender);
@@ -67,7 +68,6 @@ private:
     std::string FCaption;
     int32_t FWidth = 0;
     int32_t FHeight = 0;
-    TZynTexture* FTexture = nullptr;  // owned as a component
 };
 
 } // namespace zyn

@@ -35,7 +35,8 @@ TEST(Label, NewLabelShowsItsClassNameMeasuredInItsFont) {
     EXPECT_EQ(label->Caption(), "TZynLabel");
     EXPECT_EQ(label->Transparency, tmAlpha);
     EXPECT_EQ(label->Color()->Alpha(), 0.0f);
-    EXPECT_EQ(label->Texture(), label->LabelTexture());
+    ASSERT_NE(label->CaptionTexture(), nullptr);
+    EXPECT_EQ(label->CaptionTexture()->Owner(), label);
     const TSize size = TextSize(*label, "TZynLabel");
     EXPECT_GT(size.cx, 0);
     EXPECT_EQ(label->Width(), size.cx);
@@ -90,10 +91,10 @@ TEST(Label, InitDrawsTheCaptionWithAnExactColourMask) {
     label->SetCaption("Wq");
     label->Init();
     ASSERT_TRUE(label->Ready);
-    const TBitmap& bitmap = *label->LabelTexture()->Bitmap();
+    const TBitmap& bitmap = *label->CaptionTexture()->Bitmap();
     EXPECT_EQ(bitmap.Width(), TZynLabel::BitmapSide(label->Width()));
     EXPECT_EQ(bitmap.Height(), TZynLabel::BitmapSide(label->Height()));
-    const std::vector<uint8_t>& pixels = label->LabelTexture()->PixelBuffer();
+    const std::vector<uint8_t>& pixels = label->CaptionTexture()->PixelBuffer();
     ASSERT_EQ(pixels.size(), static_cast<size_t>(bitmap.Width()) * bitmap.Height() * 4);
     int text = 0, background = 0;
     for (size_t i = 0; i < pixels.size(); i += 4) {
@@ -111,12 +112,12 @@ TEST(Label, VeryLongAndEmptyCaptionsStayBounded) {
     label->SetCaption(std::string(100000, 'W'));
     EXPECT_LE(label->Width(), TZynLabel::kMaxSide);
     label->Init();
-    EXPECT_LE(label->LabelTexture()->Bitmap()->Width(), TZynLabel::kMaxSide);
+    EXPECT_LE(label->CaptionTexture()->Bitmap()->Width(), TZynLabel::kMaxSide);
     label->SetCaption("");
     label->Init();
-    EXPECT_GE(label->LabelTexture()->Bitmap()->Width(), 2);
+    EXPECT_GE(label->CaptionTexture()->Bitmap()->Width(), 2);
     label->SetSize(0, 1 << 30);
-    EXPECT_LE(label->LabelTexture()->Bitmap()->Width(), TZynLabel::kMaxSide);
+    EXPECT_LE(label->CaptionTexture()->Bitmap()->Width(), TZynLabel::kMaxSide);
 }
 
 // The label's own values come first; reading takes the named defaults, and a missing
