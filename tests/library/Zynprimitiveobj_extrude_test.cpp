@@ -93,6 +93,13 @@ void Square(TZynPrimitiveObj& m) {
         m.AddIndex(m.Points()->Add(p, {0, 0, 1}, {0, 0, 0}), a);
 }
 
+// The square's outline as a line loop, normals up.
+void OutlineLoop(TZynPrimitiveObj& m) {
+    const int32_t loop = m.AddPrimitiveArray(GL_LINE_LOOP);
+    for (Vec p : {Vec{0, 0, 0}, Vec{1, 0, 0}, Vec{1, 1, 0}, Vec{0, 1, 0}})
+        m.AddIndex(m.Points()->Add(p, {0, 0, 1}, {0, 0, 0}), loop);
+}
+
 // A concave L as triangles, without normals.
 void LShape(TZynPrimitiveObj& m) {
     m.Points()->SetDefineArrays({daVertex});
@@ -130,9 +137,7 @@ protected:
 
 TEST_F(Extrusion, ClosedOutlineGivesWallsOnlyAndFreesTheOutline) {
     TZynPrimitiveObj& m = *NewMesh();
-    const int32_t loop = m.AddPrimitiveArray(GL_LINE_LOOP);
-    for (Vec p : {Vec{0, 0, 0}, Vec{1, 0, 0}, Vec{1, 1, 0}, Vec{0, 1, 0}})
-        m.AddIndex(m.Points()->Add(p, {0, 0, 1}, {0, 0, 0}), loop);
+    OutlineLoop(m);
     m.Extrude(0.15, 3, false);
 
     ASSERT_EQ(m.GetPrimitiveCount(), 4);
@@ -156,9 +161,7 @@ TEST_F(Extrusion, ClosedOutlineGivesWallsOnlyAndFreesTheOutline) {
 
 TEST_F(Extrusion, ChainOnAClosedOutlineIsOneStripPerStepReturningToItsFirstColumn) {
     TZynPrimitiveObj& m = *NewMesh();
-    const int32_t loop = m.AddPrimitiveArray(GL_LINE_LOOP);
-    for (Vec p : {Vec{0, 0, 0}, Vec{1, 0, 0}, Vec{1, 1, 0}, Vec{0, 1, 0}})
-        m.AddIndex(m.Points()->Add(p, {0, 0, 1}, {0, 0, 0}), loop);
+    OutlineLoop(m);
     m.Extrude(0.2, 2, true);
     ASSERT_EQ(m.GetPrimitiveCount(), 2);
     EXPECT_EQ(m.Points()->Count(), 4 * 3);  // one column of three points per outline point
