@@ -113,6 +113,9 @@ TEST(Label, VeryLongAndEmptyCaptionsStayBounded) {
     EXPECT_LE(label->Width(), TZynLabel::kMaxSide);
     label->Init();
     EXPECT_LE(label->CaptionTexture()->Bitmap()->Width(), TZynLabel::kMaxSide);
+    label->Font()->SetName("No Such Face At All");  // measured in a default face
+    label->SetCaption("abc");
+    EXPECT_GT(label->Width(), 0);
     label->SetCaption("");
     label->Init();
     EXPECT_GE(label->CaptionTexture()->Bitmap()->Width(), 2);

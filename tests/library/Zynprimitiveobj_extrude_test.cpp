@@ -129,6 +129,11 @@ void SphereCap(TZynPrimitiveObj& m) {
     }
 }
 
+class StateNode : public TZynRender {
+public:
+    using TZynRender::TZynRender;
+};
+
 class Extrusion : public ::testing::Test {
 protected:
     TZynPrimitiveObj* NewMesh() { return new TZynPrimitiveObj(&owner); }
@@ -181,7 +186,13 @@ TEST_F(Extrusion, SurfacesBecomeClosedSolidsFacingOutwards) {
     const struct {
         const char* name;
         std::function<void(TZynPrimitiveObj&)> build;
-    } shapes[] = {{"square", Square}, {"L-shape", LShape}, {"sphere cap", SphereCap}};
+    } shapes[] = {{"square", Square},
+                  {"L-shape", LShape},
+                  {"sphere cap", SphereCap},
+                  {"tube", [](TZynPrimitiveObj& m) {  // walls of an outline, open at both rims
+                       OutlineLoop(m);
+                       m.Extrude(0.3, 2, false);
+                   }}};
     for (const auto& shape : shapes)
         for (bool chain : {false, true})
             for (double depth : {0.15, -0.1}) {
@@ -240,6 +251,45 @@ TEST_F(Extrusion, WeldedCornersMoveAlongTheMitre) {
         m.Extrude(1, 1, false);
         ExpectVec(m.Points()->GetVector(6, 0), c.moved, 1e-6);
         ExpectVec(m.Points()->GetVector(9, 0), c.moved, 1e-6);
+    }
+}
+
+// Texture coordinates of the wall points: edge walls run across from ShiftX to ShiftX + ScaleX
+// and along from ShiftY to ShiftY + ScaleY; chain walls run along the chain in y (0 to 1 on an
+// open chain) and along the extrusion in x.
+TEST_F(Extrusion, WallTextureCoordinatesAndTheWallTexture) {
+    auto* texture = new StateNode(&owner);
+    TZynPrimitiveObj& edges = *NewMesh();
+    edges.TextureFlags()->ShiftX = 0.5;
+    edges.TextureFlags()->ScaleX = 2;
+    edges.TextureFlags()->ShiftY = 0.25;
+    edges.TextureFlags()->ScaleY = 4;
+    const int32_t strip = edges.AddPrimitiveArray(GL_LINE_STRIP);
+    for (Vec p : {Vec{0, 0, 0}, Vec{1, 0, 0}}) edges.AddIndex(edges.Points()->Add(p, {0, 0, 1}, {0, 0, 0}), strip);
+    edges.Extrude(1, 2, false, texture);
+    ASSERT_EQ(edges.GetPrimitiveCount(), 1);
+    const TZynPrimitiveArray* wall = edges.GetPrimitive(0);
+    EXPECT_EQ(wall->Texture(), texture);
+    EXPECT_TRUE(wall->Textured);
+    EXPECT_TRUE(edges.GetTextured());
+    const std::vector<int32_t> s = IndicesOf(wall);
+    ASSERT_EQ(s.size(), 6u);
+    for (int32_t r = 0; r <= 2; ++r) {
+        ExpectVec(edges.Points()->GetVector(s[2 * r], 2), {0.5, r / 2.0 * 4 + 0.25, 0});
+        ExpectVec(edges.Points()->GetVector(s[2 * r + 1], 2), {2.5, r / 2.0 * 4 + 0.25, 0});
+    }
+
+    TZynPrimitiveObj& chain = *NewMesh();
+    const int32_t open = chain.AddPrimitiveArray(GL_LINE_STRIP);
+    for (Vec p : {Vec{0, 0, 0}, Vec{1, 0, 0}, Vec{2, 0, 0}})
+        chain.AddIndex(chain.Points()->Add(p, {0, 0, 1}, {0, 0, 0}), open);
+    chain.Extrude(1, 1, true, texture);
+    ASSERT_EQ(chain.GetPrimitiveCount(), 1);
+    const std::vector<int32_t> c = IndicesOf(chain.GetPrimitive(0));
+    ASSERT_EQ(c.size(), 6u);
+    for (int32_t k = 0; k < 3; ++k) {
+        ExpectVec(chain.Points()->GetVector(c[2 * k], 2), {0, k / 2.0, 0});
+        ExpectVec(chain.Points()->GetVector(c[2 * k + 1], 2), {1, k / 2.0, 0});
     }
 }
 

@@ -230,6 +230,11 @@ TEST_F(TextScene, ExtrudedLettersShowTheirDepthAndHideWhatIsBehind) {
     EXPECT_GT(Count(Blue), 0);
 }
 
+TEST_F(TextScene, AFontThatDoesNotExistFallsBackToADefaultFace) {
+    text->Font()->SetName("No Such Face At All");
+    EXPECT_GT(Drawn(view), 20);
+}
+
 TEST_F(TextScene, EmptyAndUnusualTextsDrawSafely) {
     text->SetText("");
     EXPECT_EQ(Drawn(view), 0);
