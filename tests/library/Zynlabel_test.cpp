@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "Zyncanvasview.h"
@@ -104,6 +105,18 @@ TEST(Label, InitDrawsTheCaptionWithAnExactColourMask) {
     }
     EXPECT_GT(text, 10);
     EXPECT_GT(background, text);
+
+    // Caption, font, colour and size changes outdate the bitmap.
+    const std::function<void()> changes[] = {[&] { label->SetCaption("Wx"); },
+                                             [&] { label->Font()->SetColor(0x0000FF); },
+                                             [&] { label->Color()->SetAlpha(0.5f); },
+                                             [&] { label->SetSize(1, 40); }};
+    for (const auto& change : changes) {
+        label->Init();
+        ASSERT_TRUE(label->Ready);
+        change();
+        EXPECT_FALSE(label->Ready);
+    }
 }
 
 TEST(Label, VeryLongAndEmptyCaptionsStayBounded) {
