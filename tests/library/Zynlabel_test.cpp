@@ -176,16 +176,15 @@ TEST_F(LabelView, TextAtTheProjectedPointInTheFontColourOnATransparentBackground
     label->SetCaption("HW");
     label->ShiftX = 5;
     TZynMathVector at{};
-    TZynTransparencyMode before = tmAddColor, after = tmNone;
+    TZynTransparencyMode after = tmNone;
     view->OnRender = [&](TZynView* v) {
         at = v->WinFrom3D({0, 0, 0});
         v->Canvas()->Transparency = tmAddColor;
         label->Render(v);
-        before = tmAddColor;
         after = v->Canvas()->Transparency;
     };
     Paint();
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(after, tmAddColor);
     const int x0 = static_cast<int>(std::lround(at.x)) + 5, y0 = static_cast<int>(std::lround(at.y));
     int green = 0;
     for (int y = y0; y < y0 + label->Height(); ++y)
