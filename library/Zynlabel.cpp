@@ -148,7 +148,7 @@ void TZynLabel::DoRender(TZynCustomView* AView) {
     glPopMatrix();
     const TZynMathVector p = AView->WinFrom3D(Transformation()->Translation()->GetAsMathVector());
     glPushMatrix();
-    DrawAt(AView, Clamp32(Round(p.x) + ShiftX), Clamp32(Round(p.y) + ShiftY));
+    DrawAt(AView, Clamp32(int64_t(Round32(p.x)) + ShiftX), Clamp32(int64_t(Round32(p.y)) + ShiftY));
 }
 
 void TZynLabel::DrawAt(TZynCustomView* AView, int32_t X, int32_t Y) {
