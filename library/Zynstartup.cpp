@@ -20,6 +20,7 @@
 #include "Zynprimitiveobj.h"
 #include "Zynshape.h"
 #include "Zyntex.h"
+#include "Zyntext.h"
 #include "Zyntimer.h"
 #include "Zynview.h"
 
@@ -69,7 +70,7 @@ const TUnitStart kUnits[] = {
     {"Zynpoly", ZynpolyInitialization, nullptr},
     {"Zynrotobj", nullptr, nullptr},
     {"Zynshape", ZynshapeInitialization, nullptr},
-    {"Zyntext", nullptr, nullptr},
+    {"Zyntext", ZyntextInitialization, nullptr},
     {"Zyntimer", ZyntimerInitialization, ZyntimerFinalization},
     {"Zyndxfimport", ZyndxfimportInitialization, nullptr},
     {"Zyntube", nullptr, nullptr},

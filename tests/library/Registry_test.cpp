@@ -134,6 +134,16 @@ TEST(RenderClassRegistry, BodiesAreRegisteredInTheirUnitsOrderAndTheirBasesAreNo
     EXPECT_EQ(body->ClassType(), GetRenderClass("TZyn3dObj"));
 }
 
+// 3D text registers in its unit's place, after the shapes; labels are never registered.
+TEST(RenderClassRegistry, TextComesAfterTheShapes) {
+    ZynInitialize();
+    const std::vector<std::string> names = RegisteredNames();
+    auto at = [&](const std::string& name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+    ASSERT_NE(GetRenderClass("TZynText"), nullptr);
+    EXPECT_LT(at("TZynSphere"), at("TZynText"));
+    EXPECT_EQ(GetRenderClass("TZynLabel"), nullptr);
+}
+
 TEST(RenderClassRegistry, LookUpIgnoresCaseAndUnknownNamesGiveNothing) {
     ZynInitialize();
     EXPECT_EQ(GetRenderClass("tzynnode"), TZynNode::StaticClass());
