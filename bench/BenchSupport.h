@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Zyncustomview.h"
+#include "Zynprimitiveobj.h"
 #include "gl/GLPlatform.h"
 
 namespace zynbench {
@@ -79,6 +80,31 @@ inline void BeginFrame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+}
+
+// BeginFrame with the depth test and one light.
+inline void BeginLitFrame() {
+    BeginFrame();
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+}
+
+// The mesh's points and arrays handed to OpenGL by a plain loop: what its rendering is
+// compared with.
+inline void DrawArraysPlainly(const zyn::TZynPrimitiveObj& mesh) {
+    const zyn::TZynPrimitivePoints* p = mesh.Points();
+    glColor4f(1, 1, 1, 1);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glNormalPointer(GL_DOUBLE, 0, p->Normals());
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_DOUBLE, 0, p->Vertices());
+    for (int32_t i = 0; i < mesh.GetPrimitiveCount(); ++i) {
+        const zyn::TZynPrimitiveArray* a = mesh.GetPrimitive(i);
+        glDrawElements(a->Type(), a->Count(), GL_UNSIGNED_INT, a->Indices());
+    }
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
 }
 
 // Pixels of the width x height frame whose `channel` (0 red, 1 green, 2 blue) is not zero.

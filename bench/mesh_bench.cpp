@@ -124,13 +124,7 @@ constexpr int kSize = 256;
 
 constexpr int kSphereSide = 999;  // (999 + 1)^2 = 10^6 points
 
-// A cleared frame with depth test and one light.
-void BeginFrame() {
-    zynbench::BeginFrame();
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
-}
+using zynbench::BeginLitFrame;
 
 struct SphereScene {
     SphereScene() : view(new zynbench::BenchView(&owner, nullptr)), sphere(new TZynSphere(&owner)) {
@@ -150,11 +144,11 @@ void BM_SphereRender(benchmark::State& state) {
     zynbench::Surface surface(kSize, kSize, 24);
     if (!surface.Ok()) return state.SkipWithError("no OpenGL context");
     SphereScene scene;
-    BeginFrame();
+    BeginLitFrame();
     scene.sphere->Render(scene.view);  // builds
     glFinish();
     for (auto _ : state) {
-        BeginFrame();
+        BeginLitFrame();
         scene.sphere->Render(scene.view);
         glFinish();
     }
@@ -169,24 +163,13 @@ void BM_PlainVertexArrays(benchmark::State& state) {
     if (!surface.Ok()) return state.SkipWithError("no OpenGL context");
     SphereScene scene;
     scene.sphere->Init();
-    TZynPrimitivePoints* p = scene.sphere->Points();
     for (auto _ : state) {
-        BeginFrame();
-        glColor4f(1, 1, 1, 1);
-        glEnableClientState(GL_NORMAL_ARRAY);
-        glNormalPointer(GL_DOUBLE, 0, p->Normals());
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(3, GL_DOUBLE, 0, p->Vertices());
-        for (int32_t i = 0; i < scene.sphere->GetPrimitiveCount(); ++i) {
-            const TZynPrimitiveArray* a = scene.sphere->GetPrimitive(i);
-            glDrawElements(a->Type(), a->Count(), GL_UNSIGNED_INT, a->Indices());
-        }
-        glDisableClientState(GL_NORMAL_ARRAY);
-        glDisableClientState(GL_VERTEX_ARRAY);
+        BeginLitFrame();
+        zynbench::DrawArraysPlainly(*scene.sphere);
         glFinish();
     }
     state.counters["lit"] = zynbench::LitPixels(kSize, kSize, 0);
-    state.counters["points"] = p->Count();
+    state.counters["points"] = scene.sphere->Points()->Count();
 }
 
 // Building the sphere (points and arrays) and drawing it, every frame.
@@ -197,7 +180,7 @@ void BM_SphereBuildAndRender(benchmark::State& state) {
     SphereScene scene;
     for (auto _ : state) {
         scene.sphere->SetRadius(0.9);  // marks it as not built
-        BeginFrame();
+        BeginLitFrame();
         scene.sphere->Render(scene.view);
         glFinish();
     }

@@ -19,6 +19,8 @@ class TBitmap;
 namespace zyn {
 using namespace vcl;
 
+class TZynNode;
+
 namespace detail {
 class TCellRuns;  // working storage of the coincident-point searches
 }
@@ -90,6 +92,34 @@ public:
     int32_t AddPrimitiveObj(TZynPrimitiveObj* Other);
     void SplitTriangle(int32_t ArrayIndex, int32_t Triangle);
     int32_t GetNearPoint(int32_t ArrayIndex, const TZynMathVector& Position) const;
+    // Inverts every primitive array in list order.
+    void Invert();
+
+    // Extrusion (Zynprimitiveobj_extrude.cpp): copies the points along their normals by Depth
+    // (or along Vector), closes the far side with inverted copies of the faces, builds walls
+    // of Steps segments along the open edges (one strip per edge, or per chain of edges), and
+    // frees the points no face uses any more. Steps below 1 count as 1; an extrusion that
+    // would pass kMaxExtrudedPoints points does nothing.
+    static constexpr int32_t kMaxExtrudedPoints = 1 << 22;
+    void Extrude(double Depth, int32_t Steps, bool Chain);
+    void Extrude(double Depth, int32_t Steps, bool Chain, TZynRender* Texture);
+    void ExtrudeByVec(const TZynMathVector& Vector, int32_t Steps, bool Chain);
+    void ExtrudeByVec(const TZynMathVector& Vector, int32_t Steps, bool Chain, TZynRender* Texture);
+    void ExtrudePrimitiveObj(double Depth, int32_t Steps, bool Chain, bool ByVector,
+                             bool UseTexture, const TZynMathVector& Vector, TZynRender* Texture);
+
+    // Point maintenance. Removing points renumbers every array; an array that used a removed
+    // point is dropped from the list, so no array keeps an index to a point that is gone.
+    void FreePoints(int32_t i, int32_t n);
+    void FreePoint(int32_t i);
+    // Removes every point that no enabled array uses.
+    void FreeUnusedPoints();
+
+    // Companions for inspection, owned by this object and put into no node: a line mesh of the
+    // normals (Length long) and a node of labels numbering the points, each Offset + i * Step
+    // along its point's normal.
+    TZynPrimitiveObj* CreateNormalVecObj(double Length);
+    TZynNode* CreateLabelNode(double Offset, double Step);
 
     void Assign(TPersistent* Source) override;
     void WriteValues(IZynExchange* Exchange) override;
@@ -103,6 +133,22 @@ protected:
 private:
     void RenderArray(TZynCustomView* AView, TZynPrimitiveArray* Array, int32_t Index);
     bool IndicesValid(const TZynPrimitiveArray* Array) const;
+    // Extrusion steps (Zynprimitiveobj_extrude.cpp).
+    void CopyPointsAlongNormals(int32_t N, double Depth, bool ByVector, const TZynMathVector& Vector,
+                                const iArray& Masters);
+    void AddFarFaces(int32_t N);
+    TZynPrimitiveArray* AddWallArray(bool UseTexture, TZynRender* Texture);
+    int32_t AddWallPoint(int32_t p, int32_t N, int32_t r, int32_t Steps, const TZynMathVector& Texture);
+    void BuildEdgeWalls(const std::vector<T2DIntPoint>& Edges, int32_t N, int32_t Steps,
+                        bool UseTexture, TZynRender* Texture);
+    void BuildChainWalls(const std::vector<T2DIntPoint>& Edges, int32_t N, int32_t Steps,
+                         bool UseTexture, TZynRender* Texture);
+    void BuildChainWall(const std::vector<int32_t>& Chain, int32_t N, int32_t Steps,
+                        bool UseTexture, TZynRender* Texture);
+    void DeleteLineArrays();
+    // Drops every array that uses a point for which Removed(index) is true.
+    template <class F>
+    void DropArraysUsing(F Removed);
     void CheckLoadedArray(IZynExchange* Exchange, TZynPrimitiveArray* Array);
 
     std::unique_ptr<TZynPrimitivePoints> FPoints;

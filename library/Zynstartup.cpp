@@ -3,17 +3,24 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "Zyn3dobj.h"
 #include "Zynattr.h"
 #include "Zynclass.h"
 #include "Zynclip.h"
+#include "Zyncustomobj.h"
 #include "Zyndefs.h"
+#include "Zyndxfimport.h"
+#include "Zynfuncobj.h"
+#include "Zyngeom.h"
 #include "Zyngl.h"
 #include "Zynlight.h"
 #include "Zynmat.h"
 #include "Zynobj.h"
+#include "Zynpoly.h"
 #include "Zynprimitiveobj.h"
 #include "Zynshape.h"
 #include "Zyntex.h"
+#include "Zyntext.h"
 #include "Zyntimer.h"
 #include "Zynview.h"
 
@@ -54,20 +61,20 @@ const TUnitStart kUnits[] = {
     {"Zynprimitiveobj", ZynprimitiveobjInitialization, nullptr},
     {"Zyncustomfuncobj", nullptr, nullptr},
     {"Zyncustomrotobj", nullptr, nullptr},
-    {"Zyn3dobj", nullptr, nullptr},
+    {"Zyn3dobj", Zyn3dobjInitialization, nullptr},
     {"Zynclip", ZynclipInitialization, nullptr},
-    {"Zynfuncobj", nullptr, nullptr},
-    {"Zyngeom", nullptr, nullptr},
+    {"Zynfuncobj", ZynfuncobjInitialization, nullptr},
+    {"Zyngeom", ZyngeomInitialization, nullptr},
     {"Zynlight", ZynlightInitialization, nullptr},
     {"Zynpointset", nullptr, nullptr},
-    {"Zynpoly", nullptr, nullptr},
+    {"Zynpoly", ZynpolyInitialization, nullptr},
     {"Zynrotobj", nullptr, nullptr},
     {"Zynshape", ZynshapeInitialization, nullptr},
-    {"Zyntext", nullptr, nullptr},
+    {"Zyntext", ZyntextInitialization, nullptr},
     {"Zyntimer", ZyntimerInitialization, ZyntimerFinalization},
-    {"Zyndxfimport", nullptr, nullptr},
+    {"Zyndxfimport", ZyndxfimportInitialization, nullptr},
     {"Zyntube", nullptr, nullptr},
-    {"Zyncustomobj", nullptr, nullptr},
+    {"Zyncustomobj", ZyncustomobjInitialization, nullptr},
     {"Zynvolume", nullptr, nullptr},
     {"Zyn3ds", nullptr, nullptr},
 };

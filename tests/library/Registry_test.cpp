@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cfenv>
 #include <cmath>
 #include <string>
@@ -91,6 +92,56 @@ TEST(RenderClassRegistry, MeshObjectsComeAfterTheNodeAndBeforeTheShapes) {
     vcl::TComponent owner(nullptr);
     vcl::TObject* sphere = GetRenderClass("tzynsphere")->Create(&owner);
     EXPECT_EQ(sphere->ClassType(), GetRenderClass("TZynSphere"));
+}
+
+// Scene files name the shapes and the simple geometry; the registry creates them.
+TEST(RenderClassRegistry, ShapesAndSimpleGeometryAreRegisteredInTheirUnitsOrder) {
+    ZynInitialize();
+    const std::vector<std::string> names = RegisteredNames();
+    const std::vector<std::string> geometry = {"TZynPoint", "TZynLine", "TZynTriangle", "TZynRectangle"};
+    const std::vector<std::string> shapes = {"TZynSphere", "TZynCylinder", "TZynDisc", "TZynTorus", "TZynBox"};
+    for (const std::vector<std::string>* unit : {&geometry, &shapes}) {
+        const auto first = std::find(names.begin(), names.end(), unit->front());
+        ASSERT_NE(first, names.end()) << unit->front();
+        EXPECT_EQ(std::vector<std::string>(first, first + static_cast<long>(unit->size())), *unit);
+    }
+    vcl::TComponent owner(nullptr);
+    for (const std::vector<std::string>* unit : {&geometry, &shapes})
+        for (const std::string& name : *unit) {
+            std::string lower = name;
+            std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+            vcl::TObject* made = GetRenderClass(lower)->Create(&owner);
+            EXPECT_EQ(made->ClassName(), name);
+        }
+}
+
+// The 3D object, the function body, the polygon and the custom mesh load from scene files;
+// the abstract bases and the rotation body do not.
+TEST(RenderClassRegistry, BodiesAreRegisteredInTheirUnitsOrderAndTheirBasesAreNot) {
+    ZynInitialize();
+    const std::vector<std::string> names = RegisteredNames();
+    auto at = [&](const std::string& name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+    for (const char* name : {"TZyn3dObj", "TZynFuncObj", "TZynPolygon", "TZynCustomObj"})
+        ASSERT_NE(GetRenderClass(name), nullptr) << name;
+    EXPECT_LT(at("TZynPrimitiveObj"), at("TZyn3dObj"));
+    EXPECT_LT(at("TZyn3dObj"), at("TZynFuncObj"));
+    EXPECT_LT(at("TZynFuncObj"), at("TZynPolygon"));
+    EXPECT_LT(at("TZynPolygon"), at("TZynCustomObj"));
+    for (const char* name : {"TZynCustomFuncObj", "TZynCustomRotObj", "TZynRotObj"})
+        EXPECT_EQ(GetRenderClass(name), nullptr) << name;
+    vcl::TComponent owner(nullptr);
+    vcl::TObject* body = GetRenderClass("tzyn3dobj")->Create(&owner);
+    EXPECT_EQ(body->ClassType(), GetRenderClass("TZyn3dObj"));
+}
+
+// 3D text registers in its unit's place, after the shapes; labels are never registered.
+TEST(RenderClassRegistry, TextComesAfterTheShapes) {
+    ZynInitialize();
+    const std::vector<std::string> names = RegisteredNames();
+    auto at = [&](const std::string& name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+    ASSERT_NE(GetRenderClass("TZynText"), nullptr);
+    EXPECT_LT(at("TZynSphere"), at("TZynText"));
+    EXPECT_EQ(GetRenderClass("TZynLabel"), nullptr);
 }
 
 TEST(RenderClassRegistry, LookUpIgnoresCaseAndUnknownNamesGiveNothing) {

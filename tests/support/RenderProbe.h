@@ -51,6 +51,7 @@ protected:
 // context, identity matrices and a cleared frame.
 class SceneFixture : public GLFixture {
 protected:
+    explicit SceneFixture(int width = 64, int height = 64) : GLFixture(width, height) {}
     void SetUp() override {
         GLFixture::SetUp();
         view = new TestView(&owner, &Context());

@@ -1,0 +1,833 @@
+#include "Zyndxfimport.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "Zynmath.h"
+#include "classes/Streams.h"
+#include "classes/TypInfo.h"
+#include "sysutils/ScopeExit.h"
+#include "sysutils/SysUtils.h"
+
+namespace zyn {
+
+const int32_t ColorArray[17] = {
+    0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0x808080, 0xC0C0C0, 0x0000FF,
+    0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xC0C0C0, 0x808080, 0xFFFFFF,
+};
+
+namespace {
+
+int32_t gUnifiedId = 0;
+
+size_t RoundUpToStep(size_t n) { return (n / TZynDXFImport::kGrowStep + 1) * TZynDXFImport::kGrowStep; }
+
+// The drawing colours that differ from white, by colour number (red in the low byte).
+struct TPalletEntry {
+    int32_t Number;
+    int32_t Color;
+};
+constexpr TPalletEntry kPallet[] = {
+    {11, 0x9090FF}, {21, 0x90ACFF}, {23, 0x7E7EE2}, {31, 0x90C8FF},  {33, 0xFFFFFF},
+    {39, 0x2E3D4D}, {53, 0x00C3C3}, {145, 0xA4A45F}, {153, 0xA4835F}, {155, 0xC39A71},
+};
+
+// A code line: decimal digits with blanks anywhere; empty is 0. Anything else, or a number
+// beyond the 32-bit range, makes the line invalid (-1).
+int32_t ParseCode(const char* Line, size_t Length) {
+    int64_t value = 0;
+    for (size_t i = 0; i < Length; ++i) {
+        const char c = Line[i];
+        if (c == ' ') continue;
+        if (c < '0' || c > '9') return -1;
+        value = value * 10 + (c - '0');
+        if (value > std::numeric_limits<int32_t>::max()) return -1;
+    }
+    return static_cast<int32_t>(value);
+}
+
+double Component(const TZynMathVector& v, int k) { return k == 0 ? v.x : k == 1 ? v.y : v.z; }
+void SetComponent(TZynMathVector& v, int k, double d) { (k == 0 ? v.x : k == 1 ? v.y : v.z) = d; }
+
+bool SameVector(const TZynMathVector& a, const TZynMathVector& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+// A number as StrToFloat reads it. Most values in a drawing are plain decimals that the standard
+// conversion reads as they stand; anything else (blanks, a '+', an underflow, a malformed text)
+// goes through StrToFloat, which also raises for what is not a number.
+double TextToFloat(std::string_view Text) {
+    if (!Text.empty() && (std::isdigit(static_cast<unsigned char>(Text[0])) || Text[0] == '-')) {
+        double v = 0;
+        const char* end = Text.data() + Text.size();
+        const auto r = std::from_chars(Text.data(), end, v, std::chars_format::general);
+        if (r.ec == std::errc() && r.ptr == end && std::isfinite(v)) return v;
+    }
+    return StrToFloat(std::string(Text));
+}
+
+double ClampedArcCos(double d) { return std::acos(std::clamp(d, -1.0, 1.0)); }
+
+// The bytes of the file followed by one zero byte. A file that cannot be opened raises the
+// class library's EFOpenError.
+std::vector<char> ReadWholeFile(const std::string& FileName) {
+    TFileStream file(FileName, fmOpenRead);
+    const int64_t size = file.Size();
+    std::vector<char> text(static_cast<size_t>(size) + 1, '\0');
+    text.resize(static_cast<size_t>(file.Read(text.data(), size)) + 1);
+    text.back() = '\0';
+    return text;
+}
+
+} // namespace
+
+int32_t getunifiedId() {
+    // Wraps instead of overflowing in a (very) long-running program.
+    gUnifiedId = gUnifiedId == std::numeric_limits<int32_t>::max() ? 1 : gUnifiedId + 1;
+    return gUnifiedId;
+}
+
+void ZyndxfimportInitialization() { gUnifiedId = 0; }
+
+VCL_IMPLEMENT_CLASS_PROPS(TZynDXFImport, TZynCustomExchange, [](TPropertyBuilder<TZynDXFImport>& p) {
+    p.Event("OnProgress", static_cast<TZynProgressEvent TZynDXFImport::*>(&TZynCustomExchange::OnProgress));
+    p.Reference("ObjectNode", &TZynDXFImport::ObjectNode, &TZynDXFImport::SetObjectNode,
+                TZynNode::StaticClass());
+})
+
+TZynDXFImport::TZynDXFImport(TComponent* AOwner) : TZynCustomExchange(AOwner) {}
+
+TZynDXFImport::~TZynDXFImport() = default;
+
+void TZynDXFImport::Clear() {
+    TZynCustomExchange::Clear();
+    FoundIndex = 0;
+    RangeStart = 0;
+}
+
+void TZynDXFImport::SaveToFile(const std::string&) {
+    throw EInvalidOperation("Drawings can only be imported.");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Group storage
+
+bool TZynDXFImport::AddKey(int32_t Value, bool Force) {
+    if (Value < 0 && !Force) return false;
+    PushKey(Value);
+    return true;
+}
+
+void TZynDXFImport::addstr(const char* Text, int32_t Length) {
+    const size_t length = static_cast<size_t>(std::max(Length, 0));
+    if (ValueBuffer.size() + length >= ValueBuffer.capacity())
+        ValueBuffer.reserve(RoundUpToStep(ValueBuffer.size() + length + ValueBuffer.capacity() / 2));
+    PushKey(static_cast<int32_t>(ValueBuffer.size()));
+    ValueBuffer.insert(ValueBuffer.end(), Text, Text + length);
+    ValueBuffer.push_back('\0');
+}
+
+void TZynDXFImport::setoptimalsize() {
+    // Only a noticeable waste is worth copying the arrays for.
+    auto trim = [](auto& array) {
+        if (array.capacity() - array.size() > array.size() / 8) array.shrink_to_fit();
+    };
+    trim(Keys);
+    trim(ValueBuffer);
+}
+
+void TZynDXFImport::cleararrays() {
+    std::vector<int32_t>().swap(Keys);
+    std::vector<char>().swap(ValueBuffer);
+}
+
+bool TZynDXFImport::ValueIs(int32_t i, std::string_view Value) const {
+    // Compares up to the first difference, so no length is needed; a shorter value differs at
+    // its terminator.
+    const char* text = ValueBuffer.data() + Keys[2 * static_cast<size_t>(i) + 1];
+    for (char c : Value)
+        if (*text++ != c) return false;
+    return *text == '\0';
+}
+
+std::string_view TZynDXFImport::getstr(int32_t i) const {
+    const size_t offset = static_cast<size_t>(Keys[2 * static_cast<size_t>(i) + 1]);
+    return std::string_view(ValueBuffer.data() + offset);
+}
+
+void TZynDXFImport::ParseStructure(const char* Text, size_t Length) {
+    // The values with their terminators take no more room than the text itself. A group whose
+    // two lines hold a character each takes four bytes, two entries: that bound holds for every
+    // drawing but one of empty lines, for which the entries grow as needed.
+    Keys.reserve(RoundUpToStep(Length / 2));
+    ValueBuffer.reserve(RoundUpToStep(Length));
+
+    bool expectCode = true;
+    size_t pos = 0;
+    while (pos < Length && Text[pos] != '\0') {
+        const size_t start = pos;
+        while (pos < Length && Text[pos] != '\r' && Text[pos] != '\n' && Text[pos] != '\0') ++pos;
+        const size_t length = pos - start;
+        if (expectCode) {
+            if (AddKey(ParseCode(Text + start, length), false)) {
+                expectCode = false;
+            } else {
+                Error(10, Format("Invalid Line %d ; Number expected->Ignored.", KeyCount()));
+            }
+        } else {
+            addstr(Text + start, static_cast<int32_t>(length));
+            expectCode = true;
+        }
+        if (pos < Length && Text[pos] == '\r') ++pos;
+        if (pos < Length && Text[pos] == '\n') ++pos;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Searches
+
+int32_t TZynDXFImport::LimitOf(int32_t Start, int32_t Count) const {
+    const int64_t groups = getcount();
+    if (Count < 0) return static_cast<int32_t>(groups);
+    return static_cast<int32_t>(std::min<int64_t>(int64_t(Start) + Count, groups));
+}
+
+bool TZynDXFImport::findnr(int32_t Code, int32_t Start, int32_t Count) {
+    const int32_t limit = LimitOf(Start, Count);
+    for (int32_t i = std::max(Start, 0); i < limit; ++i)
+        if (getkey(i) == Code) {
+            FoundIndex = i;
+            return true;
+        }
+    return false;
+}
+
+bool TZynDXFImport::FindnrbyValue(const std::string& Value, int32_t Code, int32_t Count,
+                                  int32_t Start) {
+    const int32_t limit = LimitOf(Start, Count);
+    for (int32_t i = std::max(Start, 0); i < limit; ++i)
+        if ((Code < 0 || getkey(i) == Code) && ValueIs(i, Value)) {
+            FoundIndex = i;
+            return true;
+        }
+    return false;
+}
+
+bool TZynDXFImport::findnrIn(int32_t Code) {
+    const int32_t groups = getcount();
+    const int32_t end = RangeEnd > 0 && RangeEnd < groups ? RangeEnd : groups;
+    for (int32_t i = std::max(RangeStart + 1, 0); i < end; ++i)
+        if (getkey(i) == Code) {
+            FoundIndex = i;
+            return true;
+        }
+    return false;
+}
+
+bool TZynDXFImport::ValueIn(int32_t Code, std::string_view& Text) {
+    if (!findnrIn(Code)) return false;
+    Text = getstr(FoundIndex);
+    return !Text.empty();
+}
+
+int32_t TZynDXFImport::ReadInteger(int32_t Code, int32_t Default) {
+    std::string_view text;
+    return ValueIn(Code, text) ? StrToInt(std::string(text)) : Default;
+}
+
+double TZynDXFImport::ReadFloat(int32_t Code, double Default) {
+    std::string_view text;
+    return ValueIn(Code, text) ? TextToFloat(text) : Default;
+}
+
+std::string_view TZynDXFImport::ReadText(int32_t Code) {
+    std::string_view text;
+    return ValueIn(Code, text) ? text : std::string_view();
+}
+
+Variant TZynDXFImport::GetValue(int32_t Code, const Variant& Default) {
+    std::string_view text;
+    if (!ValueIn(Code, text)) return Default;
+    if (Default.IsOrdinal()) return Variant(ReadInteger(Code, 0));
+    if (Default.IsFloat()) return Variant(ReadFloat(Code, 0));
+    if (Default.IsBoolean()) return Variant(text != "0");
+    return Variant(std::string(text));
+}
+
+int32_t TZynDXFImport::Findxyz(int32_t Start, int32_t Count, int32_t n) {
+    const int32_t savedStart = RangeStart, savedEnd = RangeEnd;
+    RangeStart = Start;
+    RangeEnd = static_cast<int32_t>(std::min<int64_t>(int64_t(Start) + Count, getcount()));
+    CurrentPoint = ZEROVEC;
+    int32_t found = 0;
+    for (int k = 0; k < 3; ++k) {
+        if (!findnr((k + 1) * 10 + n, Start, Count)) continue;
+        const double d = TextToFloat(getstr(FoundIndex));
+        SetComponent(CurrentPoint, k, d);
+        if (d > Component(MaxExtent, k)) SetComponent(MaxExtent, k, d);
+        if (d < Component(MinExtent, k)) SetComponent(MinExtent, k, d);
+        ++found;
+    }
+    RangeStart = savedStart;
+    RangeEnd = savedEnd;
+    return found;
+}
+
+int32_t TZynDXFImport::Findxyz(int32_t n) { return Findxyz(RangeStart, RangeEnd - RangeStart, n); }
+
+int32_t TZynDXFImport::FindVertex(int32_t Start, int32_t Count, int32_t n, int32_t& Flags) {
+    const int32_t found = Findxyz(Start, Count, n);
+    if (found > 0) Flags = ReadInteger(70, Flags);
+    return found;
+}
+
+int32_t TZynDXFImport::FindVertex(int32_t n, int32_t& Flags) {
+    return FindVertex(RangeStart + 1, RangeEnd - RangeStart - 1, n, Flags);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The import
+
+void TZynDXFImport::LoadFromFile(const std::string& FileName) {
+    if (FImporting) return;
+    Clear();
+    Layers.Clear();
+    FLayerIndex.clear();
+    StepTotal = 2;
+    StepCount = 0;
+    SubStepCount = 0;
+    cleararrays();
+
+    FImporting = true;
+    TScopeExit idle([this] {
+        cleararrays();
+        ForgetCaches();
+        FBlockNodes.clear();
+        FImporting = false;
+    });
+    {
+        const std::vector<char> text = ReadWholeFile(FileName);
+        ParseStructure(text.data(), text.size());
+    }
+    ProgressStep();
+    setoptimalsize();
+    Error(40, Format("%d Key(s) found", KeyCount()));
+    if (TZynNode* node = ObjectNode(); node && KeyCount() > 0) execute(node);
+}
+
+void TZynDXFImport::FindScales(TZynNode* Node) {
+    TZynScale* scale = Node->Transformation()->Scale();
+    MaxExtent = {-1e-100, -1e-100, -1e-100};
+    MinExtent = {1e-100, 1e-100, 1e-100};
+    ScalesFound = false;
+    scale->SetX(0);
+    scale->SetY(0);
+    scale->SetZ(0);
+
+    // A header variable's coordinates end at the next variable, else at the next code-0 group.
+    auto readVariable = [this](const char* Name) -> bool {
+        if (!FindnrbyValue(Name, 9, -1, 0)) return false;
+        const int32_t a = FoundIndex;
+        int32_t end = a;
+        if (findnr(9, a + 1, -1) || findnr(0, a + 1, -1)) end = FoundIndex;
+        return Findxyz(a, end - a, 0) > 0;
+    };
+    TZynMathVector size{0, 0, 0};
+    bool minFound = false;
+    if (readVariable("$EXTMIN")) {
+        size = CurrentPoint;
+        minFound = true;
+    }
+    bool maxFound = false;
+    if (readVariable("$EXTMAX")) {
+        size = {CurrentPoint.x - size.x, CurrentPoint.y - size.y, CurrentPoint.z - size.z};
+        maxFound = true;
+    }
+    scale->SetX(static_cast<float>(size.x));
+    scale->SetY(static_cast<float>(size.y));
+    scale->SetZ(static_cast<float>(size.z));
+    Error(40, Format("Dimensions: %f %f %f", double(scale->X()), double(scale->Y()), double(scale->Z())));
+
+    const double largest = std::max({double(scale->X()), double(scale->Y()), double(scale->Z())});
+    ScalesFound = ScaleFromSize(scale, largest);
+    // Extents whose maximum lies below their minimum (or that are not numbers) say nothing
+    // about the drawing's size: the size then comes from the coordinates read.
+    if (minFound && maxFound && !ScalesFound && largest != 0)
+        Error(20, "The drawing extents are reversed or invalid; the drawing is scaled to its coordinates.");
+}
+
+// Scales uniformly by 1 / Size; a size that is zero, negative or gives no finite scale leaves
+// the scale at 1 and reports false.
+bool TZynDXFImport::ScaleFromSize(TZynScale* Scale, double Size) {
+    const float factor = static_cast<float>(1.0 / Size);
+    const bool usable = Size > 0 && std::isfinite(Size) && std::isfinite(factor) && factor != 0;
+    const float s = usable ? factor : 1.0f;
+    Scale->SetX(s);
+    Scale->SetY(s);
+    Scale->SetZ(s);
+    return usable;
+}
+
+void TZynDXFImport::SetOptimalScale() {
+    TZynNode* node = ObjectNode();
+    if (!node) return;
+    TZynScale* scale = node->Transformation()->Scale();
+    // Stored as singles; a size too small for a single becomes (positive) zero.
+    auto single = [](double d) {
+        const float f = static_cast<float>(d);
+        return f == 0 ? 0.0f : f;
+    };
+    scale->SetX(single(MaxExtent.x - MinExtent.x));
+    scale->SetY(single(MaxExtent.y - MinExtent.y));
+    scale->SetZ(single(MaxExtent.z - MinExtent.z));
+    Error(40, Format("SetOptimalScale to %f %f %f", double(scale->X()), double(scale->Y()),
+                     double(scale->Z())));
+    ScaleFromSize(scale, std::max({double(scale->X()), double(scale->Y()), double(scale->Z())}));
+}
+
+void TZynDXFImport::execute(TZynNode* Node) {
+    FindScales(Node);
+    ParseBlocks(Node);
+    ParseBlockNodes();
+    ParseEntities(Node);
+    cleararrays();
+    if (!ScalesFound) SetOptimalScale();
+    ReportTotals(Node);
+}
+
+int32_t TZynDXFImport::EndOfBlockAfter(int32_t Group) {
+    return FindnrbyValue("ENDBLK", 0, -1, Group + 1) ? FoundIndex : getcount();
+}
+
+// One node per BLOCK of the BLOCKS section, in the anchor of Node, remembering its head group.
+void TZynDXFImport::ParseBlocks(TZynNode* Node) {
+    if (!FindnrbyValue("BLOCKS", 2, -1, 0)) return;
+    RangeStart = FoundIndex;
+    const int32_t e = FindnrbyValue("ENDSEC", 0, -1, RangeStart + 1) ? FoundIndex : getcount();
+    TZynAnchor* anchor = Node->GetAnchor();
+    while (FindnrbyValue("BLOCK", 0, e - RangeStart, RangeStart + 1)) {
+        RangeStart = FoundIndex;
+        RangeEnd = EndOfBlockAfter(RangeStart);
+        auto* block = new TZynNode(anchor);
+        block->ObjectName = std::string(ReadText(2));
+        anchor->Add(block);
+        block->SetTag(RangeStart);
+        FBlockNodes.push_back(block);
+        Watch(block);
+        FBlocksByNameValid = false;
+    }
+}
+
+// The entities of every block this import made. Nodes that were in the anchor before belong to
+// another drawing (or to the application) and are left as they are.
+void TZynDXFImport::ParseBlockNodes() {
+    for (size_t i = 0; i < FBlockNodes.size(); ++i) {
+        TZynNode* block = FBlockNodes[i];
+        if (!block) continue;  // freed by a handler meanwhile
+        RangeStart = static_cast<int32_t>(block->Tag());
+        RangeEnd = EndOfBlockAfter(RangeStart);
+        parseblock(block);
+        if (FBlockNodes[i] && block->Count() == 0)
+            Error(30, Format("Blocknode %s has no Items.", block->ObjectName));
+    }
+    for (TZynNode* block : FBlockNodes)
+        if (block) PruneBlockDepth(block, MaxBlockDepth);
+}
+
+void TZynDXFImport::ParseEntities(TZynNode* Node) {
+    if (!FindnrbyValue("ENTITIES", 2, -1, 0)) return;
+    RangeStart = FoundIndex;
+    RangeEnd = FindnrbyValue("ENDSEC", 0, -1, RangeStart + 1) ? FoundIndex : getcount();
+    parseblock(Node);
+}
+
+void TZynDXFImport::ReportTotals(TZynNode* Node) {
+    Error(40, Format("%d Layers found", Layers.Count()));
+    Error(40, Format("%d SubItems", Node->CountAllItems(false)));
+    Error(40, Format("%d AnchorItems", Node->GetAnchor()->CountAllItems(false)));
+}
+
+// The next code-0 group in From <= i <= Limit (the closing group itself included), or -1.
+int32_t TZynDXFImport::NextEntityHead(int32_t From, int32_t Limit) {
+    if (From > Limit) return -1;
+    return findnr(0, From, Limit - From + 1) ? FoundIndex : -1;
+}
+
+void TZynDXFImport::parseblock(TZynNode* Node) {
+    const int32_t e = RangeEnd, s = RangeStart;
+    if (findnr(0, s + 1, e - s - 1)) RangeEnd = FoundIndex;
+    // A reader may move RangeEnd on; the walk never leaves the section or block.
+    for (int32_t h; RangeEnd < e && (h = NextEntityHead(RangeEnd + 1, e)) >= 0;) {
+        SubProgressStep();
+        RangeStart = RangeEnd;
+        RangeEnd = h;
+        if (ValueIs(RangeStart, "LINE")) parseline(Node);
+        else if (ValueIs(RangeStart, "POLYLINE")) parsepolygon(Node);
+        else if (ValueIs(RangeStart, "ARC") || ValueIs(RangeStart, "CIRCLE")) parsearc(Node);
+        else if (ValueIs(RangeStart, "3DFACE")) parse3dface(Node);
+        else if (ValueIs(RangeStart, "SOLID")) {
+            // Accepted without geometry.
+        } else if (ValueIs(RangeStart, "INSERT")) parseinsert(Node);
+        else Error(20, Format("Section %s is not parsed.", std::string(getstr(RangeStart))));
+    }
+    RangeStart = s;
+    RangeEnd = e;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layers, arrays and colours
+
+TZynPrimitiveObj* TZynDXFImport::FindLayer(TZynNode* Node) {
+    const std::string_view layer = ReadText(8);
+    auto& meshes = FLayerMeshes[Node];
+    if (auto cached = meshes.find(layer); cached != meshes.end()) return cached->second;
+
+    const std::string name = std::string(layer) + Node->ObjectName;
+    auto [index, added] = FLayerIndex.try_emplace(UpperCase(name), Layers.Count());
+    if (added) Layers.Add(name);
+    auto* mesh = dynamic_cast<TZynPrimitiveObj*>(Node->FindItem(name));
+    if (!mesh) {
+        mesh = new TZynPrimitiveObj(Node);
+        mesh->StoreMode = smAll;
+        const TZynArrays arrays{daVertex, daNormal, daColor};
+        mesh->Points()->SetDefineArrays(arrays);
+        mesh->Points()->ActiveArrays = arrays;
+        mesh->Color()->SetColor(ColorArray[index->second % 17]);
+        mesh->Inited = true;
+        mesh->SetNode(Node);
+        mesh->ObjectName = name;
+    }
+    meshes.emplace(std::string(layer), mesh);
+    Watch(mesh);
+    return mesh;
+}
+
+int32_t TZynDXFImport::FindPrimitive(TZynPrimitiveObj* Mesh, uint32_t Type) {
+    auto linearSearch = [Mesh, Type] {
+        for (int32_t i = 0; i < Mesh->GetPrimitiveCount(); ++i)
+            if (Mesh->GetPrimitive(i)->Type() == Type) return i;
+        return Mesh->AddPrimitiveArray(Type);
+    };
+    if (Type >= 10) return linearSearch();
+    // The first array of a mode never changes while arrays are only appended.
+    auto [entry, added] = FFirstArrays.try_emplace(Mesh);
+    if (added) entry->second.fill(-1);
+    int32_t& first = entry->second[Type];
+    if (first < 0 || first >= Mesh->GetPrimitiveCount() || Mesh->GetPrimitive(first)->Type() != Type)
+        first = linearSearch();
+    return first;
+}
+
+void TZynDXFImport::SetPalletColor(TZynPrimitiveObj* Mesh, int32_t Point, int32_t ColorNumber) {
+    TZynColorParams c{1, 1, 1, 1};
+    if (ColorNumber < 0) {
+        c = Mesh->Color()->GetParams();
+    } else {
+        for (const TPalletEntry& entry : kPallet)
+            if (entry.Number == ColorNumber) {
+                c = {(entry.Color & 0xFF) / 255.0f, ((entry.Color >> 8) & 0xFF) / 255.0f,
+                     ((entry.Color >> 16) & 0xFF) / 255.0f, 1.0f};
+                break;
+            }
+    }
+    TZynPrimitivePoints* points = Mesh->Points();
+    for (int32_t k = 0; k < 4; ++k) points->SetValues(Point, k, 3, c[static_cast<size_t>(k)]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entities
+
+void TZynDXFImport::parseline(TZynNode* Node) {
+    TZynPrimitiveObj* mesh = FindLayer(Node);
+    const int32_t a = FindPrimitive(mesh, GL_LINES);
+    for (int32_t end = 0; end < 2; ++end) {
+        Findxyz(end);
+        const int32_t p = mesh->Points()->Add(CurrentPoint.x, CurrentPoint.y, CurrentPoint.z);
+        SetPalletColor(mesh, p, -1);
+        mesh->AddIndex(p, a);
+    }
+}
+
+void TZynDXFImport::parsearc(TZynNode* Node) {
+    const double r = ReadFloat(40, 1.0);
+    const double a0 = ReadFloat(50, 0.0);
+    const double a1 = ReadFloat(51, 360.0);
+    double start, sweep;
+    if (a0 < a1) {
+        start = 90 - a1;
+        sweep = a1 - a0;
+    } else {
+        sweep = 360 - (a0 - a1);
+        start = 90 - a0 - sweep;
+    }
+    TZynPrimitiveObj* mesh = FindLayer(Node);
+    const int32_t a = mesh->AddPrimitiveArray(GL_LINE_STRIP);
+    const double step = sweep / 30;
+    if (Findxyz(0) == 0) return;
+    const TZynMathVector c = CurrentPoint;
+    for (int i = 0; i <= 30; ++i) {
+        const double theta = (i * step + start) * ZynDegToRad;
+        const int32_t p = mesh->Points()->Add(c.x + r * std::sin(theta), c.y + r * std::cos(theta), c.z);
+        SetPalletColor(mesh, p, -1);
+        mesh->AddIndex(p, a);
+    }
+}
+
+void TZynDXFImport::parse3dface(TZynNode* Node) {
+    TZynPrimitiveObj* mesh = FindLayer(Node);
+    TZynPrimitivePoints* points = mesh->Points();
+    const int32_t base = points->Count();
+    int32_t kept = 0;
+    TZynArrays defined = points->DefineArrays();
+    defined.Include(daFlag);
+    points->SetDefineArrays(defined);
+    for (int32_t k = 0; k < 4; ++k) {
+        if (Findxyz(k) == 0) continue;
+        if (k >= 2) {
+            // A corner equal to the point before it is a repeated corner (a triangle written
+            // with four corners).
+            const int32_t previous = base + k - 1;
+            const TZynMathVector before = previous < points->Count() ? points->GetVector(previous, 0) : ZEROVEC;
+            if (SameVector(CurrentPoint, before)) continue;
+        }
+        const int32_t p = points->Add(CurrentPoint.x, CurrentPoint.y, CurrentPoint.z);
+        points->SetFlag(p, pfShareNormal, true);
+        points->SetFlag(p, pfWeld, true);
+        SetPalletColor(mesh, p, -1);
+        ++kept;
+    }
+    const int32_t a = FindPrimitive(mesh, kept == 4 ? GL_QUADS : GL_TRIANGLES);
+    if (kept < 3) return;
+    for (int32_t i = 0; i < kept; ++i) mesh->AddIndex(base + i, a);
+}
+
+// The vertex and face records of the polyline whose head group is Head: each from its VERTEX
+// group to the next code-0 group. End becomes the group after the polyline (the head of the
+// next entity); a polyline without SEQEND ends at its first group that is no VERTEX.
+void TZynDXFImport::ReadPolylineRecords(int32_t Head, std::vector<TPolylineRecord>& Records,
+                                        int32_t& End) {
+    const int32_t groups = getcount();
+    int32_t flags = 0;
+    bool reading = true;
+    int32_t record = findnr(0, Head + 1, -1) ? FoundIndex : groups;
+    while (record < groups && getstr(record) == "VERTEX") {
+        const int32_t next = findnr(0, record + 1, -1) ? FoundIndex : groups;
+        RangeStart = record;
+        RangeEnd = next;
+        int32_t found = 0;
+        if (reading && (found = FindVertex(0, flags)) > 0) {
+            TPolylineRecord r;
+            r.Found = found;
+            r.Point = CurrentPoint;
+            r.Face = (flags & 128) != 0 && (flags & 64) == 0;
+            if (r.Face) {
+                r.Quad = findnrIn(74);
+                for (int k = 0; k < 4; ++k) r.Corners[k] = ReadInteger(71 + k, 0);
+            }
+            Records.push_back(r);
+        } else {
+            // A record without coordinates ends the vertex list.
+            reading = false;
+        }
+        record = next;
+    }
+    if (record < groups && getstr(record) == "SEQEND") {
+        End = findnr(0, record + 1, -1) ? FoundIndex : groups;
+    } else {
+        End = record;
+        Error(20, "POLYLINE without SEQEND.");
+    }
+}
+
+void TZynDXFImport::parsepolygon(TZynNode* Node) {
+    const int32_t head = RangeStart;
+    const int32_t colour = ReadInteger(62, -1);
+    const int32_t polyFlags = ReadInteger(70, 0);
+    const bool closed = (polyFlags & 1) != 0;
+    const bool meshFlag = (polyFlags & 16) != 0;
+    const bool polyface = (polyFlags & 64) != 0;
+
+    std::vector<TPolylineRecord> records;
+    int32_t end = head;
+    ReadPolylineRecords(head, records, end);
+
+    // The elevation is the first group 30 of the polyline; the layer is read after the head of
+    // its first record.
+    RangeStart = head;
+    RangeEnd = end;
+    const double elevation = ReadFloat(30, 0.0);
+    if (findnr(0, head + 1, end - head - 1)) RangeStart = FoundIndex + 1;
+    TZynPrimitiveObj* mesh = FindLayer(Node);
+    const int32_t base = mesh->Points()->Count();
+
+    int32_t vertexCount = 0;
+    for (TPolylineRecord& r : records) {
+        if (r.Found == 2) r.Point.z = -elevation;
+        if (!r.Face) ++vertexCount;
+    }
+    AddPolylineFaces(mesh, records, base, vertexCount);
+
+    uint32_t type;
+    switch (vertexCount) {
+    case 2: type = GL_LINES; break;
+    case 3: type = GL_TRIANGLES; break;
+    case 4: type = GL_QUADS; break;
+    default: type = meshFlag ? GL_POLYGON : closed ? GL_LINE_LOOP : GL_LINE_STRIP; break;
+    }
+    const int32_t a = vertexCount >= 2 && vertexCount <= 4 ? FindPrimitive(mesh, type)
+                                                           : mesh->AddPrimitiveArray(type);
+    for (const TPolylineRecord& r : records) {
+        if (r.Face) continue;
+        const int32_t p = mesh->Points()->Add(r.Point.x, r.Point.y, r.Point.z);
+        SetPalletColor(mesh, p, colour);
+        if (!polyface) mesh->AddIndex(p, a);
+    }
+    RangeStart = head;
+    RangeEnd = end;
+}
+
+void TZynDXFImport::AddPolylineFaces(TZynPrimitiveObj* Mesh,
+                                     const std::vector<TPolylineRecord>& Records, int32_t Base,
+                                     int32_t VertexCount) {
+    bool reported = false;
+    for (const TPolylineRecord& r : Records) {
+        if (!r.Face) continue;
+        const int32_t a = FindPrimitive(Mesh, r.Quad ? GL_QUADS : GL_TRIANGLES);
+        for (int32_t number : r.Corners) {
+            if (number == 0) continue;
+            const int64_t vertex = std::abs(int64_t(number));
+            if (vertex > VertexCount) {
+                // A face naming a vertex the polyline does not have would index past the points.
+                if (!reported) Error(20, Format("Face vertex %d of a polyline is out of range.", number));
+                reported = true;
+                continue;
+            }
+            Mesh->AddIndex(static_cast<int32_t>(vertex) + Base - 1, a);
+        }
+    }
+}
+
+void TZynDXFImport::GetArbitraryRotation(TZynMathVector& Angles) {
+    if (Findxyz(200) == 0) return;
+    const TZynMathVector n = CurrentPoint;
+    const TZynMathVector w = std::abs(n.x) < 1.0 / 64 && std::abs(n.y) < 1.0 / 64 ? TZynMathVector{0, 1, 0}
+                                                                                  : TZynMathVector{0, 0, 1};
+    TZynMathVector ax, ay;
+    ZynMathCrossProduct(w, n, ax);
+    ZynMathCrossProduct(n, ax, ay);
+    // A direction that is not a unit vector can take the cosines out of range.
+    Angles.y = ClampedArcCos(ZynMathDotProduct(ax, {1, 0, 0})) * ZynRadToDeg;
+    Angles.x = ClampedArcCos(ZynMathDotProduct(ay, {0, 1, 0})) * ZynRadToDeg;
+}
+
+void TZynDXFImport::parseinsert(TZynNode* Node) {
+    const std::string name(ReadText(2));
+    auto* block = dynamic_cast<TZynNode*>(FindBlock(name));
+    if (!block) return;
+
+    auto* r = new TZynNode(Node);
+    TZynTransformation* t = r->Transformation();
+    t->Rotation()->SetOrder(roXYZ);
+    TZynMathVector angles{0, 0, 0};
+    GetArbitraryRotation(angles);
+    t->Rotation()->SetAsMathVector(angles);
+    r->SetTag(getunifiedId());
+    r->ObjectName = std::string(ReadText(8)) + "_#" + IntToStr(getunifiedId());
+    r->AddIndirect(block);
+    TZynScale* scale = t->Scale();
+    scale->SetX(static_cast<float>(ReadFloat(41, scale->X())));
+    scale->SetY(static_cast<float>(ReadFloat(42, scale->Y())));
+    scale->SetZ(static_cast<float>(ReadFloat(43, scale->Z())));
+    t->Rotation()->SetZ(static_cast<float>(ReadFloat(50, t->Rotation()->Z())));
+    t->SetOrder(t->Rotation()->GetEmpty() ? toScaTraRot : toTraScaRot);
+    if (Findxyz(0) > 0) {
+        t->Translation()->SetX(static_cast<float>(-CurrentPoint.x));
+        t->Translation()->SetY(static_cast<float>(-CurrentPoint.y));
+        t->Translation()->SetZ(static_cast<float>(CurrentPoint.z));
+    }
+    try {
+        Node->Add(r);
+    } catch (const Exception& e) {
+        // A block that inserts itself, directly or through other blocks.
+        r->Free();
+        Error(10, Format("Insert of block %s refused: %s", name, e.Message()));
+        return;
+    }
+    // A cached layer mesh of that name is no longer what the node's look-up finds.
+    if (auto meshes = FLayerMeshes.find(Node); meshes != FLayerMeshes.end())
+        std::erase_if(meshes->second, [&](const auto& entry) { return entry.second->ObjectName == r->ObjectName; });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Look-ups
+
+TZynRender* TZynDXFImport::FindBlock(const std::string& Name) {
+    TZynNode* node = ObjectNode();
+    if (!node) return nullptr;
+    if (!FBlocksByNameValid) {
+        // The last item of a name wins, as in the node's own look-up.
+        FBlocksByName.clear();
+        TZynAnchor* anchor = node->GetAnchor();
+        for (int32_t i = 0; i < anchor->Count(); ++i)
+            if (TZynRender* item = anchor->GetItems(i)) {
+                FBlocksByName[item->ObjectName] = item;
+                Watch(item);
+            }
+        FBlocksByNameValid = true;
+    }
+    auto found = FBlocksByName.find(Name);
+    return found == FBlocksByName.end() ? nullptr : found->second;
+}
+
+// The height of Node's subtree (1 for a node without child nodes), kept within Budget: a block
+// reference inside one of this import's blocks that would exceed it is dropped with a message.
+// Returns kTooDeep when Node itself does not fit.
+int32_t TZynDXFImport::PruneBlockDepth(TZynNode* Node, int32_t Budget) {
+    if (auto known = FDepths.find(Node); known != FDepths.end())
+        return known->second <= Budget ? known->second : kTooDeep;
+    if (Budget < 1) return kTooDeep;
+    const bool ownBlock = std::find(FBlockNodes.begin(), FBlockNodes.end(), Node) != FBlockNodes.end();
+    int32_t height = 1;
+    for (int32_t i = 0; i < Node->Count();) {
+        auto* child = dynamic_cast<TZynNode*>(Node->GetItems(i));
+        const int32_t h = child ? PruneBlockDepth(child, Budget - 1) : 0;
+        if (h != kTooDeep) {
+            height = std::max(height, h + 1);
+            ++i;
+        } else if (ownBlock && !Node->IsIndirect(i)) {
+            Error(10, Format("Block %s is nested too deeply; a reference to it is dropped.",
+                             child->Count() > 0 ? child->GetItems(0)->ObjectName : child->ObjectName));
+            Node->Delete(i);
+        } else {
+            return kTooDeep;
+        }
+    }
+    FDepths[Node] = height;
+    return height;
+}
+
+void TZynDXFImport::Watch(TComponent* C) { C->FreeNotification(this); }
+
+void TZynDXFImport::ForgetCaches() {
+    FLayerMeshes.clear();
+    FFirstArrays.clear();
+    FBlocksByName.clear();
+    FBlocksByNameValid = false;
+    FDepths.clear();
+}
+
+void TZynDXFImport::Notification(TComponent* AComponent, TOperation Operation) {
+    TZynCustomExchange::Notification(AComponent, Operation);
+    if (Operation != opRemove) return;
+    ForgetCaches();
+    for (TZynNode*& block : FBlockNodes)
+        if (block == AComponent) block = nullptr;
+}
+
+} // namespace zyn

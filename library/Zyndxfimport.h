@@ -1,0 +1,188 @@
+// Importing ASCII DXF drawings into a scene.
+//
+// TZynDXFImport splits the drawing text into groups (a code line and a value line), stored as
+// two integers per group plus one buffer of zero-terminated value texts. It then reads the
+// drawing extents from the header variables, makes one node per block in the anchor of
+// ObjectNode, and turns the entities of every block and of the ENTITIES section into geometry:
+// all entities of one layer inside one node go into one mesh object, coloured from a table of
+// 17 colours by the layer's number; a block reference becomes a node that links its block
+// node. ObjectNode is scaled so that the drawing fits a unit cube. The import adds to what
+// ObjectNode holds; it never clears it.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "Zynexchange.h"
+#include "Zynprimitiveobj.h"
+#include "classes/Variant.h"
+
+namespace zyn {
+using namespace vcl;
+
+// Layer colours, chosen by a layer's index mod 17 (red in the low byte).
+extern const int32_t ColorArray[17];
+
+// A running number for the names of block references: each call adds 1 and returns it.
+int32_t getunifiedId();
+
+class TZynDXFImport : public TZynCustomExchange {
+    VCL_CLASS(TZynDXFImport, TZynCustomExchange)
+public:
+    explicit TZynDXFImport(TComponent* AOwner);
+    ~TZynDXFImport() override;
+
+    // Empties the messages and resets the search position.
+    void Clear() override;
+    // Imports the drawing into ObjectNode (nothing is imported without one). A file that cannot
+    // be opened raises EFOpenError; a malformed number where a number is read raises
+    // EConvertError. Afterwards the importer is idle again and whatever was created stays in
+    // ObjectNode. Called while an import runs (from a progress handler), it does nothing.
+    void LoadFromFile(const std::string& FileName) override;
+    // Drawings are only read: raises EInvalidOperation.
+    void SaveToFile(const std::string& FileName) override;
+
+    // --- Group storage: entry 2i is the code of group i, entry 2i+1 the offset of its value.
+    // It grows by at least kGrowStep entries or bytes at a time.
+    static constexpr size_t kGrowStep = 100000;
+    // A negative code is refused unless forced.
+    bool AddKey(int32_t Value, bool Force);
+    void addstr(const char* Text, int32_t Length);
+    void setoptimalsize();
+    void cleararrays();
+    int32_t KeyCount() const { return static_cast<int32_t>(Keys.size()); }
+    int32_t getcount() const { return KeyCount() / 2; }  // complete groups
+    int32_t getkey(int32_t i) const { return Keys[2 * static_cast<size_t>(i)]; }
+    std::string_view getstr(int32_t i) const;
+    bool ValueIs(int32_t i, std::string_view Value) const;  // the value text of group i is Value
+    // Splits Text (Length bytes, ending at the first zero byte) into groups.
+    void ParseStructure(const char* Text, size_t Length);
+
+    // --- Searches. Each sets FoundIndex when it succeeds. The window is start <= i < start +
+    // count, or start <= i < group count when count < 0.
+    bool findnr(int32_t Code, int32_t Start, int32_t Count);
+    // Also compares the value text exactly; any code when Code < 0.
+    bool FindnrbyValue(const std::string& Value, int32_t Code, int32_t Count, int32_t Start);
+    // Within the current range, after its head group.
+    bool findnrIn(int32_t Code);
+    // The value of the first group Code in the current range, converted to the kind of Default
+    // (integer, floating, boolean or string); Default when there is none or its text is empty.
+    Variant GetValue(int32_t Code, const Variant& Default);
+    // The same for each kind, without going through a variant.
+    int32_t ReadInteger(int32_t Code, int32_t Default);
+    double ReadFloat(int32_t Code, double Default);
+    std::string_view ReadText(int32_t Code);  // empty by default
+
+    // The coordinates with codes 10+n, 20+n, 30+n in the window into CurrentPoint (missing ones
+    // 0), widening MaxExtent/MinExtent; returns how many were found.
+    virtual int32_t Findxyz(int32_t Start, int32_t Count, int32_t n);
+    virtual int32_t Findxyz(int32_t n);  // in the current range
+    // Findxyz, then Flags := the value of group 70 when coordinates were found.
+    virtual int32_t FindVertex(int32_t Start, int32_t Count, int32_t n, int32_t& Flags);
+    virtual int32_t FindVertex(int32_t n, int32_t& Flags);  // after the current range's head
+
+    // --- The import.
+    void FindScales(TZynNode* Node);
+    void SetOptimalScale();
+    void execute(TZynNode* Node);
+    void parseblock(TZynNode* Node);
+
+    // --- Used by the entity readers.
+    // The mesh of the current entity's layer in Node, made when Node has none.
+    TZynPrimitiveObj* FindLayer(TZynNode* Node);
+    // Index of Mesh's first array of the GL mode Type, added when there is none.
+    int32_t FindPrimitive(TZynPrimitiveObj* Mesh, uint32_t Type);
+    // Colour of point Point: the mesh's colour for ColorNumber < 0, else the drawing colour.
+    void SetPalletColor(TZynPrimitiveObj* Mesh, int32_t Point, int32_t ColorNumber);
+
+    // --- Entity readers, on the current range.
+    void parseline(TZynNode* Node);
+    void parsepolygon(TZynNode* Node);
+    void parsearc(TZynNode* Node);
+    void parse3dface(TZynNode* Node);
+    void parseinsert(TZynNode* Node);
+    // Rotation angles (degrees, x and y) of the extrusion direction 210/220/230, when present.
+    void GetArbitraryRotation(TZynMathVector& Angles);
+
+    // State of the current (or last) import.
+    TZynMathVector CurrentPoint;
+    TZynMathVector MaxExtent;
+    TZynMathVector MinExtent;
+    int32_t FoundIndex = 0;
+    int32_t RangeStart = 0;
+    int32_t RangeEnd = 0;
+    bool ScalesFound = false;
+    // Layer mesh names met so far (layer name + node name); the index chooses the colour.
+    TStringList Layers;
+
+    // Nested blocks deeper than this are not inserted (with a message), so no drawing can
+    // build a scene too deep for the recursive render and search code.
+    static constexpr int32_t MaxBlockDepth = 64;
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    // One vertex or face record of a polyline.
+    struct TPolylineRecord {
+        int32_t Found = 0;  // coordinates the record holds
+        bool Face = false;
+        bool Quad = false;  // a face with a fourth corner
+        TZynMathVector Point;
+        std::array<int32_t, 4> Corners{};
+    };
+
+    // Appends an entry. Grows by at least a step, and by half again for large drawings, so that
+    // appending stays linear in the size of the file.
+    void PushKey(int32_t Value) {
+        if (Keys.size() == Keys.capacity()) Keys.reserve(Keys.capacity() + std::max(kGrowStep, Keys.capacity() / 2));
+        Keys.push_back(Value);
+    }
+    // The non-empty value text of the first group Code in the current range.
+    bool ValueIn(int32_t Code, std::string_view& Text);
+    int32_t LimitOf(int32_t Start, int32_t Count) const;
+    int32_t NextEntityHead(int32_t From, int32_t Limit);
+    void ParseBlocks(TZynNode* Node);
+    void ParseBlockNodes();
+    void ParseEntities(TZynNode* Node);
+    void ReportTotals(TZynNode* Node);
+    bool ScaleFromSize(TZynScale* Scale, double Size);
+    int32_t EndOfBlockAfter(int32_t Group);
+    void ReadPolylineRecords(int32_t Head, std::vector<TPolylineRecord>& Records, int32_t& End);
+    void AddPolylineFaces(TZynPrimitiveObj* Mesh, const std::vector<TPolylineRecord>& Records,
+                          int32_t Base, int32_t VertexCount);
+    static constexpr int32_t kTooDeep = std::numeric_limits<int32_t>::max();
+    int32_t PruneBlockDepth(TZynNode* Node, int32_t Budget);
+    TZynRender* FindBlock(const std::string& Name);
+    void ForgetCaches();
+    void Watch(TComponent* C);
+
+    std::vector<int32_t> Keys;
+    std::vector<char> ValueBuffer;
+    bool FImporting = false;
+    std::unordered_map<std::string, int32_t> FLayerIndex;  // upper-cased name -> Layers index
+    // The block nodes this import made, in file order.
+    std::vector<TZynNode*> FBlockNodes;
+    // Look-ups that would otherwise scan whole lists for every entity; dropped whenever a watched
+    // component goes away.
+    struct TTextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    using TLayerMeshes = std::unordered_map<std::string, TZynPrimitiveObj*, TTextHash, std::equal_to<>>;
+    std::unordered_map<TZynNode*, TLayerMeshes> FLayerMeshes;  // by layer name
+    std::unordered_map<TZynPrimitiveObj*, std::array<int32_t, 10>> FFirstArrays;
+    std::unordered_map<std::string, TZynRender*> FBlocksByName;
+    bool FBlocksByNameValid = false;
+    std::unordered_map<TZynNode*, int32_t> FDepths;
+};
+
+void ZyndxfimportInitialization();
+
+} // namespace zyn

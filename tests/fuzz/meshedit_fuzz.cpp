@@ -1,0 +1,86 @@
+// Mesh editing on arbitrary meshes: points (some not finite, some coincident and welded),
+// arrays of every mode with indices of those points, then a sequence of extrusions and point
+// removals chosen by the input. Nothing may crash, and no operation may leave an array with an
+// index outside the points.
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "FuzzCheck.h"
+#include "Zynprimitiveobj.h"
+
+using namespace zyn;
+using zynfuzz::Check;
+
+namespace {
+
+class TBytes {
+public:
+    TBytes(const uint8_t* data, size_t size) : FData(data), FSize(size) {}
+    bool Empty() const { return FAt >= FSize; }
+    uint8_t Next() { return FAt < FSize ? FData[FAt++] : 0; }
+    // A coordinate: small steps, with an occasional value that is not finite.
+    double Coordinate() {
+        const uint8_t b = Next();
+        if (b == 255) return std::numeric_limits<double>::quiet_NaN();
+        if (b == 254) return std::numeric_limits<double>::infinity();
+        return (static_cast<int>(b) - 128) / 16.0;
+    }
+
+private:
+    const uint8_t* FData;
+    size_t FSize;
+    size_t FAt = 0;
+};
+
+bool IndicesInRange(const TZynPrimitiveObj& m) {
+    for (int32_t a = 0; a < m.GetPrimitiveCount(); ++a) {
+        const TZynPrimitiveArray* array = m.GetPrimitive(a);
+        for (int32_t k = 0; k < array->Count(); ++k)
+            if (array->Indices()[k] < 0 || array->Indices()[k] >= m.Points()->Count()) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    TBytes in(data, size);
+    TZynPrimitiveObj mesh(nullptr);
+    mesh.AutoCalcNormals = (in.Next() & 1) != 0;
+    if (in.Next() & 1) mesh.Points()->SetDefineArrays({daVertex, daTexture});
+    const int points = 1 + in.Next() % 24;
+    for (int i = 0; i < points; ++i) {
+        const TZynMathVector p{in.Coordinate(), in.Coordinate(), in.Coordinate()};
+        const TZynMathVector n{in.Coordinate(), in.Coordinate(), in.Coordinate()};
+        const int32_t k = mesh.Points()->Add(p, n, {0, 0, 0});
+        const uint8_t flags = in.Next();
+        mesh.Points()->SetFlag(k, pfShareNormal, flags & 1);
+        mesh.Points()->SetFlag(k, pfWeld, flags & 2);
+    }
+    const int arrays = in.Next() % 5;
+    for (int a = 0; a < arrays; ++a) {
+        const int32_t array = mesh.AddPrimitiveArray(in.Next() % 10);
+        const int count = in.Next() % 16;
+        for (int k = 0; k < count; ++k) mesh.AddIndex(in.Next() % points, array);
+        mesh.GetPrimitive(array)->Enabled = (in.Next() & 7) != 0;
+    }
+    for (int op = 0; op < 4 && !in.Empty(); ++op) {
+        const uint8_t kind = in.Next() % 6;
+        const uint8_t a = in.Next(), b = in.Next();
+        switch (kind) {
+        case 0: mesh.Extrude(in.Coordinate(), a % 6, b & 1); break;
+        case 1: mesh.ExtrudeByVec({in.Coordinate(), in.Coordinate(), in.Coordinate()}, a % 6, b & 1); break;
+        case 2: mesh.FreePoint(static_cast<int8_t>(a)); break;
+        case 3: mesh.FreePoints(static_cast<int8_t>(a), static_cast<int8_t>(b)); break;
+        case 4: mesh.FreeUnusedPoints(); break;
+        default: mesh.Invert(); break;
+        }
+        Check(IndicesInRange(mesh), "indices within the points", text);
+    }
+    return 0;
+}

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <string>
+#include <vector>
+
+#include "BodiesSupport.h"
+#include "Zyncustomobj.h"
+
+using namespace zyn;
+using bodies::IndicesOf;
+
+namespace {
+
+// A cube of side 2a around the origin from six quads, counter-clockwise seen from outside.
+void AddCube(TZynCustomObj& m, double a) {
+    const TZynMathVector c[8] = {{-a, -a, -a}, {a, -a, -a}, {a, a, -a}, {-a, a, -a},
+                                 {-a, -a, a},  {a, -a, a},  {a, a, a},  {-a, a, a}};
+    const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
+    for (const auto& f : faces) m.AddQuad(c[f[0]], c[f[1]], c[f[2]], c[f[3]]);
+}
+
+class CustomMeshTest : public ::testing::Test {
+protected:
+    vcl::TComponent owner{nullptr};
+};
+
+TEST_F(CustomMeshTest, CornersWithinToleranceWeldAndCloseEdgesStartsAfresh) {
+    TZynCustomObj m(&owner);
+    EXPECT_EQ(m.StoreMode, smAll);
+    m.OnConstruct = [](vcl::TObject* sender) {
+        auto& self = *dynamic_cast<TZynCustomObj*>(sender);
+        self.AddTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+        self.AddTriangle({1, 0, 0}, {1, 1, 0}, {0, 1, 0});
+    };
+    m.Init();
+    EXPECT_EQ(m.Points()->Count(), 4);
+    ASSERT_EQ(m.GetPrimitiveCount(), 1);
+    EXPECT_EQ(IndicesOf(m.GetPrimitive(0)), (std::vector<int32_t>{0, 1, 2, 1, 3, 2}));
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_TRUE(m.Points()->GetFlag(i, pfWeld));
+        bodies::ExpectVec(m.Points()->GetVector(i, 1), {0, 0, 1});
+    }
+
+    EXPECT_EQ(m.GetPointIndex({1.0005, 0.0005, -0.0005}), 1);  // each axis within tolerance
+    EXPECT_EQ(m.GetPointIndex({1.002, 0, 0}), 4);              // one axis outside: new point
+    EXPECT_EQ(m.GetPointIndex({1.001, 0, 0}), 4);              // matches 1 and 4: the most recent wins
+    m.CloseEdges();
+    const int32_t before = m.Points()->Count();
+    m.AddTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    EXPECT_EQ(m.Points()->Count(), before + 3);
+    EXPECT_TRUE(m.Points()->GetFlag(0, pfClosed));
+    EXPECT_FALSE(m.Points()->GetFlag(before, pfClosed));
+}
+
+TEST_F(CustomMeshTest, ArraysInOrderOfFirstUseAndFacesThroughTheInterface) {
+    TZynCustomObj m(&owner);
+    m.OnConstruct = [](vcl::TObject* sender) {
+        auto& self = *dynamic_cast<TZynCustomObj*>(sender);
+        self.AddQuad({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0});
+        self.AddTriangle({0, 0, 1}, {1, 0, 1}, {0, 1, 1});
+        self.AddTriangle({5, 0, 1}, {6, 0, 1}, {5, 1, 1});
+    };
+    m.Init();
+    ASSERT_EQ(m.GetPrimitiveCount(), 2);
+    EXPECT_EQ(m.GetPrimitive(0)->Type(), static_cast<uint32_t>(GL_QUADS));
+    EXPECT_EQ(m.GetPrimitive(1)->Type(), static_cast<uint32_t>(GL_TRIANGLES));
+
+    TZynPrimitiveInterface* face = m.GetInterface(2, GL_TRIANGLES);
+    ASSERT_EQ(face, m.FaceInterface());
+    EXPECT_EQ(face->VertexCount, 3);
+    EXPECT_EQ(face->ArrayIndex, 1);
+    EXPECT_EQ(face->FirstPosition, 3);
+    bodies::ExpectVec(face->GetPoint(1), {5, 0, 1});
+    bodies::ExpectVec(face->GetPoint(4), ZEROVEC);
+    bodies::ExpectVec(face->GetPoint(0), ZEROVEC);
+    EXPECT_EQ(m.GetInterface(3, GL_TRIANGLES), nullptr);
+    EXPECT_EQ(m.GetInterface(0, GL_QUADS)->FirstPosition, 0);  // n < 1 counts as 1
+    EXPECT_EQ(m.GetInterface(1, GL_TRIANGLE_FAN), nullptr);
+    EXPECT_EQ(m.GetInterface(1000, GL_QUADS), nullptr);
+
+    // Moving a corner moves the corners welded to it.
+    m.CloseEdges();
+    m.AddTriangle({1, 0, 0}, {2, 0, 0}, {1, 1, 0});  // a point of its own on the quad's corner
+    TZynPrimitiveInterface* quad = m.GetInterface(1, GL_QUADS);
+    quad->SetPoint(2, {1, -1, 0});
+    bodies::ExpectVec(m.GetInterface(3, GL_TRIANGLES)->GetPoint(1), {1, -1, 0});
+    // A face whose array was emptied since it was selected reads and moves nothing.
+    TZynPrimitiveInterface* stale = m.GetInterface(1, GL_QUADS);
+    m.GetPrimitive(0)->SetCount(0);
+    stale->SetPoint(1, {9, 9, 9});
+    bodies::ExpectVec(stale->GetPoint(1), ZEROVEC);
+}
+
+TEST_F(CustomMeshTest, EveryRebuildRunsTheHandlerOnAnEmptyMesh) {
+    TZynCustomObj m(&owner);
+    int runs = 0;
+    m.OnConstruct = [&](vcl::TObject* sender) {
+        ++runs;
+        AddCube(*dynamic_cast<TZynCustomObj*>(sender), 0.5);
+    };
+    for (int build = 0; build < 3; ++build) m.Init();
+    EXPECT_EQ(runs, 3);
+    EXPECT_EQ(m.Points()->Count(), 8);
+    ASSERT_EQ(m.GetPrimitiveCount(), 1);
+    EXPECT_EQ(m.GetPrimitive(0)->Count(), 24);
+    EXPECT_EQ(m.StoreMode, smAll);
+    // Welded into a closed body whose shared normals point outward.
+    EXPECT_EQ(bodies::OpenEdgeCount(m), 0u);
+    for (int32_t i = 0; i < 8; ++i) {
+        const TZynMathVector p = m.Points()->GetVector(i, 0), n = m.Points()->GetVector(i, 1);
+        EXPECT_GT(bodies::Dot(p, n), 0) << i;
+        EXPECT_NEAR(bodies::Dot(n, n), 1, 1e-12) << i;
+    }
+}
+
+TEST_F(CustomMeshTest, ASavedMeshKeepsItsFacesWithoutItsHandler) {
+    auto* m = new TZynCustomObj(&owner);
+    m->SetName("Cube");
+    m->OnConstruct = [](vcl::TObject* sender) { AddCube(*dynamic_cast<TZynCustomObj*>(sender), 0.5); };
+    m->Init();
+    bodies::RoundTrip trip(m);
+    EXPECT_EQ(trip.first, trip.second);
+    ASSERT_NE(trip.loadedBody, nullptr);
+    EXPECT_TRUE(trip.loadedBody->Inited);
+    EXPECT_TRUE(bodies::SameVectors(bodies::Vertices(*trip.loadedBody), bodies::Vertices(*m)));
+    ASSERT_EQ(trip.loadedBody->GetPrimitiveCount(), 1);
+    EXPECT_EQ(IndicesOf(trip.loadedBody->GetPrimitive(0)), IndicesOf(m->GetPrimitive(0)));
+}
+
+using CustomMeshPixels = bodies::LitFrame;
+
+TEST_F(CustomMeshPixels, ACubeSeenFaceOnCoversItsSquare) {
+    for (double a : {0.25, 0.5, 0.75}) {
+        Light();
+        auto* m = new TZynCustomObj(&owner);
+        m->OnConstruct = [a](vcl::TObject* sender) { AddCube(*dynamic_cast<TZynCustomObj*>(sender), a); };
+        m->Render(view);
+        ExpectSilhouette([&](double x, double y) { return InSquare(x, y, a); }, std::to_string(a));
+        EXPECT_GT(Centre().r, 80);
+        m->Free();
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+} // namespace

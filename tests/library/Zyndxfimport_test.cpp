@@ -1,0 +1,453 @@
+// The DXF importer: splitting the text into groups, extents and scale, layers and their
+// meshes, every entity reader, blocks and their references, messages, progress, and drawings
+// that are broken or hostile.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+#include "Zyndxfimport.h"
+#include "Zynstartup.h"
+#include "sysutils/Exceptions.h"
+
+using namespace zyn;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Group = std::pair<int, std::string>;
+using Groups = std::vector<Group>;
+
+// A drawing as text: each group a code line and a value line.
+std::string Text(const Groups& groups, const char* lineEnd = "\r\n") {
+    std::string text;
+    for (const auto& [code, value] : groups) text += std::to_string(code) + lineEnd + value + lineEnd;
+    return text;
+}
+
+Groups Section(const std::string& name, const Groups& body) {
+    Groups g{{0, "SECTION"}, {2, name}};
+    g.insert(g.end(), body.begin(), body.end());
+    g.push_back({0, "ENDSEC"});
+    return g;
+}
+
+Groups Drawing(const Groups& entities, const Groups& blocks = {}, const Groups& header = {}) {
+    Groups g;
+    auto append = [&g](const Groups& part) { g.insert(g.end(), part.begin(), part.end()); };
+    if (!header.empty()) append(Section("HEADER", header));
+    if (!blocks.empty()) append(Section("BLOCKS", blocks));
+    append(Section("ENTITIES", entities));
+    g.push_back({0, "EOF"});
+    return g;
+}
+
+Groups Line(const std::string& layer, double x0, double y0, double z0, double x1, double y1, double z1) {
+    return {{0, "LINE"}, {8, layer},
+            {10, std::to_string(x0)}, {20, std::to_string(y0)}, {30, std::to_string(z0)},
+            {11, std::to_string(x1)}, {21, std::to_string(y1)}, {31, std::to_string(z1)}};
+}
+
+Groups Join(std::initializer_list<Groups> parts) {
+    Groups g;
+    for (const Groups& p : parts) g.insert(g.end(), p.begin(), p.end());
+    return g;
+}
+
+// A message line as the message list holds it for a level.
+std::string Msg(int level, const std::string& text) {
+    const char* prefix = level == 10 ? " Error:" : level == 20 ? "  Warning:" : level == 30 ? "   Hint:" : "    ";
+    return std::string(prefix) + " " + text;
+}
+
+class DxfImport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ZynInitialize();
+        dir = fs::temp_directory_path() /
+              ("zyn_dxf_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+        node = new TZynNode(&owner);
+        node->ObjectName = "Objects";
+        importer = new TZynDXFImport(&owner);
+        importer->SetObjectNode(node);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    std::string Write(const std::string& text) {
+        const std::string path = (dir / ("drawing" + std::to_string(files++) + ".dxf")).string();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    void Import(const Groups& groups) { importer->LoadFromFile(Write(Text(groups))); }
+
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> lines;
+        for (int i = 0; i < importer->Messages.Count(); ++i) lines.push_back(importer->Messages[i]);
+        return lines;
+    }
+    bool HasMessage(const std::string& line) const {
+        for (const std::string& m : Messages())
+            if (m == line) return true;
+        return false;
+    }
+    TZynPrimitiveObj* Mesh(const std::string& name, TZynNode* in = nullptr) const {
+        return dynamic_cast<TZynPrimitiveObj*>((in ? in : node)->FindItem(name));
+    }
+    static TZynMathVector Vertex(TZynPrimitiveObj* mesh, int i) { return mesh->Points()->GetVector(i, 0); }
+    static std::vector<int32_t> Indices(TZynPrimitiveArray* a) {
+        return std::vector<int32_t>(a->Indices(), a->Indices() + a->Count());
+    }
+
+    TComponent owner{nullptr};
+    TZynNode* node = nullptr;
+    TZynDXFImport* importer = nullptr;
+    fs::path dir;
+    int files = 0;
+};
+
+void ExpectNear(const TZynMathVector& v, double x, double y, double z) {
+    EXPECT_NEAR(v.x, x, 1e-9);
+    EXPECT_NEAR(v.y, y, 1e-9);
+    EXPECT_NEAR(v.z, z, 1e-9);
+}
+
+} // namespace
+
+TEST_F(DxfImport, AnEmptyDrawingReportsItsKeysDimensionsAndScale) {
+    Import({{0, "SECTION"}, {2, "ENTITIES"}, {0, "ENDSEC"}, {0, "EOF"}});
+    const std::vector<std::string> expected{
+        Msg(40, "8 Key(s) found"), Msg(40, "Dimensions: 0.00 0.00 0.00"),
+        Msg(40, "SetOptimalScale to 0.00 0.00 0.00"), Msg(40, "0 Layers found"),
+        Msg(40, "0 SubItems"), Msg(40, "0 AnchorItems")};
+    EXPECT_EQ(Messages(), expected);
+    TZynScale* s = node->Transformation()->Scale();
+    EXPECT_EQ(s->X(), 1.0f);
+    EXPECT_EQ(s->Y(), 1.0f);
+    EXPECT_EQ(s->Z(), 1.0f);
+    EXPECT_FALSE(importer->ScalesFound);
+}
+
+TEST_F(DxfImport, GroupsSplitAlikeForEveryLineEndAndCodeLinesAreChecked) {
+    for (const char* end : {"\r\n", "\n", "\r"}) {
+        TZynDXFImport split(nullptr);
+        const std::string text = Text(Join({Line("0", 0, 0, 0, 1, 2, 3), {{0, "EOF"}}}), end);
+        split.ParseStructure(text.c_str(), text.size());
+        ASSERT_EQ(split.getcount(), 9) << "line end " << int(end[0]);
+        EXPECT_EQ(split.getkey(1), 8);
+        EXPECT_EQ(split.getstr(1), "0");
+        EXPECT_EQ(split.getkey(8), 0);
+        EXPECT_EQ(split.getstr(8), "EOF");
+    }
+
+    TZynDXFImport split(nullptr);
+    // "1 0" is code 10; "-1" and "1x" are refused and the line after each is read as a code
+    // line; a code beyond 32 bits is refused too; a final code without value is no group.
+    const std::string text = "1 0\n  2.5 \n-1\n20\n7\n1x\n30\n9\n99999999999\n0\nEND\n40";
+    split.ParseStructure(text.c_str(), text.size());
+    ASSERT_EQ(split.getcount(), 4);
+    EXPECT_EQ(split.getkey(0), 10);
+    EXPECT_EQ(split.getstr(0), "  2.5 ");
+    EXPECT_EQ(split.getkey(1), 20);
+    EXPECT_EQ(split.getkey(2), 30);
+    EXPECT_EQ(split.getkey(3), 0);
+    EXPECT_EQ(split.KeyCount(), 9);
+    const std::vector<std::string> expected{Msg(10, "Invalid Line 2 ; Number expected->Ignored."),
+                                            Msg(10, "Invalid Line 4 ; Number expected->Ignored."),
+                                            Msg(10, "Invalid Line 6 ; Number expected->Ignored.")};
+    std::vector<std::string> got;
+    for (int i = 0; i < split.Messages.Count(); ++i) got.push_back(split.Messages[i]);
+    EXPECT_EQ(got, expected);
+}
+
+TEST_F(DxfImport, HeaderExtentsScaleTheDrawingToAUnitCube) {
+    const Groups header{{9, "$EXTMIN"}, {10, "-5"}, {20, "0"}, {30, "0"},
+                        {9, "$EXTMAX"}, {10, "5"}, {20, "2"}, {30, "1"}};
+    Import(Drawing(Line("0", 0, 0, 0, 1, 1, 1), {}, header));
+    EXPECT_TRUE(HasMessage(Msg(40, "Dimensions: 10.00 2.00 1.00")));
+    EXPECT_TRUE(importer->ScalesFound);
+    for (const std::string& m : Messages()) EXPECT_EQ(m.find("SetOptimalScale"), std::string::npos);
+    EXPECT_FLOAT_EQ(node->Transformation()->Scale()->X(), 0.1f);
+    EXPECT_FLOAT_EQ(node->Transformation()->Scale()->Z(), 0.1f);
+}
+
+TEST_F(DxfImport, WithoutUsableExtentsTheCoordinatesGiveTheScale) {
+    // Coordinates between 10 and 12: the extents include the origin, so the size is 12.
+    Import(Drawing(Line("0", 10, 10, 10, 12, 11, 11)));
+    EXPECT_TRUE(HasMessage(Msg(40, "SetOptimalScale to 12.00 11.00 11.00")));
+    EXPECT_FLOAT_EQ(node->Transformation()->Scale()->X(), 1.0f / 12);
+
+    // Reversed extents would give a negative scale: they are reported and not used.
+    importer->Messages.Clear();
+    const Groups reversed{{9, "$EXTMIN"}, {10, "5"}, {20, "5"}, {30, "5"},
+                          {9, "$EXTMAX"}, {10, "-5"}, {20, "-5"}, {30, "-5"}};
+    Import(Drawing(Line("0", 0, 0, 0, 4, 0, 0), {}, reversed));
+    EXPECT_FALSE(importer->ScalesFound);
+    EXPECT_TRUE(HasMessage(Msg(20, "The drawing extents are reversed or invalid; the drawing is scaled to its coordinates.")));
+    EXPECT_GT(node->Transformation()->Scale()->X(), 0.0f);
+}
+
+TEST_F(DxfImport, LinesOfALayerShareOneMeshAndOneArray) {
+    Import(Drawing(Join({Line("WALLS", 0, 0, 0, 1, 2, 3), Line("WALLS", 4, 5, 6, 7, 8, 9),
+                         Line("0", 0, 0, 0, 1, 1, 1)})));
+    TZynPrimitiveObj* walls = Mesh("WALLSObjects");
+    ASSERT_NE(walls, nullptr);
+    EXPECT_EQ(walls->Color()->Color(), ColorArray[0]);
+    EXPECT_EQ(walls->StoreMode, smAll);
+    EXPECT_TRUE(walls->Inited);
+    ASSERT_EQ(walls->GetPrimitiveCount(), 1);
+    EXPECT_EQ(walls->GetPrimitive(0)->Type(), uint32_t(GL_LINES));
+    EXPECT_EQ(Indices(walls->GetPrimitive(0)), (std::vector<int32_t>{0, 1, 2, 3}));
+    ExpectNear(Vertex(walls, 1), 1, 2, 3);
+    // Point colours are the layer colour: red in the low byte.
+    EXPECT_FLOAT_EQ(walls->Points()->GetValues(0, 0, 3), 128 / 255.0f);
+    EXPECT_FLOAT_EQ(walls->Points()->GetValues(0, 2, 3), 0.0f);
+
+    TZynPrimitiveObj* zero = Mesh("0Objects");
+    ASSERT_NE(zero, nullptr);
+    EXPECT_EQ(zero->Color()->Color(), ColorArray[1]);
+    EXPECT_TRUE(HasMessage(Msg(40, "2 Layers found")));
+}
+
+TEST_F(DxfImport, ArcsAndCirclesRunFromTheEndAngleBackToTheStart) {
+    const Groups circle{{0, "CIRCLE"}, {8, "0"}, {10, "1"}, {20, "1"}, {30, "0"}, {40, "2"}};
+    const Groups quarter{{0, "ARC"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}, {50, "0"}, {51, "90"}};
+    const Groups wrapped{{0, "ARC"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}, {50, "270"}, {51, "90"}};
+    const Groups noCentre{{0, "ARC"}, {8, "0"}, {40, "1"}};
+    Import(Drawing(Join({circle, quarter, wrapped, noCentre})));
+    TZynPrimitiveObj* mesh = Mesh("0Objects");
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->GetPrimitiveCount(), 4);  // a new strip for every arc
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(mesh->GetPrimitive(i)->Type(), uint32_t(GL_LINE_STRIP));
+    EXPECT_EQ(mesh->GetPrimitive(0)->Count(), 31);
+    ExpectNear(Vertex(mesh, 0), 3, 1, 0);
+    ExpectNear(Vertex(mesh, 15), -1, 1, 0);
+    ExpectNear(Vertex(mesh, 30), 3, 1, 0);
+    ExpectNear(Vertex(mesh, 31), 0, 1, 0);
+    ExpectNear(Vertex(mesh, 61), 1, 0, 0);
+    // 270 to 90: half a turn from 90 back through 0 to -90.
+    ExpectNear(Vertex(mesh, 62), 0, 1, 0);
+    ExpectNear(Vertex(mesh, 62 + 15), 1, 0, 0);
+    ExpectNear(Vertex(mesh, 62 + 30), 0, -1, 0);
+    EXPECT_EQ(mesh->GetPrimitive(3)->Count(), 0);
+}
+
+TEST_F(DxfImport, FacesDropARepeatedCornerAndWeldTheirCorners) {
+    auto face = [](std::vector<std::array<double, 3>> corners) {
+        Groups g{{0, "3DFACE"}, {8, "0"}};
+        for (size_t k = 0; k < corners.size(); ++k)
+            for (int a = 0; a < 3; ++a) g.push_back({10 * (a + 1) + int(k), std::to_string(corners[k][a])});
+        return g;
+    };
+    Import(Drawing(Join({face({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 0}}),
+                         face({{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}}),
+                         face({{5, 5, 5}, {6, 6, 6}})})));
+    TZynPrimitiveObj* mesh = Mesh("0Objects");
+    ASSERT_NE(mesh, nullptr);
+    TZynPrimitiveArray* triangles = mesh->GetPrimitiveArray(GL_TRIANGLES);
+    TZynPrimitiveArray* quads = mesh->GetPrimitiveArray(GL_QUADS);
+    ASSERT_TRUE(triangles && quads);
+    EXPECT_EQ(Indices(triangles), (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(Indices(quads), (std::vector<int32_t>{3, 4, 5, 6}));
+    EXPECT_EQ(mesh->Points()->Count(), 9);  // the two-corner face keeps its points, unindexed
+    EXPECT_TRUE(mesh->Points()->Defined(daFlag));
+    const uint8_t flags = mesh->Points()->PointFlags()[4];
+    EXPECT_EQ(flags & ((1 << pfShareNormal) | (1 << pfWeld)), (1 << pfShareNormal) | (1 << pfWeld));
+}
+
+namespace {
+
+Groups VertexRecord(double x, double y, double z, int flags = 0, const std::string& layer = "0") {
+    return {{0, "VERTEX"}, {8, layer}, {10, std::to_string(x)}, {20, std::to_string(y)},
+            {30, std::to_string(z)}, {70, std::to_string(flags)}};
+}
+
+Groups Polyline(int flags, const Groups& records, int colour = -1, bool seqend = true) {
+    Groups g{{0, "POLYLINE"}, {8, "0"}, {66, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, std::to_string(flags)}};
+    if (colour >= 0) g.push_back({62, std::to_string(colour)});
+    g.insert(g.end(), records.begin(), records.end());
+    if (seqend) g.insert(g.end(), {{0, "SEQEND"}, {8, "0"}});
+    return g;
+}
+
+} // namespace
+
+TEST_F(DxfImport, PolylinesChooseTheirArrayByVertexCount) {
+    const Groups five = Join({VertexRecord(0, 0, 0), VertexRecord(1, 0, 0), VertexRecord(1, 1, 0), VertexRecord(0, 1, 0), VertexRecord(0, 2, 0)});
+    const Groups three = Join({VertexRecord(0, 0, 1), VertexRecord(1, 0, 1), VertexRecord(1, 1, 1)});
+    Import(Drawing(Join({Polyline(1, five, 11), Polyline(0, three), Polyline(0, three), Polyline(16, five)})));
+    TZynPrimitiveObj* mesh = Mesh("0Objects");
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->GetPrimitiveCount(), 3);
+    EXPECT_EQ(mesh->GetPrimitive(0)->Type(), uint32_t(GL_LINE_LOOP));
+    EXPECT_EQ(Indices(mesh->GetPrimitive(0)), (std::vector<int32_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(mesh->GetPrimitive(1)->Type(), uint32_t(GL_TRIANGLES));
+    EXPECT_EQ(Indices(mesh->GetPrimitive(1)), (std::vector<int32_t>{5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(mesh->GetPrimitive(2)->Type(), uint32_t(GL_POLYGON));
+    // Colour number 11 is (255, 144, 144).
+    EXPECT_FLOAT_EQ(mesh->Points()->GetValues(0, 0, 3), 1.0f);
+    EXPECT_FLOAT_EQ(mesh->Points()->GetValues(0, 1, 3), 144 / 255.0f);
+    EXPECT_FLOAT_EQ(mesh->Points()->GetValues(5, 2, 3), mesh->Color()->GetParams()[2]);
+}
+
+TEST_F(DxfImport, PolyfacesIndexTheirVertexRecordsAndCheckTheFaceNumbers) {
+    const Groups records = Join({VertexRecord(0, 0, 0, 192), VertexRecord(1, 0, 0, 192), VertexRecord(1, 1, 0, 192),
+                                 VertexRecord(0, 1, 0, 192),
+                                 {{0, "VERTEX"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, "128"},
+                                  {71, "1"}, {72, "2"}, {73, "-3"}},
+                                 {{0, "VERTEX"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, "128"},
+                                  {71, "1"}, {72, "9"}, {73, "-2147483648"}, {74, "4"}}});
+    Import(Drawing(Join({Line("0", 0, 0, 0, 1, 1, 1), Polyline(64, records)})));
+    TZynPrimitiveObj* mesh = Mesh("0Objects");
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->Points()->Count(), 2 + 4);
+    EXPECT_EQ(Indices(mesh->GetPrimitiveArray(GL_TRIANGLES)), (std::vector<int32_t>{2, 3, 4}));
+    // Face numbers beyond the polyline's vertices are left out and reported.
+    EXPECT_EQ(Indices(mesh->GetPrimitiveArray(GL_QUADS)), (std::vector<int32_t>{2, 5}));
+    EXPECT_TRUE(HasMessage(Msg(20, "Face vertex 9 of a polyline is out of range.")));
+}
+
+TEST_F(DxfImport, TwoDimensionalVerticesTakeTheNegatedElevation) {
+    const Groups records{{0, "VERTEX"}, {8, "0"}, {10, "1"}, {20, "2"}, {0, "VERTEX"}, {8, "0"}, {10, "3"}, {20, "4"}};
+    Groups poly{{0, "POLYLINE"}, {8, "0"}, {30, "5"}, {70, "0"}};
+    poly.insert(poly.end(), records.begin(), records.end());
+    poly.insert(poly.end(), {{0, "SEQEND"}});
+    Import(Drawing(Join({poly, Line("0", 7, 7, 7, 8, 8, 8)})));
+    TZynPrimitiveObj* mesh = Mesh("0Objects");
+    ASSERT_NE(mesh, nullptr);
+    ExpectNear(Vertex(mesh, 0), 1, 2, -5);
+    ExpectNear(Vertex(mesh, 1), 3, 4, -5);
+    // A SEQEND without further groups still lets the next entity be read.
+    ASSERT_EQ(mesh->Points()->Count(), 4);
+    ExpectNear(Vertex(mesh, 2), 7, 7, 7);
+}
+
+TEST_F(DxfImport, APolylineWithoutSeqendEndsAtTheNextEntity) {
+    const Groups records = Join({VertexRecord(0, 0, 0), VertexRecord(1, 0, 0), VertexRecord(2, 0, 0), VertexRecord(3, 0, 0), VertexRecord(4, 0, 0)});
+    Import(Drawing(Join({Polyline(0, records, -1, false), Line("0", 9, 9, 9, 8, 8, 8)})));
+    TZynPrimitiveObj* mesh = Mesh("0Objects");
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->Points()->Count(), 7);
+    EXPECT_TRUE(HasMessage(Msg(20, "POLYLINE without SEQEND.")));
+    EXPECT_EQ(Indices(mesh->GetPrimitiveArray(GL_LINES)), (std::vector<int32_t>{5, 6}));
+}
+
+TEST_F(DxfImport, InsertsLinkTheirBlockWithTheFilesTransformation) {
+    const Groups blocks = Join({{{0, "BLOCK"}, {8, "0"}, {2, "B"}, {10, "0"}, {20, "0"}, {30, "0"}},
+                                Line("0", 0, 0, 0, 1, 0, 0),
+                                {{0, "ENDBLK"}},
+                                {{0, "BLOCK"}, {8, "0"}, {2, "EMPTY"}, {0, "ENDBLK"}}});
+    const Groups inserts{{0, "INSERT"}, {8, "0"}, {2, "B"}, {10, "2"}, {20, "3"}, {30, "4"}, {41, "2"},
+                         {0, "INSERT"}, {8, "L"}, {2, "B"}, {50, "30"},
+                         {0, "INSERT"}, {8, "0"}, {2, "MISSING"}};
+    Import(Drawing(inserts, blocks));
+
+    TZynAnchor* anchor = node->Anchor();
+    ASSERT_NE(anchor, nullptr);
+    auto* block = dynamic_cast<TZynNode*>(anchor->FindItem("B"));
+    ASSERT_NE(block, nullptr);
+    EXPECT_NE(Mesh("0B", block), nullptr);
+    EXPECT_TRUE(HasMessage(Msg(30, "Blocknode EMPTY has no Items.")));
+
+    ASSERT_EQ(node->Count(), 2);  // the missing block adds nothing
+    auto* first = dynamic_cast<TZynNode*>(node->GetItems(0));
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->ObjectName.rfind("0_#", 0), 0u);
+    const int number = std::stoi(first->ObjectName.substr(3));
+    EXPECT_EQ(first->Tag() + 1, number);
+    ASSERT_EQ(first->Count(), 1);
+    EXPECT_EQ(first->GetItems(0), block);
+    EXPECT_TRUE(first->IsIndirect(0));
+    TZynTransformation* t = first->Transformation();
+    EXPECT_EQ(t->Order(), toScaTraRot);
+    EXPECT_FLOAT_EQ(t->Scale()->X(), 2);
+    EXPECT_FLOAT_EQ(t->Scale()->Y(), 1);
+    EXPECT_FLOAT_EQ(t->Translation()->X(), -2);
+    EXPECT_FLOAT_EQ(t->Translation()->Y(), -3);
+    EXPECT_FLOAT_EQ(t->Translation()->Z(), 4);
+
+    auto* second = dynamic_cast<TZynNode*>(node->GetItems(1));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->ObjectName, "L_#" + std::to_string(number + 2));
+    EXPECT_EQ(second->Transformation()->Order(), toTraScaRot);
+    EXPECT_FLOAT_EQ(second->Transformation()->Rotation()->Z(), 30);
+    EXPECT_EQ(second->Transformation()->Rotation()->Order(), roXYZ);
+}
+
+TEST_F(DxfImport, BlocksThatInsertThemselvesAreRefusedAndDeepNestingIsCut) {
+    Groups blocks = Join({{{0, "BLOCK"}, {2, "SELF"}, {0, "INSERT"}, {8, "0"}, {2, "SELF"}, {0, "ENDBLK"}},
+                          {{0, "BLOCK"}, {2, "A"}, {0, "INSERT"}, {8, "0"}, {2, "B"}, {0, "ENDBLK"}},
+                          {{0, "BLOCK"}, {2, "B"}, {0, "INSERT"}, {8, "0"}, {2, "A"}, {0, "ENDBLK"}}});
+    // A chain of blocks, each inserting the next.
+    const int chain = 3 * TZynDXFImport::MaxBlockDepth;
+    for (int i = 0; i < chain; ++i) {
+        blocks.insert(blocks.end(), {{0, "BLOCK"}, {2, "C" + std::to_string(i)}});
+        if (i + 1 < chain) blocks.insert(blocks.end(), {{0, "INSERT"}, {8, "0"}, {2, "C" + std::to_string(i + 1)}});
+        else blocks = Join({blocks, Line("0", 0, 0, 0, 1, 1, 1)});
+        blocks.push_back({0, "ENDBLK"});
+    }
+    Import(Drawing({{0, "INSERT"}, {8, "0"}, {2, "C0"}}, blocks));
+    EXPECT_TRUE(HasMessage(Msg(10, "Insert of block SELF refused: Can not create a link to myself.")));
+    EXPECT_TRUE(HasMessage(Msg(10, "Insert of block A refused: Can not create a link to myself.")));
+
+    // The scene below the drawing stays within the nesting bound.
+    std::function<int(TZynNode*)> height = [&](TZynNode* n) {
+        int h = 1;
+        for (int i = 0; i < n->Count(); ++i)
+            if (auto* c = dynamic_cast<TZynNode*>(n->GetItems(i))) h = std::max(h, 1 + height(c));
+        return h;
+    };
+    EXPECT_LE(height(node), TZynDXFImport::MaxBlockDepth + 2);
+    bool cut = false;
+    for (const std::string& m : Messages()) cut = cut || m.find("nested too deeply") != std::string::npos;
+    EXPECT_TRUE(cut);
+}
+
+TEST_F(DxfImport, UnknownEntitiesAreReportedAndSolidsAccepted) {
+    Import(Drawing({{0, "TEXT"}, {8, "0"}, {1, "hello"}, {0, "SOLID"}, {8, "0"}, {10, "0"}}));
+    EXPECT_TRUE(HasMessage(Msg(20, "Section TEXT is not parsed.")));
+    for (const std::string& m : Messages()) EXPECT_EQ(m.find("SOLID"), std::string::npos);
+}
+
+TEST_F(DxfImport, FailuresLeaveTheImporterReadyAndKeepWhatWasMade) {
+    EXPECT_THROW(importer->LoadFromFile((dir / "missing.dxf").string()), EFOpenError);
+
+    const Groups bad = Join({Line("0", 0, 0, 0, 1, 1, 1), {{0, "LINE"}, {8, "0"}, {10, "abc"}}});
+    EXPECT_THROW(Import(Drawing(bad)), EConvertError);
+    EXPECT_NE(Mesh("0Objects"), nullptr);  // the first line stays
+
+    Import(Drawing(Line("X", 0, 0, 0, 1, 1, 1)));
+    EXPECT_NE(Mesh("XObjects"), nullptr);
+}
+
+TEST_F(DxfImport, ProgressRisesToOneAndANestedImportDoesNothing) {
+    std::vector<double> progress;
+    const std::string nested = Write(Text(Drawing(Line("NESTED", 0, 0, 0, 1, 1, 1))));
+    importer->OnProgress = [&](double p, const std::string& msg) {
+        progress.push_back(p);
+        EXPECT_EQ(msg, "");
+        importer->LoadFromFile(nested);
+    };
+    Import(Drawing(Join({Line("0", 0, 0, 0, 1, 1, 1), Line("0", 0, 0, 0, 1, 1, 1), Line("0", 0, 0, 0, 1, 1, 1)})));
+    ASSERT_EQ(progress.size(), 4u);
+    EXPECT_DOUBLE_EQ(progress[0], 0.5);
+    for (size_t i = 1; i < progress.size(); ++i) {
+        EXPECT_GE(progress[i], progress[i - 1]);
+        EXPECT_LT(progress[i], 1.0);
+    }
+    EXPECT_EQ(Mesh("NESTEDObjects"), nullptr);
+}
