@@ -94,7 +94,7 @@ void RegisterFields(TClass FormClass, std::vector<TFieldInfo> Fields) {
 }
 
 bool ReadFormResource(TCustomForm* Form) {
-    const std::string name = Form->ClassName();
+    const std::string name = Form->ResourceName();
     const char* text = FindFormResource(name);
     if (!text && name.size() > 1 && (name[0] == 'T' || name[0] == 't'))
         text = FindFormResource(name.substr(1));
