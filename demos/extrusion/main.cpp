@@ -1,7 +1,7 @@
 // Extrusion: the mesh editing operations, one step per button press.
 #include <exception>
 
-#include "Main.h"
+#include "ExtrusionMain.h"
 #include "Zynstartup.h"
 
 int main() {

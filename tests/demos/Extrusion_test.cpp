@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Main.h"
+#include "ExtrusionMain.h"
 #include "Zynstartup.h"
 #include "forms/Backend.h"
 

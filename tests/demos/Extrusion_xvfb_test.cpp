@@ -2,7 +2,7 @@
 // navy view turning its objects from the timer, the sphere after three presses, the menu bar.
 #include <gtest/gtest.h>
 
-#include "Main.h"
+#include "ExtrusionMain.h"
 #include "Zynstartup.h"
 #include "forms/Backend.h"
 #include "support/Xvfb.h"

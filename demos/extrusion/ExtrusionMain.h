@@ -24,7 +24,7 @@ class TForm1 : public vcl::TForm {
     VCL_CLASS(TForm1, vcl::TForm)
 public:
     explicit TForm1(vcl::TComponent* AOwner);
-    std::string ResourceName() const override { return "Main"; }
+    std::string ResourceName() const override { return "ExtrusionMain"; }
 
     vcl::TPanel* Panel1 = nullptr;
     zyn::TZynView* ZynView1 = nullptr;

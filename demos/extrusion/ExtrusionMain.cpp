@@ -1,11 +1,11 @@
-#include "Main.h"
+#include "ExtrusionMain.h"
 
 #include "Zynabout.h"
 #include "classes/Filer.h"
 #include "classes/TypInfo.h"
 
-// The form text, compiled in from Main.form.
-const char* vcl_form_Main();
+// The form text, compiled in from ExtrusionMain.form.
+const char* vcl_form_ExtrusionMain();
 
 namespace extrusion {
 
@@ -16,7 +16,8 @@ namespace {
 
 void RegisterForm1() {
     static const bool done = [] {
-        if (!FindFormResource("Main")) RegisterFormResource("Main", vcl_form_Main());
+        if (!FindFormResource("ExtrusionMain"))
+            RegisterFormResource("ExtrusionMain", vcl_form_ExtrusionMain());
         using F = TForm1;
         RegisterFields(F::StaticClass(),
                        {PublishedField("Panel1", &F::Panel1), PublishedField("ZynView1", &F::ZynView1),
