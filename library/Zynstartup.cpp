@@ -11,10 +11,12 @@
 #include "Zynlight.h"
 #include "Zynmat.h"
 #include "Zynobj.h"
+#include "Zynpointset.h"
 #include "Zynprimitiveobj.h"
 #include "Zynshape.h"
 #include "Zyntex.h"
 #include "Zyntimer.h"
+#include "Zyntube.h"
 #include "Zynview.h"
 
 namespace zyn {
@@ -59,14 +61,14 @@ const TUnitStart kUnits[] = {
     {"Zynfuncobj", nullptr, nullptr},
     {"Zyngeom", nullptr, nullptr},
     {"Zynlight", ZynlightInitialization, nullptr},
-    {"Zynpointset", nullptr, nullptr},
+    {"Zynpointset", ZynpointsetInitialization, nullptr},
     {"Zynpoly", nullptr, nullptr},
     {"Zynrotobj", nullptr, nullptr},
     {"Zynshape", ZynshapeInitialization, nullptr},
     {"Zyntext", nullptr, nullptr},
     {"Zyntimer", ZyntimerInitialization, ZyntimerFinalization},
     {"Zyndxfimport", nullptr, nullptr},
-    {"Zyntube", nullptr, nullptr},
+    {"Zyntube", ZyntubeInitialization, nullptr},
     {"Zyncustomobj", nullptr, nullptr},
     {"Zynvolume", nullptr, nullptr},
     {"Zyn3ds", nullptr, nullptr},
