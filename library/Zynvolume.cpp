@@ -582,8 +582,8 @@ void TZynVolume::CalcDestCubes(TZynVolume& Dest) {
         auto diff = [&](int c, int n, size_t step, double spacing) {
             const int lo = std::max(c - 1, 0), hi = std::min(c + 1, n - 1);
             const double dist = (hi - lo) * spacing;
-            if (dist == 0) return 0.0;
-            return (grid[i - (c - lo) * step] - grid[i + (hi - c) * step]) / dist;
+            const double d = dist != 0 ? (grid[i - (c - lo) * step] - grid[i + (hi - c) * step]) / dist : 0.0;
+            return std::isfinite(d) ? d : 0.0;
         };
         g = {diff(x, W, 1, sx), diff(y, H, static_cast<size_t>(W), sy), diff(z, D, WH, sz)};
         ZynMathNormalize(g);
