@@ -93,6 +93,19 @@ TEST(RenderClassRegistry, MeshObjectsComeAfterTheNodeAndBeforeTheShapes) {
     EXPECT_EQ(sphere->ClassType(), GetRenderClass("TZynSphere"));
 }
 
+// Point sets and tubes are read from scene files by name; volumes are not render classes.
+TEST(RenderClassRegistry, PointSetsAndTubesAreRegisteredAndVolumesAreNot) {
+    ZynInitialize();
+    const std::vector<std::string> names = RegisteredNames();
+    auto at = [&](const std::string& name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+    for (const char* name : {"TZynPointSet", "TZynTube"})
+        ASSERT_NE(GetRenderClass(name), nullptr) << name;
+    EXPECT_LT(at("TZynLight"), at("TZynPointSet"));
+    EXPECT_LT(at("TZynPointSet"), at("TZynSphere"));
+    EXPECT_LT(at("TZynSphere"), at("TZynTube"));
+    EXPECT_EQ(GetRenderClass("TZynVolume"), nullptr);
+}
+
 TEST(RenderClassRegistry, LookUpIgnoresCaseAndUnknownNamesGiveNothing) {
     ZynInitialize();
     EXPECT_EQ(GetRenderClass("tzynnode"), TZynNode::StaticClass());
