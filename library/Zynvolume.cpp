@@ -352,6 +352,22 @@ TShare SharedEdge(int e, bool px, bool py, bool pz) {
 
 int PositionCode(int x, int y, int z) { return (x > 0) * 4 + (y > 0) * 2 + (z > 0); }
 
+// The values of a row below the level. Written with four sums of 0 and 1 so that the compiler
+// turns it into vector compares: every node of the grid passes through here once a contouring.
+int CountBelow(const double* row, int n, double level) {
+    double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+    int x = 0;
+    for (; x + 4 <= n; x += 4) {
+        a0 += row[x] < level ? 1.0 : 0.0;
+        a1 += row[x + 1] < level ? 1.0 : 0.0;
+        a2 += row[x + 2] < level ? 1.0 : 0.0;
+        a3 += row[x + 3] < level ? 1.0 : 0.0;
+    }
+    double sum = a0 + a1 + a2 + a3;
+    for (; x < n; ++x) sum += row[x] < level ? 1.0 : 0.0;
+    return static_cast<int>(sum);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -436,15 +452,19 @@ double TZynVolume::GetGrid(int32_t x, int32_t y, int32_t z) const {
 void TZynVolume::InitGrid() {
     FGrid.clear();
     FGridNormals.clear();
+    FNormalStamps.clear();
     FCubeCache.clear();
     if (!FParent) {
         const size_t nodes = static_cast<size_t>(FDim[0]) * FDim[1] * FDim[2];
         FGrid.assign(nodes, 0.0);
-        FGridNormals.assign(nodes, ZEROVEC);
+        const size_t plane = static_cast<size_t>(FDim[0]) * FDim[1];
+        FGridNormals.assign(2 * plane, ZEROVEC);
+        FNormalStamps.assign(2 * plane, 0);
         FCubeCache.assign(2 * static_cast<size_t>(FDim[0] - 1) * (FDim[1] - 1), TCubeEntry{});
     }
     FGrid.shrink_to_fit();
     FGridNormals.shrink_to_fit();
+    FNormalStamps.shrink_to_fit();
     FCubeCache.shrink_to_fit();
     if (FShowGrid) AddPointGrid(*GridOwner());
     FInvalid = true;
@@ -566,7 +586,6 @@ void TZynVolume::CalcDestCubes(TZynVolume& Dest) {
     if (FGrid.empty()) return;
     const double level = Dest.FRefValue;
     const bool normals = Dest.AutoCalcNormals;
-    if (normals && (FInvalid || !AutoCalcNormals)) std::fill(FGridNormals.begin(), FGridNormals.end(), ZEROVEC);
 
     const size_t WH = static_cast<size_t>(W) * H;
     const size_t offset[8] = {WH, WH + 1, 1, 0, WH + W, WH + W + 1, static_cast<size_t>(W) + 1, static_cast<size_t>(W)};
@@ -575,10 +594,14 @@ void TZynVolume::CalcDestCubes(TZynVolume& Dest) {
     const double* grid = FGrid.data();
 
     // The gradient of a node, per unit of length along each axis, pointing towards lower
-    // values; computed once per node and contouring.
+    // values; computed once per node and contouring, for the nodes next to the surface.
+    ++FContouring;
     auto nodeNormal = [&](size_t i, int x, int y, int z) -> const TZynMathVector& {
-        TZynMathVector& g = FGridNormals[i];
-        if (g.x != 0 || g.y != 0 || g.z != 0) return g;
+        const size_t slot = (z & 1) * WH + (i - static_cast<size_t>(z) * WH);
+        const uint64_t stamp = FContouring * static_cast<uint64_t>(D + 1) + static_cast<uint64_t>(z) + 1;
+        TZynMathVector& g = FGridNormals[slot];
+        if (FNormalStamps[slot] == stamp) return g;
+        FNormalStamps[slot] = stamp;
         auto diff = [&](int c, int n, size_t step, double spacing) {
             const int lo = std::max(c - 1, 0), hi = std::min(c + 1, n - 1);
             const double dist = (hi - lo) * spacing;
@@ -596,22 +619,73 @@ void TZynVolume::CalcDestCubes(TZynVolume& Dest) {
     points.SetDefineArrays(points.DefineArrays() + TZynArrays{daVertex, daNormal, daTexture});
     TSurfaceWriter out(points, *Dest.GetPrimitive(0), Dest.FShowGrid ? static_cast<int32_t>(W * H * D) : 0);
 
+    // For each row of nodes of the two planes of the current layer: the side of the level at
+    // its two ends and the first and last of its x edges that the surface crosses. Cubes of a
+    // row whose four node rows are not crossed there and agree on their side hold no surface
+    // and are passed over.
+    struct TRowSpan {
+        int first, last;       // crossed x edges; first > last when none
+        bool belowLeft, belowRight;
+    };
+    std::vector<TRowSpan> rowSpan(2 * static_cast<size_t>(H));
+    auto classifyPlane = [&](int z) {
+        TRowSpan* span = rowSpan.data() + (z & 1) * H;
+        for (int y = 0; y < H; ++y) {
+            const double* row = grid + static_cast<size_t>(z) * WH + static_cast<size_t>(y) * W;
+            TRowSpan r{W, -1, row[0] < level, row[W - 1] < level};
+            const int below = CountBelow(row, W, level);
+            if (below != 0 && below != W) {
+                int x = 0;
+                while ((row[x + 1] < level) == r.belowLeft) ++x;
+                r.first = x;
+                x = W - 2;
+                while ((row[x] < level) == r.belowRight) --x;
+                r.last = x;
+            }
+            span[y] = r;
+        }
+    };
+    classifyPlane(0);
+
     const size_t layer = static_cast<size_t>(W - 1) * (H - 1);
     TCubeEntry* cache = FCubeCache.data();
     for (int z = 0; z + 1 < D; ++z) {
+        classifyPlane(z + 1);
+        const TRowSpan* spanLow = rowSpan.data() + (z & 1) * H;
+        const TRowSpan* spanHigh = rowSpan.data() + ((z + 1) & 1) * H;
         TCubeEntry* cur = cache + (z % 2 == 0 ? 0 : layer);
         TCubeEntry* prev = cache + (z % 2 == 0 ? layer : 0);
+        int prevFirst = W, prevLast = -1;  // the cubes of the row below that were processed
         for (int y = 0; y + 1 < H; ++y) {
-            for (int x = 0; x + 1 < W; ++x) {
+            TCubeEntry* row = cur + static_cast<size_t>(y) * (W - 1);
+            const TRowSpan* rows[4] = {&spanLow[y], &spanLow[y + 1], &spanHigh[y], &spanHigh[y + 1]};
+            int xa = W, xb = -1;
+            bool leftSame = true, rightSame = true;
+            for (const TRowSpan* r : rows) {
+                xa = std::min(xa, r->first);
+                xb = std::max(xb, r->last);
+                leftSame = leftSame && r->belowLeft == rows[0]->belowLeft;
+                rightSame = rightSame && r->belowRight == rows[0]->belowRight;
+            }
+            if (!leftSame) xa = 0;
+            if (!rightSame) xb = W - 2;
+            // Cubes outside [xa, xb] hold no surface: their cache entries are not written (no
+            // crossed edge is ever looked up in them, and their case is read from the grid).
+            if (xa > xb) {
+                prevFirst = W;
+                prevLast = -1;
+                continue;
+            }
+            for (int x = xa; x <= xb; ++x) {
                 const size_t base = static_cast<size_t>(x) + W * (static_cast<size_t>(y) + static_cast<size_t>(H) * z);
                 const double* v = grid + base;
-                TCubeEntry& entry = cur[static_cast<size_t>(y) * (W - 1) + x];
+                TCubeEntry& entry = row[x];
                 int c;
-                if (y == 0) {
+                if (y == 0 || x < prevFirst || x > prevLast) {
                     c = (v[offset[0]] < level) | (v[offset[1]] < level) << 1 | (v[offset[2]] < level) << 2 |
                         (v[offset[3]] < level) << 3;
                 } else {
-                    c = cur[static_cast<size_t>(y - 1) * (W - 1) + x].Case >> 4;
+                    c = row[x - static_cast<ptrdiff_t>(W - 1)].Case >> 4;  // the cube below's top
                 }
                 c |= (v[offset[4]] < level) << 4 | (v[offset[5]] < level) << 5 | (v[offset[6]] < level) << 6 |
                      (v[offset[7]] < level) << 7;
@@ -641,16 +715,18 @@ void TZynVolume::CalcDestCubes(TZynVolume& Dest) {
                         }
                         vertex[e] = out.AddPoint(position, normal);
                     } else {
-                        const TShare s = SharedEdge(e, x > 0, y > 0, z > 0);
-                        const TCubeEntry& n = (s.dz < 0 ? prev : cur)[static_cast<size_t>(y + s.dy) * (W - 1) + (x + s.dx)];
-                        const int ncode = PositionCode(x + s.dx, y + s.dy, z + s.dz);
-                        const unsigned below = EdgeTable[n.Case] & kCreateEdges[ncode] & ((1u << s.edge) - 1);
+                        const TShare sh = SharedEdge(e, x > 0, y > 0, z > 0);
+                        const TCubeEntry& n = (sh.dz < 0 ? prev : cur)[static_cast<size_t>(y + sh.dy) * (W - 1) + (x + sh.dx)];
+                        const int ncode = PositionCode(x + sh.dx, y + sh.dy, z + sh.dz);
+                        const unsigned below = EdgeTable[n.Case] & kCreateEdges[ncode] & ((1u << sh.edge) - 1);
                         vertex[e] = n.First + std::popcount(below);
                     }
                 }
                 for (const int8_t* t = TriangleTable[c]; *t >= 0; t += 3)
                     out.AddTriangle(vertex[t[0]], vertex[t[1]], vertex[t[2]]);
             }
+            prevFirst = xa;
+            prevLast = xb;
         }
     }
     out.Finish();

@@ -78,7 +78,11 @@ private:
     int32_t FParentChangeCount = 0;
 
     std::vector<double> FGrid;                  // x + W * (y + H * z); empty with a parent
-    std::vector<TZynMathVector> FGridNormals;  // (0, 0, 0): not computed yet
+    // Gradients of the two node planes a layer of cubes touches (plane z at slot z mod 2), each
+    // valid while its stamp equals the plane's stamp in the current contouring.
+    std::vector<TZynMathVector> FGridNormals;
+    std::vector<uint64_t> FNormalStamps;
+    uint64_t FContouring = 0;
     struct TCubeEntry {
         int32_t First = 0;  // index of the cube's first own vertex
         int32_t Case = 0;

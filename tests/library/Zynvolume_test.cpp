@@ -54,6 +54,22 @@ int CrossedEdges(const TZynVolume& v, double level) {
     return n;
 }
 
+// Triangles of every cube by its case, cube by cube: what the contouring must add up to.
+int CubeByCubeTriangles(const TZynVolume& v, double level) {
+    static const int kCorner[8][3] = {{0, 0, 1}, {1, 0, 1}, {1, 0, 0}, {0, 0, 0},
+                                      {0, 1, 1}, {1, 1, 1}, {1, 1, 0}, {0, 1, 0}};
+    int n = 0;
+    for (int z = 0; z + 1 < v.GridDepth(); ++z)
+        for (int y = 0; y + 1 < v.GridHeight(); ++y)
+            for (int x = 0; x + 1 < v.GridWidth(); ++x) {
+                int c = 0;
+                for (int k = 0; k < 8; ++k)
+                    if (v.GetGrid(x + kCorner[k][0], y + kCorner[k][1], z + kCorner[k][2]) < level) c |= 1 << k;
+                for (int t = 0; TZynVolume::TriangleTable[c][t] >= 0; t += 3) ++n;
+            }
+    return n;
+}
+
 // Every edge of the surface is shared by exactly two triangles that run it in opposite
 // directions, and no triangle repeats a vertex.
 void ExpectClosedAndConsistentlyWound(const std::vector<int32_t>& tri) {
@@ -119,7 +135,28 @@ TEST(Volume, RandomFieldsGiveOneVertexPerCrossedEdgeAndClosedSurfaces) {
         v->SetReference(0.5);
         v->CalcCubes();
         EXPECT_EQ(v->Points()->Count(), CrossedEdges(*v, 0.5));
+        EXPECT_EQ(static_cast<int>(Triangles(*v).size() / 3), CubeByCubeTriangles(*v, 0.5));
         ExpectClosedAndConsistentlyWound(Triangles(*v));
+    }
+}
+
+// Fields whose rows lie wholly on one side, change side along x, or both: no cube with
+// surface is passed over.
+TEST(Volume, StructuredFieldsContourEveryCubeThatHoldsSurface) {
+    vcl::TComponent owner{nullptr};
+    const std::vector<Field> fields = {
+        [](int, int y, int) { return y - 3.5; },                    // rows on one side each
+        [](int x, int, int) { return x - 4.2; },                    // every row crosses once
+        [](int x, int y, int z) { return (x + y + z) % 5 - 2.0; },  // many crossings a row
+        [](int x, int y, int z) { return x * x + (y - 4) * (y - 4) + z - 9.5; },
+        [](int, int, int z) { return z == 3 ? -1.0 : 1.0; },        // one plane below
+    };
+    for (size_t i = 0; i < fields.size(); ++i) {
+        TZynVolume* v = Sized(&owner, 9, 8, 7);
+        Fill(*v, fields[i]);
+        v->CalcCubes();
+        EXPECT_EQ(v->Points()->Count(), CrossedEdges(*v, 0)) << i;
+        EXPECT_EQ(static_cast<int>(Triangles(*v).size() / 3), CubeByCubeTriangles(*v, 0)) << i;
     }
 }
 
