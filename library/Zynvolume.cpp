@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 
+#include "classes/Filer.h"
 #include "classes/TypInfo.h"
 
 namespace zyn {
@@ -384,6 +385,11 @@ TZynVolume::TZynVolume(TComponent* AOwner) : TZynPrimitiveObj(AOwner), FObjSize(
 
 TZynVolume::~TZynVolume() {
     if (FParent) FParent->RemoveFreeNotification(this);
+}
+
+void TZynVolume::DefineProperties(TFiler* Filer) {
+    TZynPrimitiveObj::DefineProperties(Filer);
+    DefineZeroFloat(Filer, "RefValue", FRefValue);
 }
 
 void TZynVolume::ObjSizeChanged(TObject*) {

@@ -55,6 +55,7 @@ public:
     void CalcCubes();
 
     void InitPoints() override;
+    void DefineProperties(TFiler* Filer) override;
 
 protected:
     void DoRender(TZynCustomView* AView) override;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Zynvolume.h"
+#include "classes/Filer.h"
 #include "support/RenderProbe.h"
 
 using namespace zyn;
@@ -230,6 +231,26 @@ TEST(Volume, NotANumberInTheFieldStaysHarmless) {
         ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
     }
     for (int32_t i : Triangles(*v)) ASSERT_LT(i, v->Points()->Count());
+}
+
+TEST(Volume, PublishedPropertiesTravelThroughTheFormText) {
+    vcl::TComponent owner{nullptr};
+    TZynVolume* v = Sized(&owner, 5, 6, 7);
+    v->SetName("Field");
+    v->ObjSize()->SetValues(2, 0, 1);
+    v->SetShowGrid(true);
+    const std::string text = vcl::WriteComponentToText(v);
+    EXPECT_NE(text.find("RefValue = 0"), std::string::npos) << text;
+    TZynVolume* back = Sized(&owner, 3, 3, 3);
+    back->SetReference(4);
+    vcl::ReadComponentFromText(back, text);
+    EXPECT_EQ(back->RefValue(), 0.0);
+    EXPECT_EQ(back->GridWidth(), 5);
+    EXPECT_EQ(back->GridHeight(), 6);
+    EXPECT_EQ(back->GridDepth(), 7);
+    EXPECT_TRUE(back->ShowGrid());
+    EXPECT_EQ(back->ObjSize()->Y(), 0.0f);
+    EXPECT_EQ(back->ObjSize()->X(), 2.0f);
 }
 
 class VolumeRender : public zyntest::SceneFixture {
