@@ -174,19 +174,26 @@ TZynPointSet::TBox TZynPointSet::ScaleStep(const TZynMathVector* Values, int32_t
         if (r == 0 || !std::isfinite(r)) r = 1;
         Component(R, k) = r;
     }
+    return ApplyScaleMode(lo, R);
+}
+
+// Records the data box by the scale mode and turns the box (Min, Range) into what every value
+// is shifted and divided by: proportional scaling divides all axes by the largest range, no
+// scaling passes the values unchanged.
+TZynPointSet::TBox TZynPointSet::ApplyScaleMode(TZynMathVector Min, TZynMathVector Range) {
     DataOrigin = {0, 0, 0};
     DataRange = {1, 1, 1};
     if (ScaleMode == smProportional) {
-        const double m = std::max({R.x, R.y, R.z});
-        DataRange = {R.x / m, R.y / m, R.z / m};
-        R = {m, m, m};
+        const double m = std::max({Range.x, Range.y, Range.z});
+        DataRange = {Range.x / m, Range.y / m, Range.z / m};
+        Range = {m, m, m};
     } else if (ScaleMode == smNoScale) {
-        DataOrigin = lo;
-        DataRange = R;
-        R = {1, 1, 1};
-        lo = {0, 0, 0};
+        DataOrigin = Min;
+        DataRange = Range;
+        Range = {1, 1, 1};
+        Min = {0, 0, 0};
     }
-    return {lo, R};
+    return {Min, Range};
 }
 
 void TZynPointSet::SetIntArray(const int32_t* Data, int32_t nx, int32_t ny, TZynPSetMode AMode) {
@@ -543,19 +550,8 @@ bool TZynPointSet::LoadfromFile(const std::string& FileName) {
 }
 
 void TZynPointSet::ApplyGridFile(const TZynGridFileData& File) {
-    TZynMathVector O = File.Origin, R = File.Range;
-    DataOrigin = {0, 0, 0};
-    DataRange = {1, 1, 1};
-    if (ScaleMode == smProportional) {
-        const double m = std::max({R.x, R.y, R.z});
-        DataRange = {R.x / m, R.y / m, R.z / m};
-        R = {m, m, m};
-    } else if (ScaleMode == smNoScale) {
-        DataOrigin = O;
-        DataRange = R;
-        R = {1, 1, 1};
-        O = {0, 0, 0};
-    }
+    const TBox box = ApplyScaleMode(File.Origin, File.Range);
+    const TZynMathVector &O = box.Min, &R = box.Range;
     const auto count = static_cast<int32_t>(File.Records.size());
     ClearAll();
     Points()->SetSize(count);

@@ -99,6 +99,7 @@ private:
         TZynMathVector Min, Range;  // the divisor per axis (never 0)
     };
     TBox ScaleStep(const TZynMathVector* Values, int32_t Count);
+    TBox ApplyScaleMode(TZynMathVector Min, TZynMathVector Range);
     void AddGridPoint(int32_t Col, int32_t Row, int32_t nx, int32_t ny, const TZynMathVector& Vertex);
     void FinishFill();
     int32_t GridIndex(int32_t Row, int32_t Col) const;
