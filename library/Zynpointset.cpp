@@ -466,61 +466,57 @@ void TZynPointSet::CalcGrid() {
 // ---------------------------------------------------------------------------------------------
 // Triangulation
 
-namespace {
-
-// Twice the signed area of (a, b, c) in the xy plane: positive when c lies left of a -> b.
-double Cross(const TZynMathVector& a, const TZynMathVector& b, const TZynMathVector& c) {
-    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-}
-
-} // namespace
-
 // A sweep in x: the points are taken in (x, y) order, so each new point lies outside the hull
 // of those before it; it is joined by a fan to every hull edge it sees, and the hull is
 // updated like a monotone-chain (Graham) scan. Edges on the hull that are collinear with the
 // new point stay, so points on the hull's edges remain corners of the triangles around them.
-std::vector<int32_t> TriangulateXY(const TZynMathVector* P, int32_t n) {
-    std::vector<int32_t> order;
-    order.reserve(static_cast<size_t>(std::max(n, 0)));
+std::vector<int32_t> TriangulateXY(const TZynMathVector* Points, int32_t n) {
+    // The xy positions with their point numbers, sorted together so that the sweep reads them
+    // in order from one block.
+    struct TSite {
+        double x, y;
+        int32_t index;
+    };
+    std::vector<TSite> P;
+    P.reserve(static_cast<size_t>(std::max(n, 0)));
     for (int32_t i = 0; i < n; ++i)
-        if (std::isfinite(P[i].x) && std::isfinite(P[i].y)) order.push_back(i);
-    std::stable_sort(order.begin(), order.end(), [P](int32_t a, int32_t b) {
-        return P[a].x < P[b].x || (P[a].x == P[b].x && P[a].y < P[b].y);
-    });
+        if (std::isfinite(Points[i].x) && std::isfinite(Points[i].y)) P.push_back({Points[i].x, Points[i].y, i});
+    std::stable_sort(P.begin(), P.end(),
+                     [](const TSite& a, const TSite& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
     // Points at the same xy position as an earlier one cannot be a corner of a proper
     // triangle: the first of them stands for all.
-    order.erase(std::unique(order.begin(), order.end(),
-                            [P](int32_t a, int32_t b) { return P[a].x == P[b].x && P[a].y == P[b].y; }),
-                order.end());
+    P.erase(std::unique(P.begin(), P.end(), [](const TSite& a, const TSite& b) { return a.x == b.x && a.y == b.y; }),
+            P.end());
+    auto cross = [&P](size_t a, size_t b, size_t c) {
+        return (P[b].x - P[a].x) * (P[c].y - P[a].y) - (P[b].y - P[a].y) * (P[c].x - P[a].x);
+    };
     std::vector<int32_t> tri;
-    const size_t m = order.size();
+    const size_t m = P.size();
     size_t k = 2;  // first point off the line of the first two
-    while (k < m && Cross(P[order[0]], P[order[1]], P[order[k]]) == 0) ++k;
+    while (k < m && cross(0, 1, k) == 0) ++k;
     if (k >= m) return tri;  // fewer than three points, or all on one line
 
     tri.reserve(6 * m);
-    auto add = [&tri](int32_t a, int32_t b, int32_t c) { tri.insert(tri.end(), {a, b, c}); };
-    std::vector<int32_t> lower, upper;  // hull chains from the leftmost point to the newest
-    const int32_t pk = order[k];
-    const bool above = Cross(P[order[0]], P[order[k - 1]], P[pk]) > 0;
+    auto add = [&](size_t a, size_t b, size_t c) { tri.insert(tri.end(), {P[a].index, P[b].index, P[c].index}); };
+    std::vector<size_t> lower, upper;  // hull chains from the leftmost point to the newest
+    const bool above = cross(0, k - 1, k) > 0;
     for (size_t i = 0; i + 1 < k; ++i) {
-        if (above) add(order[i], order[i + 1], pk);
-        else add(order[i], pk, order[i + 1]);
+        if (above) add(i, i + 1, k);
+        else add(i, k, i + 1);
     }
-    std::vector<int32_t>& line = above ? lower : upper;
-    std::vector<int32_t>& other = above ? upper : lower;
-    line.assign(order.begin(), order.begin() + static_cast<long>(k));
-    other = {order[0]};
-    lower.push_back(pk);
-    upper.push_back(pk);
+    std::vector<size_t>& line = above ? lower : upper;
+    std::vector<size_t>& other = above ? upper : lower;
+    for (size_t i = 0; i < k; ++i) line.push_back(i);
+    other = {0};
+    lower.push_back(k);
+    upper.push_back(k);
 
-    for (size_t i = k + 1; i < m; ++i) {
-        const int32_t p = order[i];
-        while (lower.size() > 1 && Cross(P[lower[lower.size() - 2]], P[lower.back()], P[p]) < 0) {
+    for (size_t p = k + 1; p < m; ++p) {
+        while (lower.size() > 1 && cross(lower[lower.size() - 2], lower.back(), p) < 0) {
             add(lower[lower.size() - 2], p, lower.back());
             lower.pop_back();
         }
-        while (upper.size() > 1 && Cross(P[upper[upper.size() - 2]], P[upper.back()], P[p]) > 0) {
+        while (upper.size() > 1 && cross(upper[upper.size() - 2], upper.back(), p) > 0) {
             add(upper[upper.size() - 2], upper.back(), p);
             upper.pop_back();
         }
