@@ -157,7 +157,7 @@ void TZynPointSet::SetMode(TZynPSetMode Value) {
 
 // Finds the box of the values and records it in DataOrigin and DataRange by the scale mode;
 // returns what each value is shifted and divided by.
-TZynPointSet::TBox TZynPointSet::ScaleStep(const TZynMathVector* Values, int32_t Count) {
+TZynPointSet::TBox TZynPointSet::ScaleStep(const TZynMathVector* Values, int32_t Count, TZynScaleMode Mode) {
     TZynMathVector lo, hi, R;
     for (int k = 0; k < 3; ++k) {
         double mn = std::numeric_limits<double>::infinity(), mx = -mn;
@@ -174,20 +174,20 @@ TZynPointSet::TBox TZynPointSet::ScaleStep(const TZynMathVector* Values, int32_t
         if (r == 0 || !std::isfinite(r)) r = 1;
         Component(R, k) = r;
     }
-    return ApplyScaleMode(lo, R);
+    return ApplyScaleMode(lo, R, Mode);
 }
 
 // Records the data box by the scale mode and turns the box (Min, Range) into what every value
 // is shifted and divided by: proportional scaling divides all axes by the largest range, no
 // scaling passes the values unchanged.
-TZynPointSet::TBox TZynPointSet::ApplyScaleMode(TZynMathVector Min, TZynMathVector Range) {
+TZynPointSet::TBox TZynPointSet::ApplyScaleMode(TZynMathVector Min, TZynMathVector Range, TZynScaleMode Mode) {
     DataOrigin = {0, 0, 0};
     DataRange = {1, 1, 1};
-    if (ScaleMode == smProportional) {
+    if (Mode == smProportional) {
         const double m = std::max({Range.x, Range.y, Range.z});
         DataRange = {Range.x / m, Range.y / m, Range.z / m};
         Range = {m, m, m};
-    } else if (ScaleMode == smNoScale) {
+    } else if (Mode == smNoScale) {
         DataOrigin = Min;
         DataRange = Range;
         Range = {1, 1, 1};
@@ -214,12 +214,14 @@ void TZynPointSet::InitArray(const void* Data, int32_t nx, int32_t ny, int32_t K
     const int64_t n = int64_t(nx) * ny;
     if (n > std::numeric_limits<int32_t>::max() / 3) return;
     const int32_t count = static_cast<int32_t>(n);
-    const int32_t perPoint = AMode == mdOnlyZ ? 1 : 3;
-    std::vector<double> values(static_cast<size_t>(count) * perPoint);
-    for (size_t i = 0; i < values.size(); ++i)
-        values[i] = Kind == 0 ? static_cast<const int32_t*>(Data)[i]
-                  : Kind == 1 ? static_cast<const double*>(Data)[i]
-                              : 0.0;
+    auto value = [Data, Kind](size_t i) {
+        return Kind == 0 ? static_cast<const int32_t*>(Data)[i] : Kind == 1 ? static_cast<const double*>(Data)[i] : 0.0;
+    };
+    // Grids of z values only keep x and y at 0 here: their axes get no extent of their own.
+    std::vector<TZynMathVector> data(static_cast<size_t>(count));
+    for (size_t o = 0; o < data.size(); ++o)
+        data[o] = AMode == mdOnlyZ ? TZynMathVector{0, 0, value(o)}
+                                   : TZynMathVector{value(3 * o), value(3 * o + 1), value(3 * o + 2)};
 
     if (AMode != mdPoints) {
         FGridSize[0] = nx;
@@ -229,35 +231,14 @@ void TZynPointSet::InitArray(const void* Data, int32_t nx, int32_t ny, int32_t K
     DataSizeY = ny;
     ClearAll();
     Points()->SetSize(count);
-
-    if (AMode == mdOnlyZ) {
-        std::vector<TZynMathVector> zs(static_cast<size_t>(count));
-        for (int32_t o = 0; o < count; ++o) zs[static_cast<size_t>(o)].z = values[static_cast<size_t>(o)];
-        const TZynScaleMode mode = ScaleMode;
-        // z values only: no proportional variant; the x and y of the grid are fractions.
-        if (ScaleMode == smProportional) ScaleMode = smEqualize;
-        const TBox box = ScaleStep(zs.data(), count);
-        ScaleMode = mode;
-        // The box of the stored points: a scaled grid lies in the unit box, an unscaled one in
-        // its raw z range.
-        if (ScaleMode == smNoScale) {
-            DataOrigin = {0, 0, DataOrigin.z};
-            DataRange = {1, 1, DataRange.z};
-        }
-        for (int32_t o = 0; o < count; ++o) {
-            const int32_t c = o % nx, r = o / nx;
-            const double z = (zs[static_cast<size_t>(o)].z - box.Min.z) / box.Range.z;
-            AddGridPoint(c, r, nx, ny, {GridFraction(c, nx), GridFraction(r, ny), z});
-        }
-    } else {
-        auto* triples = reinterpret_cast<const TZynMathVector*>(values.data());
-        const TBox box = ScaleStep(triples, count);
-        for (int32_t o = 0; o < count; ++o) {
-            const TZynMathVector& v = triples[o];
-            AddGridPoint(o % nx, o / nx, nx, ny,
-                         {(v.x - box.Min.x) / box.Range.x, (v.y - box.Min.y) / box.Range.y,
-                          (v.z - box.Min.z) / box.Range.z});
-        }
+    // z values alone have no proportional variant.
+    const TBox box = ScaleStep(data.data(), count, AMode == mdOnlyZ && ScaleMode == smProportional ? smEqualize : ScaleMode);
+    for (int32_t o = 0; o < count; ++o) {
+        const int32_t c = o % nx, r = o / nx;
+        const TZynMathVector& v = data[static_cast<size_t>(o)];
+        const double z = (v.z - box.Min.z) / box.Range.z;
+        if (AMode == mdOnlyZ) AddGridPoint(c, r, nx, ny, {GridFraction(c, nx), GridFraction(r, ny), z});
+        else AddGridPoint(c, r, nx, ny, {(v.x - box.Min.x) / box.Range.x, (v.y - box.Min.y) / box.Range.y, z});
     }
     FMode = AMode;
     FinishFill();
@@ -273,7 +254,7 @@ void TZynPointSet::FinishFill() {
 void TZynPointSet::ScaleData() {
     TZynPrimitivePoints* points = Points();
     if (!points->Defined(daVertex)) return;
-    const TBox box = ScaleStep(points->Vertices(), points->Count());
+    const TBox box = ScaleStep(points->Vertices(), points->Count(), ScaleMode);
     if (ScaleMode == smNoScale) return;
     TZynMathVector* v = points->Vertices();
     for (int32_t i = 0; i < points->Count(); ++i)
@@ -546,7 +527,7 @@ bool TZynPointSet::LoadfromFile(const std::string& FileName) {
 }
 
 void TZynPointSet::ApplyGridFile(const TZynGridFileData& File) {
-    const TBox box = ApplyScaleMode(File.Origin, File.Range);
+    const TBox box = ApplyScaleMode(File.Origin, File.Range, ScaleMode);
     const TZynMathVector &O = box.Min, &R = box.Range;
     const auto count = static_cast<int32_t>(File.Records.size());
     ClearAll();

@@ -98,8 +98,8 @@ private:
     struct TBox {
         TZynMathVector Min, Range;  // the divisor per axis (never 0)
     };
-    TBox ScaleStep(const TZynMathVector* Values, int32_t Count);
-    TBox ApplyScaleMode(TZynMathVector Min, TZynMathVector Range);
+    TBox ScaleStep(const TZynMathVector* Values, int32_t Count, TZynScaleMode Mode);
+    TBox ApplyScaleMode(TZynMathVector Min, TZynMathVector Range, TZynScaleMode Mode);
     void AddGridPoint(int32_t Col, int32_t Row, int32_t nx, int32_t ny, const TZynMathVector& Vertex);
     void FinishFill();
     int32_t GridIndex(int32_t Row, int32_t Col) const;
