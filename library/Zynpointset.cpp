@@ -462,8 +462,9 @@ std::vector<int32_t> TriangulateXY(const TZynMathVector* Points, int32_t n) {
     P.reserve(static_cast<size_t>(std::max(n, 0)));
     for (int32_t i = 0; i < n; ++i)
         if (std::isfinite(Points[i].x) && std::isfinite(Points[i].y)) P.push_back({Points[i].x, Points[i].y, i});
-    std::stable_sort(P.begin(), P.end(),
-                     [](const TSite& a, const TSite& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    std::sort(P.begin(), P.end(), [](const TSite& a, const TSite& b) {
+        return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.index < b.index;
+    });
     // Points at the same xy position as an earlier one cannot be a corner of a proper
     // triangle: the first of them stands for all.
     P.erase(std::unique(P.begin(), P.end(), [](const TSite& a, const TSite& b) { return a.x == b.x && a.y == b.y; }),
