@@ -224,8 +224,11 @@ TZynTubeSection* TZynTube::InsertSection(double x, double y, double z, double Ra
     auto section = std::make_unique<TZynTubeSection>();
     section->SetValues(x, y, z, Radius, std::max(Stacks, 1), Profile, Type, eaNoChange, eaNoChange);
     TZynTubeSection* result = section.get();
+    const bool atEnd = Index == GetSegCount();
     NewSection(Index, section.release());
-    ConstructSection(Index);
+    // A section inserted before others moves them: the path is built again in its new order.
+    if (atEnd) ConstructSection(Index);
+    else UpdateSections(0, 1);
     Inited = false;
     return result;
 }

@@ -170,6 +170,15 @@ TEST(Tube, SectionBookkeeping) {
     ExpectNear(t->GetSegmentPos(99), {1, 0, 4});
     EXPECT_FALSE(t->GetSection(0)->NeedsRebuild);
 
+    // A section inserted in front moves the rest of the path along.
+    t->InsertLine(0, 1, 0, 1, 1, rcLinear, 0);
+    EXPECT_EQ(t->GetSegCount(), 3);
+    ExpectNear(t->GetSegmentPos(1), {0, 1, 0});
+    ExpectNear(t->GetSegmentPos(99), {1, 1, 4});
+    t->DeleteSection(0);
+    t->Init();
+    ExpectNear(t->GetSegmentPos(99), {1, 0, 4});
+
     t->DeleteSection(0);
     t->Init();
     EXPECT_EQ(t->GetSegCount(), 1);
