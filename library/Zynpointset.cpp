@@ -358,6 +358,69 @@ private:
     std::vector<double> FRowZ, FRowN, FColZ, FColN;
 };
 
+// For every cell, the ring distance at which each side of the interpolation's square rings
+// first meets a cell with data points (0: never). The west side of cell (i, j) at distance d is
+// column i - d, rows j - d + 1 .. j + d; a data cell (c, r) lies on it for d = i - c exactly
+// when c + r <= i + j and r - c >= j - i + 1. So the answer is the largest such c, found for
+// all cells in one sweep over the anti-diagonals c + r with a prefix-maximum tree over r - c.
+// The other sides are the west side of the grid turned: east by a half turn, south and north
+// by transposing and mirroring.
+class TSideRings {
+public:
+    TSideRings(int32_t gx, int32_t gy, const std::vector<int32_t>& count) : FGX(gx) {
+        const size_t cells = count.size();
+        auto has = [&](int32_t x, int32_t y) { return count[static_cast<size_t>(y) * gx + x] > 0; };
+        for (auto* side : {&FWest, &FEast, &FSouth, &FNorth}) side->assign(cells, 0);
+        Sweep(gx, gy, [&](int32_t c, int32_t r) { return has(c, r); },
+              [&](int32_t i, int32_t j, int32_t d) { FWest[Cell(i, j)] = d; });
+        Sweep(gx, gy, [&](int32_t c, int32_t r) { return has(gx - 1 - c, gy - 1 - r); },
+              [&](int32_t i, int32_t j, int32_t d) { FEast[Cell(gx - 1 - i, gy - 1 - j)] = d; });
+        Sweep(gy, gx, [&](int32_t c, int32_t r) { return has(gx - 1 - r, c); },
+              [&](int32_t i, int32_t j, int32_t d) { FSouth[Cell(gx - 1 - j, i)] = d; });
+        Sweep(gy, gx, [&](int32_t c, int32_t r) { return has(r, gy - 1 - c); },
+              [&](int32_t i, int32_t j, int32_t d) { FNorth[Cell(j, gy - 1 - i)] = d; });
+    }
+
+    int32_t West(size_t k) const { return FWest[k]; }
+    int32_t East(size_t k) const { return FEast[k]; }
+    int32_t South(size_t k) const { return FSouth[k]; }
+    int32_t North(size_t k) const { return FNorth[k]; }
+
+private:
+    size_t Cell(int32_t x, int32_t y) const { return static_cast<size_t>(y) * FGX + x; }
+
+    // The west side on a w x h grid; has(c, r) tells the data cells, store(i, j, d) takes the
+    // answer of each cell without data.
+    template <class Has, class Store>
+    static void Sweep(int32_t w, int32_t h, Has has, Store store) {
+        const int32_t n = w + h - 1;  // r - c runs over -(w - 1) .. h - 1, stored as h - 1 - (r - c)
+        std::vector<int32_t> tree(static_cast<size_t>(n) + 1, -1);  // prefix maxima of c
+        auto insert = [&](int32_t at, int32_t c) {
+            for (int32_t t = at + 1; t <= n; t += t & -t) tree[static_cast<size_t>(t)] = std::max(tree[static_cast<size_t>(t)], c);
+        };
+        auto query = [&](int32_t upTo) {
+            int32_t best = -1;
+            for (int32_t t = std::min(upTo, n - 1) + 1; t > 0; t -= t & -t) best = std::max(best, tree[static_cast<size_t>(t)]);
+            return best;
+        };
+        for (int32_t u = 0; u <= w + h - 2; ++u) {
+            const int32_t c0 = std::max(0, u - (h - 1)), c1 = std::min(w - 1, u);
+            for (int32_t c = c0; c <= c1; ++c)
+                if (has(c, u - c)) insert(h - 1 - (u - 2 * c), c);
+            for (int32_t i = c0; i <= c1; ++i) {
+                const int32_t j = u - i;
+                if (has(i, j)) continue;
+                const int32_t upTo = h - 1 - (j - i + 1);
+                const int32_t c = upTo >= 0 ? query(upTo) : -1;
+                store(i, j, c >= 0 ? i - c : 0);
+            }
+        }
+    }
+
+    int32_t FGX;
+    std::vector<int32_t> FWest, FEast, FSouth, FNorth;
+};
+
 } // namespace
 
 void TZynPointSet::CalcGrid() {
@@ -393,28 +456,27 @@ void TZynPointSet::CalcGrid() {
         std::vector<double> zsum(cells);
         for (size_t k = 0; k < cells; ++k) zsum[k] = node[k].z;
         const TCellSums sums(GX, GY, count, zsum);
+        const TSideRings rings(GX, GY, count);
         for (int32_t i = 0; i < GX; ++i)
             for (int32_t j = 0; j < GY; ++j) {
                 const size_t k = static_cast<size_t>(j) * GX + i;
                 if (count[k] != 0) continue;
+                // Each side of the rings around the cell whose first ring with data points lies
+                // at distance d adds the mean z of those points, weighted by 1 / d.
                 double num = 0, den = 0;
-                // One side of the rings around the cell: the first ring distance at which it
-                // holds data points gives the mean z of those points, weighted by 1 / d.
-                auto side = [&](int32_t limit, auto cellsAt) {
-                    for (int32_t d = 1; d <= limit; ++d) {
-                        double z = 0, n = 0;
-                        cellsAt(d, z, n);
-                        if (n > 0) {
-                            num += (z / n) / d;
-                            den += 1.0 / d;
-                            return;
-                        }
-                    }
+                auto side = [&](int32_t d, double z, double n) {
+                    if (d == 0 || n <= 0) return;
+                    num += (z / n) / d;
+                    den += 1.0 / d;
                 };
-                side(i, [&](int32_t d, double& z, double& n) { sums.Column(i - d, j - d + 1, j + d, z, n); });
-                side(GX - 1 - i, [&](int32_t d, double& z, double& n) { sums.Column(i + d, j - d, j + d - 1, z, n); });
-                side(j, [&](int32_t d, double& z, double& n) { sums.Row(j - d, i - d, i + d - 1, z, n); });
-                side(GY - 1 - j, [&](int32_t d, double& z, double& n) { sums.Row(j + d, i - d + 1, i + d, z, n); });
+                double z = 0, n = 0;
+                if (const int32_t d = rings.West(k)) sums.Column(i - d, j - d + 1, j + d, z, n), side(d, z, n);
+                z = n = 0;
+                if (const int32_t d = rings.East(k)) sums.Column(i + d, j - d, j + d - 1, z, n), side(d, z, n);
+                z = n = 0;
+                if (const int32_t d = rings.South(k)) sums.Row(j - d, i - d, i + d - 1, z, n), side(d, z, n);
+                z = n = 0;
+                if (const int32_t d = rings.North(k)) sums.Row(j + d, i - d + 1, i + d, z, n), side(d, z, n);
                 if (den > 0) {
                     node[k] = {2 * node[k].x, 2 * node[k].y, num / den};
                     count[k] = -1;

@@ -13,6 +13,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <unistd.h>
@@ -390,6 +391,66 @@ TEST(PointSetGrid, InterpolationWeighsTheNearestDataByInverseDistance) {
     EXPECT_NEAR(p->GetData1d(1).z, (0 / 1.0 + 8 / 3.0) / (1 / 1.0 + 1 / 3.0), 1e-12);
     EXPECT_NEAR(p->GetData1d(2).z, 4, 1e-12);
     EXPECT_TRUE(std::isfinite(p->GetData1d(0).y));  // one row: no division by zero
+}
+
+// The interpolation as a plain ring search: for each side, d from 1 while the side lies in the
+// grid, stopping at the first ring distance whose cells on that side hold data points.
+double RingSearchZ(int GX, int GY, const std::vector<int>& count, const std::vector<double>& zsum, int i, int j) {
+    auto cells = [&](int x0, int y0, int x1, int y1, double& z, double& n) {
+        for (int x = std::max(x0, 0); x <= std::min(x1, GX - 1); ++x)
+            for (int y = std::max(y0, 0); y <= std::min(y1, GY - 1); ++y) {
+                z += zsum[y * GX + x];
+                n += count[y * GX + x];
+            }
+    };
+    double num = 0, den = 0;
+    auto side = [&](int limit, auto at) {
+        for (int d = 1; d <= limit; ++d) {
+            double z = 0, n = 0;
+            at(d, z, n);
+            if (n > 0) {
+                num += z / n / d;
+                den += 1.0 / d;
+                return;
+            }
+        }
+    };
+    side(i, [&](int d, double& z, double& n) { cells(i - d, j - d + 1, i - d, j + d, z, n); });
+    side(GX - 1 - i, [&](int d, double& z, double& n) { cells(i + d, j - d, i + d, j + d - 1, z, n); });
+    side(j, [&](int d, double& z, double& n) { cells(i - d, j - d, i + d - 1, j - d, z, n); });
+    side(GY - 1 - j, [&](int d, double& z, double& n) { cells(i - d + 1, j + d, i + d, j + d, z, n); });
+    return den > 0 ? num / den : -1;
+}
+
+TEST(PointSetGrid, InterpolationMatchesThePlainRingSearch) {
+    vcl::TComponent owner{nullptr};
+    std::mt19937 rng(21);
+    for (auto [GX, GY, points] : {std::tuple{13, 7, 5}, {6, 17, 9}, {20, 20, 3}, {9, 4, 30}, {1, 8, 2}}) {
+        std::vector<double> data;
+        std::vector<int> count(GX * GY, 0);
+        std::vector<double> zsum(GX * GY, 0);
+        for (int p = 0; p < points; ++p) {
+            const int c = static_cast<int>(rng() % GX), r = static_cast<int>(rng() % GY);
+            const double z = static_cast<double>(rng() % 1000) / 10;
+            data.insert(data.end(), {(c + 0.5) / GX, (r + 0.5) / GY, z});
+            ++count[r * GX + c];
+            zsum[r * GX + c] += z;
+        }
+        auto* p = new TZynPointSet(&owner);
+        p->ScaleMode = smNoScale;
+        p->SetArray(data.data(), points, 1, mdPoints);
+        p->DataOrigin = {0, 0, 0};
+        p->DataRange = {1, 1, 1};
+        p->SetGridSizeX(GX);
+        p->SetGridSizeY(GY);
+        p->CalcGrid();
+        for (int r = 0; r < GY; ++r)
+            for (int c = 0; c < GX; ++c) {
+                const int k = r * GX + c;
+                const double expected = count[k] > 0 ? zsum[k] / count[k] : RingSearchZ(GX, GY, count, zsum, c, r);
+                EXPECT_NEAR(p->GetData2d(r, c).z, expected, 1e-9) << GX << "x" << GY << " cell " << c << "," << r;
+            }
+    }
 }
 
 TEST(PointSetGrid, GridTextureCoordinatesFollowTheNewGrid) {
