@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Zynabout.h"
+#include "DemoPictures.h"
 #include "Zyncanvasview.h"
 #include "classes/Filer.h"
 #include "classes/TypInfo.h"
@@ -19,6 +20,9 @@ namespace gridroam {
 
 using namespace vcl;
 using namespace zyn;
+using demos::Grain;
+using demos::Grey;
+using demos::Rgb;
 
 namespace {
 
@@ -61,29 +65,7 @@ void RegisterForm1() {
     (void)done;
 }
 
-// A repeatable grain in 0..1 for pixel (x, y): the pictures look the same on every start.
-double Grain(uint32_t x, uint32_t y, uint32_t seed) {
-    uint32_t h = x * 374761393u + y * 668265263u + seed * 2246822519u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return static_cast<double>((h ^ (h >> 16)) & 0xFFFF) / 65535.0;
-}
-
-TColor Grey(double v) {
-    const auto g = static_cast<uint8_t>(std::clamp(v, 0.0, 1.0) * 255.0);
-    return g | (g << 8) | (g << 16);
-}
-
-TColor Rgb(double r, double g, double b) {
-    auto ch = [](double v) { return static_cast<uint8_t>(std::clamp(v, 0.0, 1.0) * 255.0); };
-    return ch(r) | (ch(g) << 8) | (ch(b) << 16);
-}
-
-std::unique_ptr<TBitmap> NewPicture(int size) {
-    auto bitmap = std::make_unique<TBitmap>();
-    bitmap->SetPixelFormat(pf24bit);
-    bitmap->SetSize(size, size);
-    return bitmap;
-}
+std::unique_ptr<TBitmap> NewPicture(int size) { return demos::NewPicture(size, size); }
 
 // Square stone slabs with dark joints.
 std::unique_ptr<TBitmap> FloorPicture() {

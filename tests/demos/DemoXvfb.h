@@ -15,11 +15,13 @@
 
 namespace demotest {
 
-// Runs the message loop until Done holds; false when it never did within about ten seconds.
+// Runs the message loop, idle time included (the programs' timers run there), until Done
+// holds; false when it never did within about ten seconds.
 inline bool PumpUntil(const std::function<bool()>& Done) {
     for (int i = 0; i < 1000; ++i) {
         if (Done()) return true;
         vcl::Application->ProcessMessages();
+        vcl::Application->Idle();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return Done();
