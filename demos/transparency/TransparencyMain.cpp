@@ -1,5 +1,6 @@
 #include "TransparencyMain.h"
 
+#include "DemoPictures.h"
 #include "Zynabout.h"
 #include "classes/Filer.h"
 #include "classes/TypInfo.h"
@@ -64,18 +65,14 @@ VCL_IMPLEMENT_CLASS(TForm1, TForm)
 TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) { RegisterForm1(); }
 
 std::unique_ptr<TBitmap> BackgroundPicture() {
-    auto bitmap = std::make_unique<TBitmap>();
-    bitmap->SetPixelFormat(pf24bit);
-    bitmap->SetSize(256, 256);
+    auto bitmap = demos::NewPicture(256, 256);
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) {
             const bool orange = ((x + 32) / 64 + (y + 32) / 64) % 2 == 0;
             // A soft light from the top left over the whole board.
             const double shade = 1.0 - 0.25 * (x + y) / 510.0;
-            const auto ch = [shade](int v) { return static_cast<TColor>(v * shade); };
-            const TColor c = orange ? ch(230) | ch(140) << 8 | ch(40) << 16
-                                    : ch(50) | ch(70) << 8 | ch(100) << 16;
-            bitmap->PutPixel(x, y, c);
+            bitmap->PutPixel(x, y, orange ? demos::Rgb(0.9 * shade, 0.55 * shade, 0.16 * shade)
+                                          : demos::Rgb(0.2 * shade, 0.27 * shade, 0.4 * shade));
         }
     return bitmap;
 }
