@@ -122,6 +122,7 @@ void TZynPolygon::InitPrimitives() {
 }
 
 void TZynPolygon::Assign(TPersistent* Source) {
+    if (Source == this) return;  // the mesh keeps itself; emptying first would lose it
     if (auto* source = dynamic_cast<TZynPolygon*>(Source)) {
         ClearAll();
         FNormal->Assign(source->FNormal.get());
