@@ -122,7 +122,9 @@ void TZynPolygon::InitPrimitives() {
 }
 
 void TZynPolygon::Assign(TPersistent* Source) {
-    if (Source == this) return;  // the mesh keeps itself; emptying first would lose it
+    // Assigned to itself, the polygon stays as it is, like every mesh: emptying first would
+    // lose its points.
+    if (Source == this) return TZynPrimitiveObj::Assign(Source);
     if (auto* source = dynamic_cast<TZynPolygon*>(Source)) {
         ClearAll();
         FNormal->Assign(source->FNormal.get());
