@@ -1009,9 +1009,9 @@ protected:
 class TFltkBackend final : public TBackend {
 public:
     TFltkBackend() {
-        fl_open_display();
-        // OpenGL windows live on this connection: the GL platform uses it too.
-        gl::UseX11Display(fl_display);
+        // The process's one X connection, which the OpenGL platform uses too. FLTK would
+        // otherwise open a second one of its own.
+        if (!fl_display && gl::X11Display()) fl_open_display(gl::X11Display());
         Fl::visual(FL_RGB);
         Fl::event_dispatch(Dispatch);
     }
