@@ -122,30 +122,29 @@ void ExpectTextsFit(TAboutDialog* d) {
     }
 }
 
-TEST(AboutDialog, EveryTextFitsInsideTheDialogInBothLanguages) {
-    if (!DialogFaceIsTheInstalledSubstitute())
-        GTEST_SKIP() << "Liberation Sans Narrow is not installed (scripts/setup installs it)";
+// Runs Check on a dialog made with the product information of each language (German, other).
+void ForEachLanguage(const std::function<void(TAboutDialog*, const TProductInfo&)>& Check) {
     ZynInitialize();
     TProductInfo* saved = ProductInfo;
     for (int32_t language : {LANG_GERMAN, int32_t(0x09)}) {
         TProductInfo info(language);
         ProductInfo = &info;
         TDialog d;
-        ExpectTextsFit(d.dialog);
+        Check(d.dialog, info);
         ProductInfo = saved;
     }
 }
 
+TEST(AboutDialog, EveryTextFitsInsideTheDialogInBothLanguages) {
+    if (!DialogFaceIsTheInstalledSubstitute())
+        GTEST_SKIP() << "Liberation Sans Narrow is not installed (scripts/setup installs it)";
+    ForEachLanguage([](TAboutDialog* d, const TProductInfo&) { ExpectTextsFit(d); });
+}
+
 TEST(AboutDialog, WebAddressFollowsTheUserLanguage) {
-    ZynInitialize();
-    TProductInfo* saved = ProductInfo;
-    for (int32_t language : {LANG_GERMAN, int32_t(0x09)}) {
-        TProductInfo info(language);
-        ProductInfo = &info;
-        TDialog d;
+    ForEachLanguage([](TAboutDialog* d, const TProductInfo& info) {
         EXPECT_EQ(d->LWeb->Caption(), info.GetInternetaddress());
-        ProductInfo = saved;
-    }
+    });
     EXPECT_NE(TProductInfo(LANG_GERMAN).GetInternetaddress(),
               TProductInfo(0x09).GetInternetaddress());
 }
