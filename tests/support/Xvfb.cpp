@@ -135,18 +135,6 @@ std::string CurrentTestFilter() {
     return std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
 }
 
-} // namespace
-
-bool InXvfbChild(const char* childVar) {
-    return std::getenv(childVar) != nullptr;
-}
-
-bool XvfbInstalled() {
-    return access(XvfbPath, X_OK) == 0;
-}
-
-namespace {
-
 // Runs the current test again in a child process with the environment for `display`; its
 // standard error goes to `errorFile` when one is named. Returns the exit code, -1 when it
 // could not start or did not end in time.
@@ -167,6 +155,14 @@ int RerunOnDisplay(const XvfbRun& run, const std::string& display, const std::st
 }
 
 } // namespace
+
+bool InXvfbChild(const char* childVar) {
+    return std::getenv(childVar) != nullptr;
+}
+
+bool XvfbInstalled() {
+    return access(XvfbPath, X_OK) == 0;
+}
 
 void RerunOnXvfb(const XvfbRun& run) {
     Process server;
