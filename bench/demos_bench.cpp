@@ -37,7 +37,7 @@ int32_t LoopRate(zyn::TZynTimer* timer, double seconds) {
 
 void BM_GridroamKeyFrame(benchmark::State& state) {
     auto* form = ShowForm<gridroam::TForm1>();
-    uint16_t key = VK_LEFT;
+    uint16_t key = vcl::VK_LEFT;
     for (auto _ : state) {
         form->FormKeyDown(form, key, {});
         form->MazeView->PaintControl();
