@@ -1,76 +1,154 @@
-// Frame rates of the demonstration programs, headless, each at its form's size: every
-// iteration runs one timer step of the program and paints the view, finished on the GPU.
-// Reported as frames per second of wall time (items_per_second).
+// The demonstration programs headless at their forms' window sizes: the cost of one frame
+// (the timer's tick and the paint it asks for) and, for the programs with a timer, the frame
+// rate the timer measures (ActualRate) while the message loop runs for a few seconds.
 //
 // VolumeContour/N: one contouring pass of ZynVolume's surface at each grid resolution its menu
 // offers (N nodes per axis), on the field of the first animation step.
 #include <benchmark/benchmark.h>
 
-#include <GL/gl.h>
+#include <chrono>
 
 #include "ExtrusionMain.h"
+#include "Main.h"
+#include "Mainwindow.h"
+#include "Shadow.h"
 #include "TransparencyMain.h"
 #include "VolumeMain.h"
 #include "Zynstartup.h"
 #include "forms/Backend.h"
-
-using namespace vcl;
-using namespace zyn;
+#include "sysutils/Keys.h"
 
 namespace {
 
-// Creates the program's form, shows it and counts painted frames; Step advances the
-// animation as the program's timer would.
-template <class Form, class Step>
-void RunFrames(benchmark::State& state, Step step) {
-    ZynInitialize();
-    Form* form = NewForm<Form>(nullptr);
+template <class TForm>
+TForm* ShowForm() {
+    zyn::ZynInitialize();
+    auto* form = vcl::NewForm<TForm>(nullptr);
     form->Show();
-    TZynView* view = form->ZynView1;
-    if (!view->Active()) {
-        state.SkipWithError("no OpenGL");
-        form->Free();
-        return;
-    }
-    for (auto _ : state) {
-        step(form);
-        view->PaintControl();
-        view->SetCurrent(true);
-        glFinish();
-        view->SetCurrent(false);
-    }
-    state.SetItemsProcessed(state.iterations());
-    state.counters["width"] = view->ClientWidth();
-    state.counters["height"] = view->ClientHeight();
+    return form;
+}
+
+template <class TForm>
+void Close(TForm* form) {
     form->Free();
-    Backend().ProcessMessages();
+    vcl::Backend().ProcessMessages();
 }
 
-void Extrusion(benchmark::State& state) {
-    // The last step of the cycle shows the extruded sphere with the twice extruded outline.
-    RunFrames<extrusion::TForm1>(state, [once = false](extrusion::TForm1* f) mutable {
-        if (!once)
-            for (int i = 0; i < 5; ++i) f->DoNextStep();
-        once = true;
-        f->ZynTimer1Timer(f->ZynTimer1, 1);
-    });
+// Runs the message loop (idle time included) for `seconds` and returns the timer's rate.
+int32_t LoopRate(zyn::TZynTimer* timer, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) vcl::Application->HandleMessage();
+    return timer->ActualRate();
 }
-BENCHMARK(Extrusion)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void Transparency(benchmark::State& state) {
-    RunFrames<transparency::TForm1>(state, [](transparency::TForm1* f) { f->ZynTimer1Timer(f->ZynTimer1, 1); });
+void BM_GridroamKeyFrame(benchmark::State& state) {
+    auto* form = ShowForm<gridroam::TForm1>();
+    uint16_t key = vcl::VK_LEFT;
+    for (auto _ : state) {
+        form->FormKeyDown(form, key, {});
+        form->MazeView->PaintControl();
+    }
+    Close(form);
 }
-BENCHMARK(Transparency)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GridroamKeyFrame)->Unit(benchmark::kMillisecond);
 
-// The field is recomputed and contoured anew in every frame, as the running program does.
-void ZynVolume(benchmark::State& state) {
-    RunFrames<zynvolume::TForm1>(state, [](zynvolume::TForm1* f) { f->ZynTimer1Timer(f->ZynTimer1, 1); });
+void BM_ProjectTickFrame(benchmark::State& state) {
+    auto* form = ShowForm<project::TForm1>();
+    for (auto _ : state) {
+        form->ZynTimer1Timer(form->ZynTimer1, 1);
+        form->ZynView1->PaintControl();
+    }
+    Close(form);
 }
-BENCHMARK(ZynVolume)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProjectTickFrame)->Unit(benchmark::kMillisecond);
 
-void VolumeContour(benchmark::State& state) {
-    ZynInitialize();
-    auto* form = NewForm<zynvolume::TForm1>(nullptr);
+void BM_ProjectActualRate(benchmark::State& state) {
+    auto* form = ShowForm<project::TForm1>();
+    for (auto _ : state) state.counters["ActualRate"] = LoopRate(form->ZynTimer1, 3);
+    Close(form);
+}
+BENCHMARK(BM_ProjectActualRate)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Robot camera (mirror, instruments, sensors from the frame's depth) or overview camera
+// (sensors by three pick passes on every decision tick).
+void BM_RobotTickFrame(benchmark::State& state) {
+    robot::StencilDrawn = false;
+    auto* form = ShowForm<robot::TForm1>();
+    if (state.range(0)) form->OverviewCam1->Click();
+    for (auto _ : state) {
+        form->ZynTimer1Timer(form->ZynTimer1, 1);
+        form->ZynView1->PaintControl();
+    }
+    Close(form);
+}
+BENCHMARK(BM_RobotTickFrame)->Arg(0)->Arg(1)->ArgName("overview")->Unit(benchmark::kMillisecond);
+
+void BM_RobotActualRate(benchmark::State& state) {
+    robot::StencilDrawn = false;
+    auto* form = ShowForm<robot::TForm1>();
+    for (auto _ : state) state.counters["ActualRate"] = LoopRate(form->ZynTimer1, 3);
+    Close(form);
+}
+BENCHMARK(BM_RobotActualRate)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Extrusion at the end of its cycle: the extruded sphere and the twice extruded outline.
+void BM_ExtrusionTickFrame(benchmark::State& state) {
+    auto* form = ShowForm<extrusion::TForm1>();
+    for (int i = 0; i < 5; ++i) form->DoNextStep();
+    for (auto _ : state) {
+        form->ZynTimer1Timer(form->ZynTimer1, 1);
+        form->ZynView1->PaintControl();
+    }
+    Close(form);
+}
+BENCHMARK(BM_ExtrusionTickFrame)->Unit(benchmark::kMillisecond);
+
+void BM_ExtrusionActualRate(benchmark::State& state) {
+    auto* form = ShowForm<extrusion::TForm1>();
+    for (auto _ : state) state.counters["ActualRate"] = LoopRate(form->ZynTimer1, 3);
+    Close(form);
+}
+BENCHMARK(BM_ExtrusionActualRate)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_TransparencyTickFrame(benchmark::State& state) {
+    auto* form = ShowForm<transparency::TForm1>();
+    for (auto _ : state) {
+        form->ZynTimer1Timer(form->ZynTimer1, 1);
+        form->ZynView1->PaintControl();
+    }
+    Close(form);
+}
+BENCHMARK(BM_TransparencyTickFrame)->Unit(benchmark::kMillisecond);
+
+void BM_TransparencyActualRate(benchmark::State& state) {
+    auto* form = ShowForm<transparency::TForm1>();
+    for (auto _ : state) state.counters["ActualRate"] = LoopRate(form->ZynTimer1, 3);
+    Close(form);
+}
+BENCHMARK(BM_TransparencyActualRate)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Each tick computes the field anew and the frame contours it.
+void BM_ZynVolumeTickFrame(benchmark::State& state) {
+    zynvolume::GridChanged = false;
+    auto* form = ShowForm<zynvolume::TForm1>();
+    for (auto _ : state) {
+        form->ZynTimer1Timer(form->ZynTimer1, 1);
+        form->ZynView1->PaintControl();
+    }
+    Close(form);
+}
+BENCHMARK(BM_ZynVolumeTickFrame)->Unit(benchmark::kMillisecond);
+
+void BM_ZynVolumeActualRate(benchmark::State& state) {
+    zynvolume::GridChanged = false;
+    auto* form = ShowForm<zynvolume::TForm1>();
+    for (auto _ : state) state.counters["ActualRate"] = LoopRate(form->ZynTimer1, 3);
+    Close(form);
+}
+BENCHMARK(BM_ZynVolumeActualRate)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_VolumeContour(benchmark::State& state) {
+    auto* form = ShowForm<zynvolume::TForm1>();
     const auto n = static_cast<int32_t>(state.range(0));
     for (int32_t axis = 0; axis < 3; ++axis) form->ZynVolume->SetGridDim(axis, n);
     zynvolume::MoveCenters(0);
@@ -80,8 +158,8 @@ void VolumeContour(benchmark::State& state) {
         benchmark::DoNotOptimize(form->ZynVolume->Points()->Count());
     }
     state.counters["points"] = form->ZynVolume->Points()->Count();
-    form->Free();
+    Close(form);
 }
-BENCHMARK(VolumeContour)->Arg(10)->Arg(20)->Arg(30)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VolumeContour)->Arg(10)->Arg(20)->Arg(30)->Unit(benchmark::kMicrosecond);
 
 } // namespace

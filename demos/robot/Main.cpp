@@ -114,7 +114,7 @@ std::unique_ptr<TBitmap> EnvironmentPicture() {
 // The X-Z distance from the robot to the surface point seen at window point (x, y).
 double SensorDistance(TZynView* View, TZynNode* Robot, int32_t x, int32_t y) {
     TZynMathVector v{};
-    View->GetPoint(x, y, v);  // a miss leaves the point as it is, as the original does not check
+    View->GetPoint(x, y, v);  // the success flag is not looked at: a miss measures to v as given
     const TZynTranslation* at = Robot->Transformation()->Translation();
     return std::hypot(at->X() - v.x, at->Z() - v.z);
 }

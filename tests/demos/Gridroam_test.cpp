@@ -2,8 +2,6 @@
 // painted into the view's offscreen surface and read back.
 #include <gtest/gtest.h>
 
-#include <GL/gl.h>
-
 #include <string>
 #include <vector>
 
@@ -12,6 +10,8 @@
 #include "forms/Backend.h"
 #include "forms/Controls.h"
 #include "support/GLFixture.h"
+
+#include "DemoFrames.h"
 #include "sysutils/Keys.h"
 
 using namespace vcl;
@@ -34,13 +34,10 @@ protected:
         Backend().ProcessMessages();
     }
     void Press(uint16_t key) { SendKeyDown(form->MazeView, key, {}); }
-    Rgba PixelAt(int x, int y) {
-        Rgba c;
-        form->MazeView->SetCurrent(true);
-        glReadPixels(x, form->MazeView->ClientHeight() - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &c);
-        form->MazeView->SetCurrent(false);
-        return c;
-    }
+    // Paints a frame and keeps its pixels for PixelAt.
+    void Paint() { frame = demotest::PaintAndRead(form->MazeView); }
+    Rgba PixelAt(int x, int y) const { return frame[size_t(y) * form->MazeView->ClientWidth() + x]; }
+    std::vector<Rgba> frame;
     TForm1* form = nullptr;
 };
 
@@ -104,7 +101,7 @@ bool Reddish(const Rgba& c) { return c.r > c.g + 8 && c.g >= c.b; }
 TEST_F(Gridroam, AFrameShowsTheCorridorAndTheMinimapWithThePlayerAtItsCentre) {
     TZynView* view = form->MazeView;
     const int w = view->ClientWidth(), h = view->ClientHeight();
-    view->PaintControl();
+    Paint();
     // Facing south down the corridor of column 1: brick walls left and right, the stone floor
     // below, the far end lost in the black fog.
     const Rgba left = PixelAt(w / 16, h / 2), right = PixelAt(w - w / 16, h / 2);
@@ -124,7 +121,7 @@ TEST_F(Gridroam, AFrameShowsTheCorridorAndTheMinimapWithThePlayerAtItsCentre) {
 
     // Turned to the east, a wall stands a cell and a half ahead: near, so hardly fogged.
     Press(VK_LEFT);
-    view->PaintControl();
+    Paint();
     const Rgba ahead = PixelAt(w / 2, h / 2);
     EXPECT_GT(ahead.r, far.r + 30);
 
@@ -132,7 +129,7 @@ TEST_F(Gridroam, AFrameShowsTheCorridorAndTheMinimapWithThePlayerAtItsCentre) {
     Press(VK_RIGHT);
     for (int i = 0; i < 3; ++i) Press(VK_UP);
     ASSERT_EQ(form->Row(), 4);
-    view->PaintControl();
+    Paint();
     EXPECT_GT(PixelAt(86, 86).r, 230);
 }
 

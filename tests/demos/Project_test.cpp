@@ -1,8 +1,6 @@
 // Project headless: the stencil shadow's pixels, read back from the view's offscreen surface.
 #include <gtest/gtest.h>
 
-#include <GL/gl.h>
-
 #include <cmath>
 #include <vector>
 
@@ -10,6 +8,8 @@
 #include "Zynstartup.h"
 #include "forms/Backend.h"
 #include "support/GLFixture.h"
+
+#include "DemoFrames.h"
 
 using namespace vcl;
 using namespace zyn;
@@ -31,19 +31,7 @@ protected:
         Backend().ProcessMessages();
     }
     // The frame's pixels, rows from the top.
-    std::vector<Rgba> Frame() {
-        TZynView* view = form->ZynView1;
-        view->PaintControl();
-        const int w = view->ClientWidth(), h = view->ClientHeight();
-        std::vector<Rgba> rows(size_t(w) * h);
-        view->SetCurrent(true);
-        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-        view->SetCurrent(false);
-        std::vector<Rgba> top(rows.size());
-        for (int y = 0; y < h; ++y)
-            std::copy_n(&rows[size_t(h - 1 - y) * w], w, &top[size_t(y) * w]);
-        return top;
-    }
+    std::vector<Rgba> Frame() { return demotest::PaintAndRead(form->ZynView1); }
     TForm1* form = nullptr;
 };
 

@@ -2,8 +2,6 @@
 // sensors, the steering and the mirror read back from the view's offscreen surface.
 #include <gtest/gtest.h>
 
-#include <GL/gl.h>
-
 #include <cmath>
 #include <vector>
 
@@ -12,6 +10,8 @@
 #include "Zynstartup.h"
 #include "forms/Backend.h"
 #include "support/GLFixture.h"
+
+#include "DemoFrames.h"
 #include "sysutils/SysUtils.h"
 
 using namespace vcl;
@@ -46,18 +46,7 @@ protected:
         form->ZynTimer1Timer(form->ZynTimer1, 1);
         form->ZynView1->PaintControl();
     }
-    std::vector<Rgba> Frame() {
-        TZynView* view = form->ZynView1;
-        view->PaintControl();
-        const int w = view->ClientWidth(), h = view->ClientHeight();
-        std::vector<Rgba> rows(size_t(w) * h);
-        view->SetCurrent(true);
-        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-        view->SetCurrent(false);
-        std::vector<Rgba> top(rows.size());
-        for (int y = 0; y < h; ++y) std::copy_n(&rows[size_t(h - 1 - y) * w], w, &top[size_t(y) * w]);
-        return top;
-    }
+    std::vector<Rgba> Frame() { return demotest::PaintAndRead(form->ZynView1); }
     TForm1* form = nullptr;
 };
 
