@@ -115,10 +115,14 @@ TEST_F(Extrusion, TheCycleBuildsEachStepAndReturnsToItsStart) {
             EXPECT_EQ(form->Polygon->Points()->Count(), a.polyPoints);
             EXPECT_EQ(FaceCount(form->Polygon), a.polyFaces);
             // The hidden sphere keeps its last mesh until step 3 builds it anew.
-            if (a.sphereShown || round == 0)
+            if (a.sphereShown || round == 0) {
                 EXPECT_EQ(form->Sphere->Points()->Count(), a.spherePoints);
-            if (round == 0) sphereFaces.push_back(FaceCount(form->Sphere));
-            else if (a.sphereShown) EXPECT_EQ(FaceCount(form->Sphere), sphereFaces[i]);
+            }
+            if (round == 0) {
+                sphereFaces.push_back(FaceCount(form->Sphere));
+            } else if (a.sphereShown) {
+                EXPECT_EQ(FaceCount(form->Sphere), sphereFaces[i]);
+            }
             EXPECT_EQ(form->Sphere->Enabled(), a.sphereShown);
             EXPECT_EQ(form->ZynAttributes1->Lighting(), a.polyLit);
             EXPECT_EQ(form->ZynAttributes2->CullFace(), a.sphereCull);
