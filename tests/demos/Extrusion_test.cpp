@@ -21,20 +21,7 @@ using zyntest::Rgba;
 
 namespace {
 
-class Extrusion : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ZynInitialize();
-        form = NewForm<TForm1>(nullptr);
-        form->Show();
-        ASSERT_TRUE(form->ZynView1->Active());
-    }
-    void TearDown() override {
-        form->Free();
-        Backend().ProcessMessages();
-    }
-    TForm1* form = nullptr;
-};
+using Extrusion = demotest::ShownForm<TForm1>;
 
 // Faces of an object's enabled arrays: triangles, quads, one per strip or fan segment, and one
 // for each polygon; lines count none.

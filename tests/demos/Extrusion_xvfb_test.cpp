@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "ExtrusionMain.h"
-#include "Zynstartup.h"
-#include "forms/Backend.h"
 #include "support/Xvfb.h"
 
 #include "DemoXvfb.h"
+#include "DemoWindow.h"
 
 using namespace vcl;
 using namespace demotest;
@@ -17,18 +16,12 @@ namespace {
 constexpr const char* kChildVar = "ZYN_EXTRUSION_XVFB_CHILD";
 
 void RunOnDisplay() {
-    ASSERT_FALSE(Backend().IsHeadless());
-    zyn::ZynInitialize();
-    Display* x = XOpenDisplay(nullptr);
-    ASSERT_NE(x, nullptr);
-    Application->CreateForm(extrusion::Form1);
-    extrusion::TForm1* form = extrusion::Form1;
-    form->Show();
-    zyn::TZynView* view = form->ZynView1;
-    ASSERT_TRUE(PumpUntil([&] { return view->Active() && view->NativeWindow() != 0; }));
-    EXPECT_NEAR(form->Left(), (1024 - form->Width()) / 2, 2);
-    const Window viewWindow = view->NativeWindow();
-    const int w = view->ClientWidth(), h = view->ClientHeight();
+    ShownWindow<extrusion::TForm1> window;
+    ASSERT_TRUE(window.Open(extrusion::Form1));
+    extrusion::TForm1* form = window.form;
+    Display* x = window.x;
+    const Window viewWindow = window.view;
+    const int w = window.width, h = window.height;
 
     // The timer runs from the application's idle event and turns the outline.
     EXPECT_TRUE(PumpUntil([&] {
@@ -51,14 +44,8 @@ void RunOnDisplay() {
         return centre.g > 30;
     })) << centre.r << "," << centre.g << "," << centre.b;
 
-    const Window top = TopLevelOf(x, viewWindow);
-    EXPECT_TRUE(LooksLikeMenuBar(WindowPixel(x, top, form->Width() - 10, 5)));
-
-    form->Exit1->Click();
-    EXPECT_TRUE(PumpUntil([&] { return !form->Visible(); }));
-    form->Free();
-    Application->ProcessMessages();
-    XCloseDisplay(x);
+    EXPECT_TRUE(window.MenuBarShown());
+    window.Close();
 }
 
 } // namespace

@@ -22,18 +22,11 @@ using zyntest::Rgba;
 
 namespace {
 
-class Transparency : public ::testing::Test {
+class Transparency : public demotest::ShownForm<TForm1> {
 protected:
-    void SetUp() override {
-        ZynInitialize();
-        form = NewForm<TForm1>(nullptr);
-        form->Show();
-        ASSERT_TRUE(form->ZynView1->Active());
-    }
     void TearDown() override {
         SetHeadlessHook(nullptr);
-        form->Free();
-        Backend().ProcessMessages();
+        ShownForm::TearDown();
     }
     // The middle of the view: inside the torus's ring, where only the sphere's front lies
     // over the background.
@@ -42,7 +35,6 @@ protected:
         view->PaintControl();
         return ViewPixel(view, view->ClientWidth() / 2, view->ClientHeight() / 2);
     }
-    TForm1* form = nullptr;
 };
 
 TEST_F(Transparency, TheFormIsBuiltFromItsResource) {

@@ -3,14 +3,11 @@
 // through the combo box, the menu bar above.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "TransparencyMain.h"
-#include "Zynstartup.h"
-#include "forms/Backend.h"
 #include "support/Xvfb.h"
 
 #include "DemoXvfb.h"
+#include "DemoWindow.h"
 
 using namespace vcl;
 using namespace demotest;
@@ -20,17 +17,12 @@ namespace {
 constexpr const char* kChildVar = "ZYN_TRANSPARENCY_XVFB_CHILD";
 
 void RunOnDisplay() {
-    ASSERT_FALSE(Backend().IsHeadless());
-    zyn::ZynInitialize();
-    Display* x = XOpenDisplay(nullptr);
-    ASSERT_NE(x, nullptr);
-    Application->CreateForm(transparency::Form1);
-    transparency::TForm1* form = transparency::Form1;
-    form->Show();
-    zyn::TZynView* view = form->ZynView1;
-    ASSERT_TRUE(PumpUntil([&] { return view->Active() && view->NativeWindow() != 0; }));
-    const Window viewWindow = view->NativeWindow();
-    const int w = view->ClientWidth(), h = view->ClientHeight();
+    ShownWindow<transparency::TForm1> window;
+    ASSERT_TRUE(window.Open(transparency::Form1));
+    transparency::TForm1* form = window.form;
+    Display* x = window.x;
+    const Window viewWindow = window.view;
+    const int w = window.width, h = window.height;
 
     // The top-left corner of the board is orange, the middle lime over the background.
     Rgb corner{}, middle{};
@@ -52,14 +44,8 @@ void RunOnDisplay() {
         return opaque.g > middle.g + 20 && opaque.r + 20 < middle.r;
     })) << opaque.r << "," << opaque.g << "," << opaque.b;
 
-    const Window top = TopLevelOf(x, viewWindow);
-    EXPECT_TRUE(LooksLikeMenuBar(WindowPixel(x, top, w + 90, 5)));
-
-    form->Exit1->Click();
-    EXPECT_TRUE(PumpUntil([&] { return !form->Visible(); }));
-    form->Free();
-    Application->ProcessMessages();
-    XCloseDisplay(x);
+    EXPECT_TRUE(window.MenuBarShown());
+    window.Close();
 }
 
 } // namespace

@@ -20,21 +20,13 @@ using zyntest::Rgba;
 
 namespace {
 
-class ZynVolumeDemo : public ::testing::Test {
+class ZynVolumeDemo : public demotest::ShownForm<TForm1> {
 protected:
     void SetUp() override {
-        ZynInitialize();
         zynvolume::GridChanged = false;
-        form = NewForm<TForm1>(nullptr);
-        form->Show();
-        ASSERT_TRUE(form->ZynView1->Active());
-    }
-    void TearDown() override {
-        form->Free();
-        Backend().ProcessMessages();
+        ShownForm::SetUp();
     }
     void Tick() { form->ZynTimer1Timer(form->ZynTimer1, 1); }
-    TForm1* form = nullptr;
 };
 
 // The field value at a point of the volume's own space, trilinear between the grid nodes: on a
@@ -150,7 +142,8 @@ TEST_F(ZynVolumeDemo, TheLevelsContourTheSameFieldInsideAndOutsideTheSurface) {
                 << level->Name() << " point " << p;
     }
     // The level 140 lies inside the surface at 100, the level 60 outside it.
-    const Extent inner = XExtent(form->LevVol1), mid = XExtent(form->ZynVolume), outer = XExtent(form->LevVol2);
+    const Extent inner = XExtent(form->LevVol1), mid = XExtent(form->ZynVolume);
+    const Extent outer = XExtent(form->LevVol2);
     EXPECT_TRUE(outer.lo < mid.lo && mid.lo < inner.lo);
     EXPECT_TRUE(inner.hi < mid.hi && mid.hi < outer.hi);
 

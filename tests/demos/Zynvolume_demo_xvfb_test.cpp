@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "VolumeMain.h"
-#include "Zynstartup.h"
-#include "forms/Backend.h"
 #include "support/Xvfb.h"
 
 #include "DemoXvfb.h"
+#include "DemoWindow.h"
 
 using namespace vcl;
 using namespace demotest;
@@ -17,17 +16,12 @@ namespace {
 constexpr const char* kChildVar = "ZYN_ZYNVOLUME_XVFB_CHILD";
 
 void RunOnDisplay() {
-    ASSERT_FALSE(Backend().IsHeadless());
-    zyn::ZynInitialize();
-    Display* x = XOpenDisplay(nullptr);
-    ASSERT_NE(x, nullptr);
-    Application->CreateForm(zynvolume::Form1);
-    zynvolume::TForm1* form = zynvolume::Form1;
-    form->Show();
-    zyn::TZynView* view = form->ZynView1;
-    ASSERT_TRUE(PumpUntil([&] { return view->Active() && view->NativeWindow() != 0; }));
-    const Window viewWindow = view->NativeWindow();
-    const int w = view->ClientWidth(), h = view->ClientHeight();
+    ShownWindow<zynvolume::TForm1> window;
+    ASSERT_TRUE(window.Open(zynvolume::Form1));
+    zynvolume::TForm1* form = window.form;
+    Display* x = window.x;
+    const Window viewWindow = window.view;
+    const int w = window.width, h = window.height;
 
     Rgb corner{}, middle{};
     EXPECT_TRUE(PumpUntil([&] {
@@ -44,14 +38,8 @@ void RunOnDisplay() {
         return form->LevVol2->Points()->Count() > 0;
     }));
 
-    const Window top = TopLevelOf(x, viewWindow);
-    EXPECT_TRUE(LooksLikeMenuBar(WindowPixel(x, top, form->Width() - 10, 5)));
-
-    form->Close();
-    EXPECT_TRUE(PumpUntil([&] { return !form->Visible(); }));
-    form->Free();
-    Application->ProcessMessages();
-    XCloseDisplay(x);
+    EXPECT_TRUE(window.MenuBarShown());
+    window.Close();
 }
 
 } // namespace
