@@ -19,6 +19,7 @@
 #include "Zynprimitiveobj.h"
 #include "Zynshape.h"
 #include "Zynstartup.h"
+#include "graphics/Bitmap.h"
 
 namespace {
 
@@ -107,6 +108,40 @@ void BM_OpenEdges(benchmark::State& state) {
     Label(state, *m);
 }
 
+// A 64 x 64 grey ramp to lift the points by.
+const vcl::TBitmap& ReliefBitmap() {
+    static vcl::TBitmap* bitmap = [] {
+        auto* b = new vcl::TBitmap();
+        b->SetPixelFormat(vcl::pf24bit);
+        b->SetSize(64, 64);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const int v = (x * 4 + y * 2) & 0xFF;
+                b->PutPixel(x, y, v | (v << 8) | (v << 16));
+            }
+        return b;
+    }();
+    return *bitmap;
+}
+
+// SetReliefBitmap on a mesh whose positions are put back (untimed) before every run.
+void BM_Relief(benchmark::State& state) {
+    const auto m = Make(static_cast<Kind>(state.range(0)), state.range(1));
+    TZynPrimitivePoints* p = m->mesh->Points();
+    m->mesh->CalcNormals();
+    const std::vector<TZynMathVector> start(p->Vertices(), p->Vertices() + p->Count());
+    double lifted = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::copy(start.begin(), start.end(), p->Vertices());
+        state.ResumeTiming();
+        m->mesh->SetReliefBitmap(&ReliefBitmap(), 0.01f, 1, 1);
+        lifted = p->Vertices()[p->Count() / 2].z;
+    }
+    benchmark::DoNotOptimize(lifted);
+    Label(state, *m);
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     for (int kind : {kGrid, kNear, kSphere})
         for (int64_t n : {10000, 100000, 1000000}) b->Args({kind, n});
@@ -116,6 +151,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_CalcMaster)->Apply(Sizes);
 BENCHMARK(BM_CalcNormals)->Apply(Sizes);
 BENCHMARK(BM_OpenEdges)->Apply(Sizes);
+BENCHMARK(BM_Relief)->Apply(Sizes);
 
 // ---------------------------------------------------------------------------------------------
 // Drawing

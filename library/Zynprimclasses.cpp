@@ -54,6 +54,131 @@ int32_t GrownSize(int32_t size) {
 
 } // namespace
 
+namespace detail {
+
+// The points that may take part in a propagation (pfWeld or pfShareNormal set, below Count, at
+// a finite position), chained per cell of a hashed grid. Cells are four tolerances wide, so the
+// box of 1.5 tolerances around a position, which holds every point at the same position
+// (rounding of the differences included), touches at most two cells per axis. Each point is
+// found through its own cell's slot; slots shared by several cells only add candidates, which
+// the caller tests anyway.
+class TPointCells {
+public:
+    explicit TPointCells(int32_t Points) {
+        size_t slots = 64;
+        while (slots < 2 * static_cast<size_t>(std::max(Points, 1))) slots *= 2;
+        FHead.assign(slots, -1);
+        Reserve(Points);
+    }
+
+    // Puts point i in the cell of *At, or takes it out when At is nullptr.
+    void Place(int32_t i, const TZynMathVector* At) {
+        Reserve(i + 1);
+        const auto k = static_cast<size_t>(i);
+        TKey c;
+        if (At) c = {Cell(At->x), Cell(At->y), Cell(At->z)};
+        if (FSlot[k] >= 0) {
+            if (At && c == FCellOf[k]) return;
+            Unlink(k);
+        }
+        if (!At) return;
+        if (2 * (FPlaced + 1) > FHead.size()) Spread();
+        FCellOf[k] = c;
+        Link(k, SlotOf(c.x, c.y, c.z));
+    }
+
+    // Calls Visit(j) for every placed point whose cell the box around p touches (a point may
+    // come twice when two cells share a slot).
+    template <class F>
+    void ForEachNear(const TZynMathVector& p, F Visit) const {
+        const double m = 1.5 * static_cast<double>(tolerance);
+        const int64_t x0 = Cell(p.x - m), x1 = Cell(p.x + m);
+        const int64_t y0 = Cell(p.y - m), y1 = Cell(p.y + m);
+        const int64_t z0 = Cell(p.z - m), z1 = Cell(p.z + m);
+        size_t seen[8];
+        int count = 0;
+        for (int64_t x = x0; x <= x1; ++x)
+            for (int64_t y = y0; y <= y1; ++y)
+                for (int64_t z = z0; z <= z1; ++z) {
+                    const size_t slot = SlotOf(x, y, z);
+                    if (std::find(seen, seen + count, slot) != seen + count) continue;
+                    seen[count++] = slot;
+                    for (int32_t j = FHead[slot]; j >= 0; j = FNext[static_cast<size_t>(j)]) Visit(j);
+                }
+    }
+
+private:
+    struct TKey {
+        int64_t x = 0, y = 0, z = 0;
+        bool operator==(const TKey&) const = default;
+    };
+
+    // Cells stay far from the ends of int64, so that the box's neighbours exist.
+    static int64_t Cell(double v) {
+        const double c = std::floor(v / (4.0 * static_cast<double>(tolerance)));
+        constexpr double kLimit = 4.0e18;
+        if (!(c > -kLimit)) return static_cast<int64_t>(-kLimit);
+        if (c > kLimit) return static_cast<int64_t>(kLimit);
+        return static_cast<int64_t>(c);
+    }
+
+    // Neighbouring cells along z take neighbouring slots, so that points met in index order,
+    // which mostly lie near each other, meet their slots in memory near each other too.
+    size_t SlotOf(int64_t x, int64_t y, int64_t z) const {
+        const uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull +
+                           static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Full + static_cast<uint64_t>(z);
+        return static_cast<size_t>(h) & (FHead.size() - 1);
+    }
+
+    void Reserve(int32_t Points) {
+        const auto n = static_cast<size_t>(std::max(Points, 0));
+        if (n <= FSlot.size()) return;
+        const size_t size = std::max(n, 2 * FSlot.size());
+        FNext.resize(size, -1);
+        FPrev.resize(size, -1);
+        FSlot.resize(size, -1);
+        FCellOf.resize(size);
+    }
+
+    void Link(size_t k, size_t slot) {
+        const auto i = static_cast<int32_t>(k);
+        FSlot[k] = static_cast<int64_t>(slot);
+        FPrev[k] = -1;
+        FNext[k] = FHead[slot];
+        if (FHead[slot] >= 0) FPrev[static_cast<size_t>(FHead[slot])] = i;
+        FHead[slot] = i;
+        ++FPlaced;
+    }
+
+    void Unlink(size_t k) {
+        const auto slot = static_cast<size_t>(FSlot[k]);
+        if (FPrev[k] >= 0) FNext[static_cast<size_t>(FPrev[k])] = FNext[k];
+        else FHead[slot] = FNext[k];
+        if (FNext[k] >= 0) FPrev[static_cast<size_t>(FNext[k])] = FPrev[k];
+        FSlot[k] = -1;
+        --FPlaced;
+    }
+
+    // Twice the slots, every placed point linked anew from the cell it was placed in.
+    void Spread() {
+        FHead.assign(2 * FHead.size(), -1);
+        FPlaced = 0;
+        for (size_t k = 0; k < FSlot.size(); ++k) {
+            if (FSlot[k] < 0) continue;
+            const TKey& c = FCellOf[k];
+            Link(k, SlotOf(c.x, c.y, c.z));
+        }
+    }
+
+    std::vector<int32_t> FHead;        // per slot: the first point, -1 when none
+    std::vector<int32_t> FNext, FPrev; // per point: the chain of its slot
+    std::vector<int64_t> FSlot;        // per point: its slot, -1 when not placed
+    std::vector<TKey> FCellOf;         // per point: the cell it was placed in
+    size_t FPlaced = 0;
+};
+
+} // namespace detail
+
 // ---------------------------------------------------------------------------------------------
 // TZynPrimitivePoints
 
@@ -83,6 +208,7 @@ void TZynPrimitivePoints::ResizeDefined(int32_t n) {
 
 void TZynPrimitivePoints::SetSize(int32_t n) {
     if (n < 0) return;
+    if (n < FCount) DropCells();
     ResizeDefined(n);
     FCount = std::min(FCount, n);
     FSize = n;
@@ -90,6 +216,7 @@ void TZynPrimitivePoints::SetSize(int32_t n) {
 
 void TZynPrimitivePoints::SetCount(int32_t n) {
     if (n < 0) return;
+    if (n > FCount) DropCells();  // the new points carry whatever flags their entries hold
     SetSize(n);
     FCount = n;
 }
@@ -98,6 +225,7 @@ void TZynPrimitivePoints::SetDefineArrays(const TZynArrays& Value) {
     // An array that becomes defined is sized afresh; its flag entries start at 0.
     if (Value.Contains(daFlag) && !FDefineArrays.Contains(daFlag)) FFlags.clear();
     FDefineArrays = Value;
+    DropCells();
     SetSize(FSize);
 }
 
@@ -109,7 +237,8 @@ int32_t TZynPrimitivePoints::Add(double x, double y, double z) {
     Grow();
     if (!Defined(daVertex)) return -1;
     FVertices[static_cast<size_t>(FCount)] = {x, y, z};
-    return FCount++;
+    PlacePoint(FCount++);
+    return FCount - 1;
 }
 
 int32_t TZynPrimitivePoints::Add(const TZynMathVector& Vertex, const TZynMathVector& Normal,
@@ -119,13 +248,15 @@ int32_t TZynPrimitivePoints::Add(const TZynMathVector& Vertex, const TZynMathVec
     if (Defined(daVertex)) FVertices[i] = Vertex;
     if (Defined(daNormal)) FNormals[i] = Normal;
     if (Defined(daTexture)) FTextures[i] = Texture;
-    return FCount++;
+    PlacePoint(FCount++);
+    return FCount - 1;
 }
 
 int32_t TZynPrimitivePoints::Add(const TZynPointItem* Item) {
     Grow();
     const int32_t index = FCount++;
     if (Item) SetPoint(index, Item);
+    else PlacePoint(index);
     return index;
 }
 
@@ -148,6 +279,8 @@ int32_t TZynPrimitivePoints::Add(const TZynPrimitivePoints* Points) {
     if (both(daColor)) copy(FColors, Points->FColors);
     if (both(daEdgeFlag)) copy(FEdgeFlags, Points->FEdgeFlags);
     FCount += n;
+    if (FCells)
+        for (int32_t k = first; k < FCount; ++k) PlacePoint(k);
     return first;
 }
 
@@ -181,12 +314,51 @@ bool TZynPrimitivePoints::NearVertex(int32_t j, const TZynMathVector& p) const {
 // now (the unchanged position, so the whole group is found).
 void TZynPrimitivePoints::Propagate(int32_t i, int32_t bit, std::vector<TZynMathVector>& target,
                                     const TZynMathVector& v) {
+    FGroup.clear();
     if (!ActiveArrays.Contains(daFlag) || !Defined(daVertex) || !GetFlag(i, bit)) return;
+    const auto mask = static_cast<uint8_t>(1u << bit);
+    if (UseCells()) {
+        const TZynMathVector p = FVertices[static_cast<size_t>(i)];
+        FCells->ForEachNear(p, [&](int32_t j) {
+            if (j != i && j < FCount && (FFlags[static_cast<size_t>(j)] & mask) && NearVertex(j, p))
+                FGroup.push_back(j);
+        });
+    } else {
+        ScanGroup(i, mask);
+    }
+    for (int32_t j : FGroup) target[static_cast<size_t>(j)] = v;
+}
+
+void TZynPrimitivePoints::ScanGroup(int32_t i, uint8_t mask) {
     const TZynMathVector p = FVertices[static_cast<size_t>(i)];
-    const uint8_t mask = static_cast<uint8_t>(1u << bit);
     for (int32_t j = 0; j < FCount; ++j)
-        if (j != i && (FFlags[static_cast<size_t>(j)] & mask) && NearVertex(j, p))
-            target[static_cast<size_t>(j)] = v;
+        if (j != i && (FFlags[static_cast<size_t>(j)] & mask) && NearVertex(j, p)) FGroup.push_back(j);
+}
+
+// A single propagation scans the points; the second one in a row places the flagged points in
+// cells, which the store then keeps up to date until something drops them.
+bool TZynPrimitivePoints::UseCells() {
+    if (FCells) return true;
+    if (FScans++ == 0) return false;
+    FCells = std::make_unique<detail::TPointCells>(FCount);
+    for (int32_t j = 0; j < FCount; ++j) PlacePoint(j);
+    return true;
+}
+
+void TZynPrimitivePoints::DropCells() {
+    FCells.reset();
+    FScans = 0;
+}
+
+// Brings point i's place in the cells up to date with its position, flags and index.
+void TZynPrimitivePoints::PlacePoint(int32_t i) {
+    if (!FCells || i < 0) return;
+    constexpr uint8_t kPropagating = (1u << pfWeld) | (1u << pfShareNormal);
+    const auto k = static_cast<size_t>(i);
+    const bool member = i < FCount && Defined(daVertex) && Defined(daFlag) && (FFlags[k] & kPropagating) &&
+                        std::isfinite(FVertices[k].x) && std::isfinite(FVertices[k].y) &&
+                        std::isfinite(FVertices[k].z);
+    FCells->Place(i, member ? &FVertices[k] : nullptr);
 }
 
 void TZynPrimitivePoints::SetVector(int32_t i, int32_t kind, const TZynMathVector& v) {
@@ -195,6 +367,10 @@ void TZynPrimitivePoints::SetVector(int32_t i, int32_t kind, const TZynMathVecto
     if (kind == 0) Propagate(i, pfWeld, target, v);
     else if (kind == 1) Propagate(i, pfShareNormal, target, v);
     target[static_cast<size_t>(i)] = v;
+    if (kind == 0 && FCells) {
+        PlacePoint(i);
+        for (int32_t j : FGroup) PlacePoint(j);
+    }
 }
 
 double TZynPrimitivePoints::GetValues(int32_t i, int32_t component, int32_t kind) const {
@@ -230,6 +406,7 @@ void TZynPrimitivePoints::LiftPoint(int32_t i, double d) {
 
 void TZynPrimitivePoints::ScalePoints(double sx, double sy, double sz) {
     if (!Defined(daVertex)) return;
+    DropCells();
     for (int32_t i = 0; i < FCount; ++i) {
         TZynMathVector& p = FVertices[static_cast<size_t>(i)];
         p = {p.x * sx, p.y * sy, p.z * sz};
@@ -238,6 +415,7 @@ void TZynPrimitivePoints::ScalePoints(double sx, double sy, double sz) {
 
 void TZynPrimitivePoints::MovePoints(double dx, double dy, double dz) {
     if (!Defined(daVertex)) return;
+    DropCells();
     for (int32_t i = 0; i < FCount; ++i) {
         TZynMathVector& p = FVertices[static_cast<size_t>(i)];
         p = {p.x + dx, p.y + dy, p.z + dz};
@@ -258,6 +436,7 @@ void TZynPrimitivePoints::SetFlag(int32_t i, int32_t bit, bool value) {
     uint8_t& f = FFlags[static_cast<size_t>(i)];
     const auto mask = static_cast<uint8_t>(1u << bit);
     f = value ? static_cast<uint8_t>(f | mask) : static_cast<uint8_t>(f & ~mask);
+    PlacePoint(i);
 }
 
 uint8_t TZynPrimitivePoints::GetEdgeFlag(int32_t i) const {
@@ -292,11 +471,13 @@ void TZynPrimitivePoints::SetPoint(int32_t i, const TZynPointItem* Item) {
     if (Defined(daColor)) FColors[k] = Item->Color()->GetParams();
     if (Defined(daEdgeFlag)) FEdgeFlags[k] = Item->EdgeFlag ? 255 : 0;
     if (Defined(daFlag)) FFlags[k] = Item->Flags;
+    PlacePoint(i);
 }
 
 void TZynPrimitivePoints::Delete(int32_t i, int32_t n) {
     if (i < 0 || i > FCount || n <= 0) return;
     n = std::min(n, FCount - i);
+    DropCells();
     auto remove = [&](auto& array) {
         std::copy(array.begin() + i + n, array.begin() + FCount, array.begin() + i);
     };
@@ -311,6 +492,7 @@ void TZynPrimitivePoints::Delete(int32_t i, int32_t n) {
 
 void TZynPrimitivePoints::ClearArrays(const TZynArrays& Arrays) {
     const TZynArrays set = Arrays * FDefineArrays;
+    if (set.Contains(daVertex) || set.Contains(daFlag)) DropCells();
     auto fill = [](auto& array) {
         std::fill(array.begin(), array.end(), typename std::decay_t<decltype(array)>::value_type{});
     };

@@ -32,6 +32,9 @@ using TZynArrays = TSet<TZynArray, 8>;
 inline constexpr int32_t kZynGrowStep = 120;
 
 class TZynPointItem;
+namespace detail {
+class TPointCells;  // where the flagged points lie, for the propagation of SetVector
+}
 
 class TZynPrimitivePoints : public TZynProperty {
     VCL_CLASS(TZynPrimitivePoints, TZynProperty)
@@ -87,13 +90,21 @@ public:
     void BeforeRender(TZynCustomView* AView);
     void AfterRender(TZynCustomView* AView);
 
-    // Direct access to the arrays (Size entries each when defined).
-    TZynMathVector* Vertices() { return FVertices.data(); }
+    // Direct access to the arrays (Size entries each when defined). Handing out the position or
+    // flag block for writing drops the store's index of coincident points (rebuilt when
+    // propagation needs it again); a block kept while SetVector propagates must not be written.
+    TZynMathVector* Vertices() {
+        DropCells();
+        return FVertices.data();
+    }
     TZynMathVector* Normals() { return FNormals.data(); }
     TZynMathVector* Textures() { return FTextures.data(); }
     TZynColorParams* Colors() { return FColors.data(); }
     uint8_t* EdgeFlags() { return FEdgeFlags.data(); }
-    uint8_t* PointFlags() { return FFlags.data(); }
+    uint8_t* PointFlags() {
+        DropCells();
+        return FFlags.data();
+    }
     const TZynMathVector* Vertices() const { return FVertices.data(); }
     const TZynMathVector* Normals() const { return FNormals.data(); }
     const TZynMathVector* Textures() const { return FTextures.data(); }
@@ -114,6 +125,10 @@ private:
     bool NearVertex(int32_t j, const TZynMathVector& p) const;
     void Propagate(int32_t i, int32_t bit, std::vector<TZynMathVector>& target,
                    const TZynMathVector& v);
+    void ScanGroup(int32_t i, uint8_t mask);
+    bool UseCells();
+    void DropCells();
+    void PlacePoint(int32_t i);
 
     int32_t FSize = 0;
     int32_t FCount = 0;
@@ -122,6 +137,12 @@ private:
     std::vector<TZynColorParams> FColors;
     std::vector<uint8_t> FEdgeFlags, FFlags;
     std::unique_ptr<TZynPointItem> FReadItem;  // the element object ReadComp hands back
+    // Propagation: the cells of the flagged points, kept up to date by the store's own
+    // operations once a second propagating SetVector in a row asks for them (a single one
+    // scans); FGroup holds the points a propagation reached.
+    std::unique_ptr<detail::TPointCells> FCells;
+    int32_t FScans = 0;
+    std::vector<int32_t> FGroup;
 };
 
 class TZynPointItem : public TZynProperty {
