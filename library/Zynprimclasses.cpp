@@ -64,6 +64,19 @@ namespace detail {
 // the caller tests anyway.
 class TPointCells {
 public:
+    struct TKey {
+        int64_t x = 0, y = 0, z = 0;
+        bool operator==(const TKey&) const = default;
+    };
+
+    static TKey KeyOf(const TZynMathVector& At) { return {Cell(At.x), Cell(At.y), Cell(At.z)}; }
+
+    // True when point i is placed in the cell Key.
+    bool PlacedIn(int32_t i, const TKey& Key) const {
+        const auto k = static_cast<size_t>(i);
+        return k < FSlot.size() && FSlot[k] >= 0 && FCellOf[k] == Key;
+    }
+
     explicit TPointCells(int32_t Points) {
         size_t slots = 64;
         while (slots < 2 * static_cast<size_t>(std::max(Points, 1))) slots *= 2;
@@ -76,7 +89,7 @@ public:
         Reserve(i + 1);
         const auto k = static_cast<size_t>(i);
         TKey c;
-        if (At) c = {Cell(At->x), Cell(At->y), Cell(At->z)};
+        if (At) c = KeyOf(*At);
         if (FSlot[k] >= 0) {
             if (At && c == FCellOf[k]) return;
             Unlink(k);
@@ -108,11 +121,6 @@ public:
     }
 
 private:
-    struct TKey {
-        int64_t x = 0, y = 0, z = 0;
-        bool operator==(const TKey&) const = default;
-    };
-
     // Cells stay far from the ends of int64, so that the box's neighbours exist.
     static int64_t Cell(double v) {
         const double c = std::floor(v / (4.0 * static_cast<double>(tolerance)));
@@ -368,8 +376,12 @@ void TZynPrimitivePoints::SetVector(int32_t i, int32_t kind, const TZynMathVecto
     else if (kind == 1) Propagate(i, pfShareNormal, target, v);
     target[static_cast<size_t>(i)] = v;
     if (kind == 0 && FCells) {
+        // The group moved together: only members that changed cells are placed anew.
+        const detail::TPointCells::TKey key = detail::TPointCells::KeyOf(v);
         PlacePoint(i);
-        for (int32_t j : FGroup) PlacePoint(j);
+        const bool finite = std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+        for (int32_t j : FGroup)
+            if (!finite || !FCells->PlacedIn(j, key)) PlacePoint(j);
     }
 }
 
