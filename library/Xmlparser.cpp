@@ -166,7 +166,10 @@ void TXMLParser::ParseDocument() {
         const size_t end = std::min(FDocumentSize, offset + kProgressStep);
         while (offset < end) {
             offset += TakePlainRun(FDocument + offset, end - offset);
-            if (offset < end) HandleByte(FDocument[offset++]);
+            if (offset < end) {
+                FOffset = offset;
+                HandleByte(FDocument[offset++]);
+            }
         }
         if (offset % kProgressStep == 0) Fire(OnProgress, static_cast<double>(offset) / size);
     }
@@ -303,6 +306,7 @@ void TXMLParser::HandleParam(char c) {
             FTokenAdded = 0;
             FValueStart = FToken.size();
             FCounter = 1;
+            ReserveQuotedValue();
         } else {
             FCounter = 0;
             DecodeXMLEscapes(FToken, FValueStart);
@@ -325,10 +329,22 @@ void TXMLParser::HandleParam(char c) {
     }
 }
 
+// A long quoted value is collected in one allocation: room up to the closing quote.
+void TXMLParser::ReserveQuotedValue() {
+    const size_t from = FOffset + 1;
+    if (from >= FDocumentSize) return;
+    const void* quote = std::memchr(FDocument + from, '"', FDocumentSize - from);
+    const size_t length = quote ? static_cast<size_t>(static_cast<const char*>(quote) - (FDocument + from))
+                                : FDocumentSize - from;
+    FToken.reserve(FToken.size() + length);
+}
+
 void TXMLParser::EndParamToken(char c) {
     bool closed = false;
     if (!FToken.empty()) {
-        FParamList->Add(FToken);
+        // The token is not needed any more: its bytes move into the list.
+        FParamList->Add(std::move(FToken));
+        std::string().swap(FToken);
         FCurrent->Params = FParamList->Text();
         Fire(OnParam);
         closed = CompleteTag();

@@ -108,6 +108,7 @@ private:
 
     void OpenElement();
     void EndParamToken(char c);
+    void ReserveQuotedValue();
     bool CompleteTag();  // true when CloseMode 1 closed the element at once
     void EndAction();
     void Fire(const TTagEvent& event);
@@ -132,6 +133,7 @@ private:
     // The document of the current run: the buffer's bytes, read in place.
     const char* FDocument = nullptr;
     size_t FDocumentSize = 0;
+    size_t FOffset = 0;  // of the byte being handled
     std::string FFileName;
 };
 

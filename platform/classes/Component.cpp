@@ -1,6 +1,7 @@
 #include "classes/Component.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "classes/TypInfo.h"
 #include "sysutils/Exceptions.h"
@@ -24,9 +25,10 @@ bool SameText(const std::string& a, const std::string& b) {
 bool IsAlpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
+// Removes the last occurrence; lists are emptied from the back, so that is mostly the end.
 void Erase(std::vector<TComponent*>& list, TComponent* item) {
-    auto it = std::find(list.begin(), list.end(), item);
-    if (it != list.end()) list.erase(it);
+    auto it = std::find(list.rbegin(), list.rend(), item);
+    if (it != list.rend()) list.erase(std::next(it).base());
 }
 
 } // namespace

@@ -91,11 +91,26 @@ int TStrings::IndexOf(const std::string& S) const {
     return -1;
 }
 
+const std::string* TStrings::StoredString(int) const { return nullptr; }
+
+namespace {
+// Calls Read with line Index of List: the stored line, or a copy where the list keeps none.
+template <class F>
+auto ReadLine(const TStrings& List, const std::string* Stored, int Index, F Read) {
+    if (Stored) return Read(*Stored);
+    const std::string copy = List.Strings(Index);
+    return Read(copy);
+}
+} // namespace
+
 int TStrings::IndexOfName(const std::string& Name) const {
     for (int i = 0; i < Count(); ++i) {
-        const std::string s = Strings(i);
-        const size_t eq = s.find('=');
-        if (eq != std::string::npos && CompareStrings(s.substr(0, eq), Name) == 0) return i;
+        // Only the name part is copied: a long value is never read.
+        const bool match = ReadLine(*this, StoredString(i), i, [&](const std::string& s) {
+            const size_t eq = s.find('=');
+            return eq != std::string::npos && CompareStrings(s.substr(0, eq), Name) == 0;
+        });
+        if (match) return i;
     }
     return -1;
 }
@@ -107,15 +122,17 @@ int TStrings::IndexOfObject(const TObject* AObject) const {
 }
 
 std::string TStrings::Names(int Index) const {
-    const std::string s = Strings(Index);
-    const size_t eq = s.find('=');
-    return eq == std::string::npos ? std::string() : s.substr(0, eq);
+    return ReadLine(*this, StoredString(Index), Index, [](const std::string& s) {
+        const size_t eq = s.find('=');
+        return eq == std::string::npos ? std::string() : s.substr(0, eq);
+    });
 }
 
 std::string TStrings::ValueFromIndex(int Index) const {
-    const std::string s = Strings(Index);
-    const size_t eq = s.find('=');
-    return eq == std::string::npos ? std::string() : s.substr(eq + 1);
+    return ReadLine(*this, StoredString(Index), Index, [](const std::string& s) {
+        const size_t eq = s.find('=');
+        return eq == std::string::npos ? std::string() : s.substr(eq + 1);
+    });
 }
 
 std::string TStrings::Values(const std::string& Name) const {
@@ -135,6 +152,10 @@ void TStrings::SetValues(const std::string& Name, const std::string& Value) {
 
 std::string TStrings::Text() const {
     std::string text;
+    size_t size = 0;
+    for (int i = 0; i < Count(); ++i)
+        size += ReadLine(*this, StoredString(i), i, [](const std::string& s) { return s.size(); }) + 2;
+    text.reserve(size);
     for (int i = 0; i < Count(); ++i) {
         text += Strings(i);
         text += "\r\n";
@@ -341,6 +362,14 @@ void TStringList::Clear() {
 
 int TStringList::Add(const std::string& S) { return AddObject(S, nullptr); }
 
+int TStringList::Add(std::string&& S) {
+    if (FSorted) return Add(static_cast<const std::string&>(S));
+    Changing();
+    FList.push_back(Item{std::move(S), nullptr});
+    Changed();
+    return Count() - 1;
+}
+
 int TStringList::AddObject(const std::string& S, TObject* AObject) {
     int index = Count();
     if (FSorted && Find(S, index)) {
@@ -410,6 +439,11 @@ void TStringList::SetCaseSensitive(bool Value) {
     if (FCaseSensitive == Value) return;
     FCaseSensitive = Value;
     if (FSorted) Sort();
+}
+
+const std::string* TStringList::StoredString(int Index) const {
+    CheckIndex(Index);
+    return &FList[static_cast<size_t>(Index)].FString;
 }
 
 int TStringList::CompareStrings(const std::string& S1, const std::string& S2) const {

@@ -83,6 +83,9 @@ protected:
     virtual int CompareStrings(const std::string& S1, const std::string& S2) const;
     // Raises EStringListError "List index out of bounds (%d)".
     [[noreturn]] static void IndexError(int Index);
+    // The stored line itself, when the list keeps its lines as strings (nullptr otherwise), so
+    // that name look-ups read lines in place instead of copying them.
+    virtual const std::string* StoredString(int Index) const;
 
 private:
     int FUpdateCount = 0;
@@ -112,6 +115,9 @@ public:
     // does: dupIgnore returns the existing index, dupError raises EStringListError
     // "String list does not allow duplicates".
     int Add(const std::string& S) override;
+    using TStrings::Add;
+    // Appends S by moving it (an unsorted list; a sorted one adds a copy in its place).
+    int Add(std::string&& S);
     int AddObject(const std::string& S, TObject* AObject) override;
     void Exchange(int Index1, int Index2) override;
     int IndexOf(const std::string& S) const override;
@@ -136,6 +142,7 @@ protected:
     virtual void Changing();
     void SetUpdateState(bool Updating) override;
     int CompareStrings(const std::string& S1, const std::string& S2) const override;
+    const std::string* StoredString(int Index) const override;
 
 private:
     struct Item {
