@@ -1,5 +1,6 @@
-// Mesh algorithms at 10^4, 10^5 and 10^6 points, and a sphere of about 10^6 points drawn
-// through the render protocol against a plain vertex-array draw of the same arrays:
+// Mesh algorithms (relief included) at 10^4, 10^5 and 10^6 points, and a sphere of about 10^6
+// points drawn through the render protocol against a plain vertex-array draw of the same
+// arrays, alternating frame by frame:
 //   scripts/bench mesh_bench
 // Meshes: "grid" is a quad grid whose quads have their own corners (every inner corner four
 // times at exactly the same place, welded and sharing normals), "near" the same grid with every
@@ -180,8 +181,10 @@ struct SphereScene {
     TZynSphere* sphere;
 };
 
-// The built sphere through the render protocol, every frame.
-void BM_SphereRender(benchmark::State& state) {
+// The built sphere through the render protocol against the same arrays handed to OpenGL by a
+// plain loop, alternating frame by frame (median of the per-frame ratios: "ratio"); both
+// frames must light the same pixels.
+void BM_SphereRenderOverPlain(benchmark::State& state) {
     ZynInitialize();
     zynbench::Surface surface(kSize, kSize, 24);
     if (!surface.Ok()) return state.SkipWithError("no OpenGL context");
@@ -189,24 +192,14 @@ void BM_SphereRender(benchmark::State& state) {
     BeginFrame();
     scene.sphere->Render(scene.view);  // builds
     glFinish();
-    for (auto _ : state) {
+    const double litProtocol = zynbench::LitPixels(kSize, kSize, 0);
+    TZynPrimitivePoints* p = scene.sphere->Points();
+    auto protocol = [&] {
         BeginFrame();
         scene.sphere->Render(scene.view);
         glFinish();
-    }
-    state.counters["lit"] = zynbench::LitPixels(kSize, kSize, 0);
-    state.counters["points"] = scene.sphere->Points()->Count();
-}
-
-// The same arrays handed to OpenGL by a plain loop.
-void BM_PlainVertexArrays(benchmark::State& state) {
-    ZynInitialize();
-    zynbench::Surface surface(kSize, kSize, 24);
-    if (!surface.Ok()) return state.SkipWithError("no OpenGL context");
-    SphereScene scene;
-    scene.sphere->Init();
-    TZynPrimitivePoints* p = scene.sphere->Points();
-    for (auto _ : state) {
+    };
+    auto plain = [&] {
         BeginFrame();
         glColor4f(1, 1, 1, 1);
         glEnableClientState(GL_NORMAL_ARRAY);
@@ -220,8 +213,13 @@ void BM_PlainVertexArrays(benchmark::State& state) {
         glDisableClientState(GL_NORMAL_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
         glFinish();
-    }
-    state.counters["lit"] = zynbench::LitPixels(kSize, kSize, 0);
+    };
+    plain();
+    if (zynbench::LitPixels(kSize, kSize, 0) != litProtocol) state.SkipWithError("the frames differ");
+    zynbench::TAlternation rounds;
+    for (auto _ : state) rounds.Round(protocol, plain);
+    rounds.Report(state, "protocol", "plain");
+    state.counters["lit"] = litProtocol;
     state.counters["points"] = p->Count();
 }
 
@@ -240,8 +238,7 @@ void BM_SphereBuildAndRender(benchmark::State& state) {
     state.counters["lit"] = zynbench::LitPixels(kSize, kSize, 0);
 }
 
-BENCHMARK(BM_PlainVertexArrays)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_SphereRender)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_SphereRenderOverPlain)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_SphereBuildAndRender)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 } // namespace
