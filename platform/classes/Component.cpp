@@ -65,10 +65,13 @@ void TComponent::BeginDestroy() {
 }
 
 void TComponent::Destroying() {
-    if (FComponentState.Contains(csDestroying)) return;
+    if (FDestroyingSent) return;
+    FDestroyingSent = true;
     FComponentState.Include(csDestroying);
     for (TComponent* c : FComponents) c->Destroying();
 }
+
+void TComponent::MarkDestroying() { FComponentState.Include(csDestroying); }
 
 void TComponent::RemoveFreeNotifications() {
     while (!FFreeNotifies.empty()) {
@@ -170,6 +173,9 @@ void TComponent::ReleaseRefs(TComponent* AComponent) {
 
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation == opRemove && AComponent) RemoveFreeNotification(AComponent);
+    // Passing every removal down through a tree that is going away would make freeing it
+    // quadratic.
+    if (FComponentState.Contains(csDestroying)) return;
     // Last first, as the class library does; a component may leave the list meanwhile.
     for (size_t i = FComponents.size(); i-- > 0;) {
         if (i >= FComponents.size()) continue;
