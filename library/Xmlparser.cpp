@@ -32,6 +32,9 @@ void DeclareParserProperties(TPropertyBuilder<TXMLParser>& p) {
 // Progress is reported after every this many bytes.
 constexpr size_t kProgressStep = 2000;
 
+// Tokens and records holding more than this many bytes give their memory back when done.
+constexpr size_t kLongToken = 4096;
+
 struct Escape {
     const char* text;
     size_t length;
@@ -90,8 +93,17 @@ TXMLParser::TXMLParser(TComponent* AOwner)
 
 TXMLParser::~TXMLParser() {
     FreeElementChain();
+    for (TXMLTag* tag : FSpareTags) delete tag;
     delete FParamList;
     delete FBuffer;
+}
+
+void TXMLParser::KeepSpare(TXMLTag* Tag) {
+    constexpr size_t kSpareTags = 64;
+    const bool small = Tag->Value.capacity() <= kLongToken && Tag->Params.capacity() <= kLongToken &&
+                       Tag->Name.capacity() <= kLongToken;
+    if (FSpareTags.size() < kSpareTags && small) FSpareTags.push_back(Tag);
+    else delete Tag;
 }
 
 void TXMLParser::FreeElementChain() {
@@ -166,10 +178,7 @@ void TXMLParser::ParseDocument() {
         const size_t end = std::min(FDocumentSize, offset + kProgressStep);
         while (offset < end) {
             offset += TakePlainRun(FDocument + offset, end - offset);
-            if (offset < end) {
-                FOffset = offset;
-                HandleByte(FDocument[offset++]);
-            }
+            if (offset < end) HandleByte(FDocument[offset++]);
         }
         if (offset % kProgressStep == 0) Fire(OnProgress, static_cast<double>(offset) / size);
     }
@@ -180,17 +189,22 @@ void TXMLParser::ParseDocument() {
 // Returns how many leading bytes of p[0..n) were such bytes; the byte after them, if any, goes
 // through HandleByte.
 size_t TXMLParser::TakePlainRun(const char* p, size_t n) {
+    // Bytes up to the first c (n when none).
+    auto upTo = [p, n](char c) {
+        const void* at = std::memchr(p, c, n);
+        return at ? static_cast<size_t>(static_cast<const char*>(at) - p) : n;
+    };
     size_t i = 0;
     switch (FState) {
     case stDefault:
-        while (i < n && p[i] != '<') ++i;
-        return i;
+        return upTo('<');
     case stValue:
-        while (i < n && p[i] != '<') ++i;
+        i = upTo('<');
         break;
     case stParam:
         if (FCounter != 0) {
-            while (i < n && p[i] != '"') ++i;
+            i = upTo('"');
+            if (i == n) ReserveQuotedValue(p + n);
         } else {
             while (i < n && p[i] != ' ' && p[i] != '"' && p[i] != '/' && p[i] != '>') ++i;
         }
@@ -198,6 +212,15 @@ size_t TXMLParser::TakePlainRun(const char* p, size_t n) {
     case stComment:
         while (i < n && p[i] != '-' && p[i] != '>') ++i;
         if (i > 0) FCounter = 0;
+        break;
+    case stOpenTag:
+        // Name bytes after the first one (the first may open the element).
+        if (FCounter == 0) return 0;
+        while (i < n && p[i] != ' ' && p[i] != '>' && p[i] != '/' && p[i] != '!' && p[i] != '?') ++i;
+        for (size_t k = 0; k < i; ++k) Increment(FCounter);
+        break;
+    case stCloseTag:
+        while (i < n && IsEndTagNameByte(p[i])) ++i;
         break;
     default:
         return 0;
@@ -240,8 +263,23 @@ void TXMLParser::HandleDefault(char c) {
     if (c == '<') FState = stOpenTag;
 }
 
+// Closed records are kept for the next elements (a few, as deep as the document nests), so that
+// a long document does not allocate a record and its strings for every element. A kept record
+// starts like a new one: every field zero, empty or nil.
 void TXMLParser::OpenElement() {
-    TXMLTag* tag = new TXMLTag();
+    TXMLTag* tag = nullptr;
+    if (FSpareTags.empty()) {
+        tag = new TXMLTag();
+    } else {
+        tag = FSpareTags.back();
+        FSpareTags.pop_back();
+        tag->Name.clear();
+        tag->Value.clear();
+        tag->Params.clear();
+        tag->StartPos = tag->NameEnd = tag->ParamEnd = tag->ValueEnd = tag->ChildCount = 0;
+        tag->CloseMode = 0;
+        tag->UserObject = nullptr;
+    }
     tag->Parent = FCurrent;
     tag->Level = FCurrent->Level + 1;
     FCurrent = tag;
@@ -306,7 +344,6 @@ void TXMLParser::HandleParam(char c) {
             FTokenAdded = 0;
             FValueStart = FToken.size();
             FCounter = 1;
-            ReserveQuotedValue();
         } else {
             FCounter = 0;
             DecodeXMLEscapes(FToken, FValueStart);
@@ -329,23 +366,29 @@ void TXMLParser::HandleParam(char c) {
     }
 }
 
-// A long quoted value is collected in one allocation: room up to the closing quote.
-void TXMLParser::ReserveQuotedValue() {
-    const size_t from = FOffset + 1;
-    if (from >= FDocumentSize) return;
-    const void* quote = std::memchr(FDocument + from, '"', FDocumentSize - from);
-    const size_t length = quote ? static_cast<size_t>(static_cast<const char*>(quote) - (FDocument + from))
-                                : FDocumentSize - from;
-    FToken.reserve(FToken.size() + length);
+// A quoted value that runs past the bytes at hand (From on) is collected in one allocation:
+// room up to its closing quote.
+void TXMLParser::ReserveQuotedValue(const char* From) {
+    const char* end = FDocument + FDocumentSize;
+    if (From >= end || FToken.capacity() > FToken.size() + static_cast<size_t>(end - From)) return;
+    const void* quote = std::memchr(From, '"', static_cast<size_t>(end - From));
+    const char* stop = quote ? static_cast<const char*>(quote) : end;
+    FToken.reserve(FToken.size() + kProgressStep + static_cast<size_t>(stop - From));
 }
 
 void TXMLParser::EndParamToken(char c) {
     bool closed = false;
     if (!FToken.empty()) {
-        // The token is not needed any more: its bytes move into the list.
-        FParamList->Add(std::move(FToken));
-        std::string().swap(FToken);
-        FCurrent->Params = FParamList->Text();
+        // The token is not needed any more: a long one moves into the list (its memory is not
+        // kept twice), a short one is copied so that the token keeps its room.
+        if (FToken.size() > kLongToken) {
+            FParamList->Add(std::move(FToken));
+            std::string().swap(FToken);
+        } else {
+            FParamList->Add(FToken);
+        }
+        FCurrent->Params.clear();
+        FParamList->AppendText(FCurrent->Params);
         Fire(OnParam);
         closed = CompleteTag();
     }
@@ -371,7 +414,7 @@ void TXMLParser::EndAction() {
     if (FCurrent->Level > 0 && FCurrent->CloseMode != 2) {
         TXMLTag* closed = FCurrent;
         FCurrent = closed->Parent;
-        delete closed;
+        KeepSpare(closed);
     }
     FToken.clear();
     FCounter = 0;

@@ -105,10 +105,11 @@ auto ReadLine(const TStrings& List, const std::string* Stored, int Index, F Read
 
 int TStrings::IndexOfName(const std::string& Name) const {
     for (int i = 0; i < Count(); ++i) {
-        // Only the name part is copied: a long value is never read.
+        // Only a name part of the same length is copied (lines compare equal only at the same
+        // length, with or without regard to case): a long value is never read.
         const bool match = ReadLine(*this, StoredString(i), i, [&](const std::string& s) {
             const size_t eq = s.find('=');
-            return eq != std::string::npos && CompareStrings(s.substr(0, eq), Name) == 0;
+            return eq == Name.size() && CompareStrings(s.substr(0, eq), Name) == 0;
         });
         if (match) return i;
     }
@@ -152,15 +153,22 @@ void TStrings::SetValues(const std::string& Name, const std::string& Value) {
 
 std::string TStrings::Text() const {
     std::string text;
-    size_t size = 0;
+    AppendText(text);
+    return text;
+}
+
+void TStrings::AppendText(std::string& Out) const {
+    size_t size = Out.size();
     for (int i = 0; i < Count(); ++i)
         size += ReadLine(*this, StoredString(i), i, [](const std::string& s) { return s.size(); }) + 2;
-    text.reserve(size);
+    Out.reserve(size);
     for (int i = 0; i < Count(); ++i) {
-        text += Strings(i);
-        text += "\r\n";
+        ReadLine(*this, StoredString(i), i, [&](const std::string& s) {
+            Out += s;
+            return 0;
+        });
+        Out += "\r\n";
     }
-    return text;
 }
 
 void TStrings::SetText(const std::string& Value) {
@@ -342,7 +350,14 @@ void TStringList::Insert(int Index, const std::string& S) {
 
 void TStringList::InsertItem(int Index, const std::string& S, TObject* AObject) {
     Changing();
-    FList.insert(FList.begin() + Index, Item{S, AObject});
+    if (Index == Count() && !FSpare.empty()) {
+        std::string line = std::move(FSpare.back());
+        FSpare.pop_back();
+        line.assign(S);
+        FList.push_back(Item{std::move(line), AObject});
+    } else {
+        FList.insert(FList.begin() + Index, Item{S, AObject});
+    }
     Changed();
 }
 
@@ -353,9 +368,15 @@ void TStringList::Delete(int Index) {
     Changed();
 }
 
+// Short lines leave their memory to the next lines appended (a list filled and cleared over and
+// over, such as a parser's attribute list, then allocates nothing per line).
 void TStringList::Clear() {
     if (FList.empty()) return;
     Changing();
+    constexpr size_t kSpareLines = 64, kSpareLength = 256;
+    for (Item& item : FList)
+        if (FSpare.size() < kSpareLines && item.FString.capacity() <= kSpareLength)
+            FSpare.push_back(std::move(item.FString));
     FList.clear();
     Changed();
 }

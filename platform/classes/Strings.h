@@ -58,6 +58,8 @@ public:
     std::string ValueFromIndex(int Index) const;  // the text after the first '='
 
     virtual std::string Text() const;
+    // Appends what Text gives to Out (lines are read in place where the list keeps them).
+    void AppendText(std::string& Out) const;
     virtual void SetText(const std::string& Value);
     // Items separated by ','; an item holding a blank, ',', '"' or a control character is
     // quoted with '"' (inner quotes doubled). Reading also separates at unquoted blanks.
@@ -153,6 +155,7 @@ private:
     void CheckIndex(int Index) const;
 
     std::vector<Item> FList;
+    std::vector<std::string> FSpare;  // emptied short lines whose memory is reused
     bool FSorted = false;
     bool FCaseSensitive = false;
     TDuplicates FDuplicates = dupIgnore;
