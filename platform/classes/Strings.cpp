@@ -462,6 +462,20 @@ void TStringList::SetCaseSensitive(bool Value) {
     if (FSorted) Sort();
 }
 
+int TStringList::IndexOfName(const std::string& Name) const {
+    const size_t n = Name.size();
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    for (size_t i = 0; i < FList.size(); ++i) {
+        const std::string& s = FList[i].FString;
+        if (s.size() <= n || s[n] != '=' || s.find('=') != n) continue;
+        const bool same = FCaseSensitive
+            ? s.compare(0, n, Name) == 0
+            : std::equal(Name.begin(), Name.end(), s.begin(), [&](char a, char b) { return upper(a) == upper(b); });
+        if (same) return static_cast<int>(i);
+    }
+    return -1;
+}
+
 const std::string* TStringList::StoredString(int Index) const {
     CheckIndex(Index);
     return &FList[static_cast<size_t>(Index)].FString;

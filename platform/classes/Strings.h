@@ -47,7 +47,7 @@ public:
     virtual void Move(int CurIndex, int NewIndex);
 
     virtual int IndexOf(const std::string& S) const;   // first match, ignoring case; -1
-    int IndexOfName(const std::string& Name) const;    // first name=... match, ignoring case; -1
+    virtual int IndexOfName(const std::string& Name) const;  // first name=... match, ignoring case; -1
     int IndexOfObject(const TObject* AObject) const;
 
     std::string Names(int Index) const;           // "" when the line has no '='
@@ -123,6 +123,8 @@ public:
     int AddObject(const std::string& S, TObject* AObject) override;
     void Exchange(int Index1, int Index2) override;
     int IndexOf(const std::string& S) const override;
+    // Compares the names in place (with regard to case when CaseSensitive).
+    int IndexOfName(const std::string& Name) const override;
 
     // Binary search of a sorted list: true when found; Index is the match or insertion place.
     virtual bool Find(const std::string& S, int& Index) const;
