@@ -62,8 +62,26 @@ bool IsEndTagNameByte(char c) {
 }
 
 // Counters grow by one per byte; saturate so a huge document cannot overflow them.
-void Increment(int32_t& counter) {
-    if (counter < INT32_MAX) ++counter;
+void Increment(int32_t& counter, size_t by = 1) {
+    counter = by > static_cast<size_t>(INT32_MAX - counter) ? INT32_MAX : counter + static_cast<int32_t>(by);
+}
+
+// Bytes that end a plain run: of an unquoted attribute token, and of an element name.
+struct TStopBytes {
+    bool param[256] = {}, name[256] = {}, endName[256] = {};
+    TStopBytes() {
+        for (unsigned char c : {' ', '"', '/', '>'}) param[c] = true;
+        for (unsigned char c : {' ', '>', '/', '!', '?'}) name[c] = true;
+        for (int c = 0; c < 256; ++c) endName[c] = !IsEndTagNameByte(static_cast<char>(c));
+    }
+};
+const TStopBytes kStop;
+
+// Bytes of p[0..n) before the first one that Stop marks.
+size_t RunUntil(const char* p, size_t n, const bool (&Stop)[256]) {
+    size_t i = 0;
+    while (i < n && !Stop[static_cast<unsigned char>(p[i])]) ++i;
+    return i;
 }
 
 } // namespace
@@ -206,7 +224,7 @@ size_t TXMLParser::TakePlainRun(const char* p, size_t n) {
             i = upTo('"');
             if (i == n) ReserveQuotedValue(p + n);
         } else {
-            while (i < n && p[i] != ' ' && p[i] != '"' && p[i] != '/' && p[i] != '>') ++i;
+            i = RunUntil(p, n, kStop.param);
         }
         break;
     case stComment:
@@ -216,16 +234,16 @@ size_t TXMLParser::TakePlainRun(const char* p, size_t n) {
     case stOpenTag:
         // Name bytes after the first one (the first may open the element).
         if (FCounter == 0) return 0;
-        while (i < n && p[i] != ' ' && p[i] != '>' && p[i] != '/' && p[i] != '!' && p[i] != '?') ++i;
-        for (size_t k = 0; k < i; ++k) Increment(FCounter);
+        i = RunUntil(p, n, kStop.name);
+        Increment(FCounter, i);
         break;
     case stCloseTag:
-        while (i < n && IsEndTagNameByte(p[i])) ++i;
+        i = RunUntil(p, n, kStop.endName);
         break;
     default:
         return 0;
     }
-    FToken.append(p, i);
+    if (i > 0) FToken.append(p, i);
     return i;
 }
 

@@ -462,6 +462,16 @@ void TStringList::SetCaseSensitive(bool Value) {
     if (FSorted) Sort();
 }
 
+void TStringList::AppendText(std::string& Out) const {
+    size_t size = Out.size();
+    for (const Item& item : FList) size += item.FString.size() + 2;
+    Out.reserve(size);
+    for (const Item& item : FList) {
+        Out += item.FString;
+        Out += "\r\n";
+    }
+}
+
 int TStringList::IndexOfName(const std::string& Name) const {
     const size_t n = Name.size();
     auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };

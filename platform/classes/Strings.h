@@ -59,7 +59,7 @@ public:
 
     virtual std::string Text() const;
     // Appends what Text gives to Out (lines are read in place where the list keeps them).
-    void AppendText(std::string& Out) const;
+    virtual void AppendText(std::string& Out) const;
     virtual void SetText(const std::string& Value);
     // Items separated by ','; an item holding a blank, ',', '"' or a control character is
     // quoted with '"' (inner quotes doubled). Reading also separates at unquoted blanks.
@@ -125,6 +125,7 @@ public:
     int IndexOf(const std::string& S) const override;
     // Compares the names in place (with regard to case when CaseSensitive).
     int IndexOfName(const std::string& Name) const override;
+    void AppendText(std::string& Out) const override;
 
     // Binary search of a sorted list: true when found; Index is the match or insertion place.
     virtual bool Find(const std::string& S, int& Index) const;
