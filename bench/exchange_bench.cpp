@@ -83,6 +83,14 @@ TZynNode* BuildScene(TComponent* owner, int objects) {
     return root;
 }
 
+// Writes a scene of `objects` objects to the benchmark's file; its name.
+std::string SaveScene(TZynExchange* exchange, int objects) {
+    const std::string file = BenchFile(objects);
+    TComponent source(nullptr);
+    exchange->SaveToFile(file, BuildScene(&source, objects));
+    return file;
+}
+
 void Setup() {
     ZynInitialize();
     RegisterRenderClass(TBenchBall::StaticClass());
@@ -110,11 +118,7 @@ void BM_Load(benchmark::State& state) {
     const int objects = static_cast<int>(state.range(0));
     TComponent owner(nullptr);
     auto* exchange = new TZynExchange(&owner);
-    const std::string file = BenchFile(objects);
-    {
-        TComponent source(nullptr);
-        exchange->SaveToFile(file, BuildScene(&source, objects));
-    }
+    const std::string file = SaveScene(exchange, objects);
     {
         // One untimed load first (see BM_Save).
         TComponent form(nullptr);
@@ -141,11 +145,7 @@ void BM_Teardown(benchmark::State& state) {
     const int objects = static_cast<int>(state.range(0));
     TComponent owner(nullptr);
     auto* exchange = new TZynExchange(&owner);
-    const std::string file = BenchFile(objects);
-    {
-        TComponent source(nullptr);
-        exchange->SaveToFile(file, BuildScene(&source, objects));
-    }
+    const std::string file = SaveScene(exchange, objects);
     for (auto _ : state) {
         state.PauseTiming();
         auto form = std::make_unique<TComponent>(nullptr);
