@@ -27,7 +27,7 @@ std::string FileName(const char* what) {
     return "/tmp/zyn_memory_bench_" + std::to_string(::getpid()) + "_" + what + ".xml";
 }
 
-// A scene whose one node carries a value of `bytes` bytes as its object name.
+// A scene whose one node carries a value of `bytes` bytes as its object name, then 1 MB more.
 std::string WriteBigValueFile(size_t bytes) {
     const std::string name = FileName("big");
     std::ofstream out(name, std::ios::binary);
@@ -35,7 +35,8 @@ std::string WriteBigValueFile(size_t bytes) {
     out << "    <TZYNNODE ID=\"1\" ObjectName=\"";
     const std::string chunk(1 << 20, 'x');
     for (size_t done = 0; done < bytes; done += chunk.size()) out << chunk;
-    out << "\"/>\r\n  </Objects>\r\n</ZYNGL>\r\n";
+    // A long comment after the value: what follows a value must not matter to reading it.
+    out << "\"/>\r\n  <!-- " << std::string(1 << 20, 'c') << " -->\r\n  </Objects>\r\n</ZYNGL>\r\n";
     return name;
 }
 

@@ -168,6 +168,7 @@ void TXMLParser::execute(TObject* Obj) {
     ResetRun(Obj);
     FDocument = static_cast<const char*>(FBuffer->Memory());
     FDocumentSize = static_cast<size_t>(FBuffer->Size());
+    FQuoteAhead = nullptr;
     ParseDocument();
 }
 
@@ -385,13 +386,14 @@ void TXMLParser::HandleParam(char c) {
 }
 
 // A quoted value that runs past the bytes at hand (From on) is collected in one allocation:
-// room up to its closing quote.
+// room up to its closing quote, which is looked for once per value (FQuoteAhead: the next
+// quote after the bytes at hand, found by an earlier call).
 void TXMLParser::ReserveQuotedValue(const char* From) {
     const char* end = FDocument + FDocumentSize;
-    if (From >= end || FToken.capacity() > FToken.size() + static_cast<size_t>(end - From)) return;
+    if (From >= end || (FQuoteAhead && FQuoteAhead >= From)) return;
     const void* quote = std::memchr(From, '"', static_cast<size_t>(end - From));
-    const char* stop = quote ? static_cast<const char*>(quote) : end;
-    FToken.reserve(FToken.size() + kProgressStep + static_cast<size_t>(stop - From));
+    FQuoteAhead = quote ? static_cast<const char*>(quote) : end;
+    FToken.reserve(FToken.size() + static_cast<size_t>(FQuoteAhead - From));
 }
 
 void TXMLParser::EndParamToken(char c) {

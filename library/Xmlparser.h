@@ -135,6 +135,7 @@ private:
     // The document of the current run: the buffer's bytes, read in place.
     const char* FDocument = nullptr;
     size_t FDocumentSize = 0;
+    const char* FQuoteAhead = nullptr;  // see ReserveQuotedValue
     std::string FFileName;
     std::vector<TXMLTag*> FSpareTags;  // closed records kept for reuse
 };
