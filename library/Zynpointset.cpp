@@ -550,7 +550,6 @@ public:
 
 private:
     const TZynMathVector& At(int32_t pos) const { return FPoints[FOrder[pos]]; }
-    size_t Slot(int32_t pos) const { return static_cast<size_t>(pos); }
 
     // The start point (the first with the smallest y) goes first, the others follow by index;
     // then all are sorted by angle key, the farther from the centroid first among equal keys
@@ -568,7 +567,7 @@ private:
             double distance;
         };
         std::vector<TEntry> entries;
-        entries.reserve(Slot(FN));
+        entries.reserve(FN);
         auto add = [&](int32_t i) {
             const double dx = FPoints[i].x - cx, dy = FPoints[i].y - cy;
             entries.push_back({PseudoAngleKey(FPoints[i], cx, cy), i, dx * dx + dy * dy});
@@ -579,37 +578,37 @@ private:
         std::stable_sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) {
             return a.key != b.key ? a.key < b.key : a.distance > b.distance;
         });
-        FOrder.resize(Slot(FN));
-        FKeys.resize(Slot(FN));
-        FDistance.resize(Slot(FN));
+        FOrder.resize(FN);
+        FKeys.resize(FN);
+        FDistance.resize(FN);
         for (int32_t k = 0; k < FN; ++k) {
-            const TEntry& e = entries[Slot(k)];
-            FOrder[Slot(k)] = e.index;
-            FKeys[Slot(k)] = e.key;
-            FDistance[Slot(k)] = e.distance;
+            const TEntry& e = entries[k];
+            FOrder[k] = e.index;
+            FKeys[k] = e.key;
+            FDistance[k] = e.distance;
             if (e.index == s) FStart = k;
         }
-        FLive.resize(Slot(FN) + 1);
-        for (int32_t k = 0; k <= FN; ++k) FLive[Slot(k)] = k;
+        FLive.resize(FN + 1);
+        for (int32_t k = 0; k <= FN; ++k) FLive[k] = k;
     }
 
     // Graham scan from the start point once around the sorted order; a point whose key equals
     // the last accepted one is passed over, and the start point reached again is dropped.
     bool ScanHull() {
         std::vector<int32_t> hull{FStart};
-        int32_t lastKey = FKeys[Slot(FStart)];
+        int32_t lastKey = FKeys[FStart];
         for (int32_t t = 1; t <= FN; ++t) {
             const int32_t p = (FStart + t) % FN;
-            if (FKeys[Slot(p)] == lastKey) continue;
+            if (FKeys[p] == lastKey) continue;
             while (hull.size() > 1 && TurnDirection(At(hull[hull.size() - 2]), At(hull.back()), At(p)) != 1)
                 hull.pop_back();
             hull.push_back(p);
-            lastKey = FKeys[Slot(p)];
+            lastKey = FKeys[p];
         }
         hull.pop_back();
         if (hull.size() < 3) return false;
-        FHullNext.assign(Slot(FN), -1);
-        FHullPrev.assign(Slot(FN), -1);
+        FHullNext.assign(FN, -1);
+        FHullPrev.assign(FN, -1);
         for (size_t i = 0; i < hull.size(); ++i) Link(hull[i], hull[(i + 1) % hull.size()]);
         FHead = hull[0];
         FHullSize = static_cast<int32_t>(hull.size());
@@ -617,9 +616,9 @@ private:
     }
 
     void Link(int32_t a, int32_t b) {
-        FHullNext[Slot(a)] = b;
-        FHullPrev[Slot(b)] = a;
-        FByDistance.insert({-FDistance[Slot(b)], b});
+        FHullNext[a] = b;
+        FHullPrev[b] = a;
+        FByDistance.insert({-FDistance[b], b});
     }
 
     // The hull entry farthest from the centroid; among equal distances the first in the list.
@@ -636,9 +635,9 @@ private:
         return p < FN ? p : Find(0);
     }
     int32_t Find(int32_t p) {
-        while (FLive[Slot(p)] != p) {
-            FLive[Slot(p)] = FLive[Slot(FLive[Slot(p)])];
-            p = FLive[Slot(p)];
+        while (FLive[p] != p) {
+            FLive[p] = FLive[FLive[p]];
+            p = FLive[p];
         }
         return p;
     }
@@ -648,21 +647,21 @@ private:
     // fans the pocket from v and puts the new vertices into the hull in place of v.
     bool PeelFarthest(std::vector<int32_t>& Triangles) {
         const int32_t e = Farthest();
-        const int32_t prev = FHullPrev[Slot(e)], next = FHullNext[Slot(e)];
-        const int32_t beforePrev = FHullPrev[Slot(prev)];
+        const int32_t prev = FHullPrev[e], next = FHullNext[e];
+        const int32_t beforePrev = FHullPrev[prev];
         const TZynMathVector& v = At(e);
-        const int32_t vIndex = FOrder[Slot(e)];
-        FLive[Slot(e)] = e + 1;
+        const int32_t vIndex = FOrder[e];
+        FLive[e] = e + 1;
         FChain.clear();
         auto chainPoint = [&](ptrdiff_t i) -> const TZynMathVector& {
             return At(i >= 0 ? FChain[static_cast<size_t>(i)] : i == -1 ? prev : beforePrev);
         };
-        int32_t lastKey = FKeys[Slot(prev)];
+        int32_t lastKey = FKeys[prev];
         int32_t p = prev;
         do {
             p = NextLive(p);
-            if (FKeys[Slot(p)] == lastKey) continue;
-            lastKey = FKeys[Slot(p)];
+            if (FKeys[p] == lastKey) continue;
+            lastKey = FKeys[p];
             for (;;) {
                 const auto k = static_cast<ptrdiff_t>(FChain.size());
                 if (TurnDirection(chainPoint(k - 2), chainPoint(k - 1), At(p)) == 1) break;
@@ -677,27 +676,26 @@ private:
             const int32_t a = b == 0 ? prev : FChain[b - 1];
             const int32_t c = b == K - 1 ? next : FChain[b];
             if (!(Cross(At(a), v, At(c)) > 0)) return false;
-            Triangles.insert(Triangles.end(), {FOrder[Slot(a)], vIndex, FOrder[Slot(c)]});
+            Triangles.insert(Triangles.end(), {FOrder[a], vIndex, FOrder[c]});
         }
-        FOrder[Slot(e)] = -1;
-        FByDistance.erase({-FDistance[Slot(e)], e});
+        FByDistance.erase({-FDistance[e], e});
         int32_t last = prev;
         for (size_t b = 0; b + 1 < K; ++b) {
             Link(last, FChain[b]);
             last = FChain[b];
         }
-        FHullNext[Slot(last)] = next;
-        FHullPrev[Slot(next)] = last;
-        if (FHead == e) FHead = FHullNext[Slot(prev)];
+        FHullNext[last] = next;
+        FHullPrev[next] = last;
+        if (FHead == e) FHead = FHullNext[prev];
         FHullSize += static_cast<int32_t>(K) - 2;
         return true;
     }
 
     const TZynMathVector* FPoints;
     int32_t FN;
-    std::vector<int32_t> FOrder, FKeys;  // point index (-1 once removed) and angle key per position
+    std::vector<int32_t> FOrder, FKeys;  // point index and angle key per position
     std::vector<double> FDistance;       // squared xy distance to the centroid per position
-    std::vector<int32_t> FLive;          // FLive[p] == p while p is there; else leads to a later one
+    std::vector<int32_t> FLive;          // FLive[p] == p while p's point is there, else a later position
     std::vector<int32_t> FHullNext, FHullPrev, FChain;
     std::set<std::pair<double, int32_t>> FByDistance;  // (-distance, position) of the hull entries
     int32_t FStart = 0, FHead = 0, FHullSize = 0;
@@ -748,14 +746,14 @@ bool IsHullTriangulation(const TZynMathVector* Points, int32_t n, const std::vec
     std::vector<int32_t> boundaryNext(N, -1);
     for (size_t i = 0; i < loop.size(); ++i) {
         const int32_t a = loop[i], b = loop[(i + 1) % loop.size()];
-        hullArea += Cross({0, 0, 0}, Points[a], Points[b]) / 2;
+        hullArea += Cross(Points[loop[0]], Points[a], Points[b]) / 2;
         boundaryNext[static_cast<size_t>(a)] = b;
     }
     if (!(hullArea > 0)) return false;
 
     // Every triangle counterclockwise, every point a corner; the directed edges by their start.
     double area = 0;
-    std::vector<int32_t> edgeStart(N + 1, 0);
+    std::vector<size_t> edgeStart(N + 1, 0);
     for (int32_t i : Triangles)
         if (i < 0 || i >= n) return false;
     for (size_t t = 0; t < Triangles.size(); t += 3) {
@@ -768,12 +766,13 @@ bool IsHullTriangulation(const TZynMathVector* Points, int32_t n, const std::vec
         if (edgeStart[i + 1] == 0) return false;  // not a corner
         edgeStart[i + 1] += edgeStart[i];
     }
-    std::vector<int32_t> edgeEnd(Triangles.size()), fill(edgeStart.begin(), edgeStart.end() - 1);
+    std::vector<int32_t> edgeEnd(Triangles.size());
+    std::vector<size_t> fill(edgeStart.begin(), edgeStart.end() - 1);
     for (size_t t = 0; t < Triangles.size(); t += 3)
-        for (size_t k = 0; k < 3; ++k)
-            edgeEnd[static_cast<size_t>(fill[static_cast<size_t>(Triangles[t + k])]++)] = Triangles[t + (k + 1) % 3];
+        for (size_t k = 0; k < 3; ++k) edgeEnd[fill[static_cast<size_t>(Triangles[t + k])]++] = Triangles[t + (k + 1) % 3];
     auto ends = [&](int32_t a) {
-        return std::pair(edgeEnd.begin() + edgeStart[static_cast<size_t>(a)], edgeEnd.begin() + edgeStart[static_cast<size_t>(a) + 1]);
+        const auto i = static_cast<size_t>(a);
+        return std::pair(edgeEnd.begin() + static_cast<ptrdiff_t>(edgeStart[i]), edgeEnd.begin() + static_cast<ptrdiff_t>(edgeStart[i + 1]));
     };
     for (int32_t a = 0; a < n; ++a) {
         const auto [first, last] = ends(a);
