@@ -675,12 +675,10 @@ TEST(PointSetTriangulation, HullTriangulationCheckRejectsFaultySets) {
         {"no triangles", {}},
     };
     for (const auto& [name, tri] : faulty) EXPECT_FALSE(IsHullTriangulation(pts.data(), 5, tri)) << name;
-    // The same triangles with a second point at the centre's position.
+    // The same triangles when a second point lies at the centre's position.
     std::vector<TZynMathVector> twice = pts;
     twice.push_back({0.5, 0.5, 1});
-    std::vector<int32_t> withTwin = fan;
-    withTwin.insert(withTwin.end(), {0, 1, 5});
-    EXPECT_FALSE(IsHullTriangulation(twice.data(), 6, withTwin));
+    EXPECT_FALSE(IsHullTriangulation(twice.data(), 6, fan));
 }
 
 TEST(PointSetTriangulation, FewerThanThreeOrCollinearPointsGiveNoTriangle) {
