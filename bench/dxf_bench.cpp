@@ -1,22 +1,20 @@
 // Importing a generated DXF drawing of n entities (lines, 3D faces and polylines on eight layers):
 // the DXF importer against the peer library's DXF reader on the same file, alternating the two
 // in every round. Counters: the median per-round time ratio ours / peer ("ratio"), each side's
-// median time per entity, and the vertices each side produced. Our points must be exactly those
+// median time, and the vertices each side produced. Our points must be exactly those
 // of the drawing; the peer keeps fewer (it joins the vertices of open polylines into segments
 // its own way), so its count only shows that it read the drawing. Without the peer library only
 // our side runs, and the label says that the peer is missing.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include <unistd.h>
 
+#include "BenchSupport.h"
 #include "Zyndxfimport.h"
 #include "Zynstartup.h"
 
@@ -30,8 +28,6 @@ using namespace zyn;
 namespace fs = std::filesystem;
 
 namespace {
-
-using clock_type = std::chrono::steady_clock;
 
 // The drawing: a third each of lines, four-corner faces and open five-vertex polylines.
 std::string WriteDrawing(int64_t entities) {
@@ -100,47 +96,30 @@ int64_t ImportPeer(const std::string& path) {
 }
 #endif
 
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
-
-template <class F>
-double Seconds(F&& f, int64_t& result) {
-    const auto t0 = clock_type::now();
-    result = f();
-    return std::chrono::duration<double>(clock_type::now() - t0).count();
-}
-
 void BM_DxfImport(benchmark::State& state) {
     ZynInitialize();
     const int64_t entities = state.range(0);
     const std::string path = WriteDrawing(entities);
-    std::vector<double> ours, peer, ratios;
-    int64_t ourPoints = 0, peerVertices = 0;
-    for (auto _ : state) {
-        ours.push_back(Seconds([&] { return ImportOurs(path); }, ourPoints));
+    int64_t ourPoints = 0;
+    auto ours = [&] { ourPoints = ImportOurs(path); };
 #ifdef ZYN_BENCH_PEER
-        peer.push_back(Seconds([&] { return ImportPeer(path); }, peerVertices));
-        ratios.push_back(ours.back() / std::max(peer.back(), 1e-12));
+    int64_t peerVertices = 0;
+    auto peer = [&] { peerVertices = ImportPeer(path); };
+    zynbench::TAlternation rounds;
+    for (auto _ : state) rounds.Round(ours, peer);
+    rounds.Report(state, "ours", "peer");
+    state.counters["peer_vertices"] = double(peerVertices);
+    if (peerVertices == 0) state.SetLabel("the peer read nothing");
+#else
+    for (auto _ : state) ours();
+    state.SetLabel("peer library missing (libassimp-dev): our side only");
 #endif
-    }
     fs::remove(path);
     state.SetItemsProcessed(state.iterations() * entities);
+    state.counters["points"] = double(ourPoints);
     // Lines give 2 points, faces 4, polylines 5.
     const int64_t expected = (entities + 2) / 3 * 2 + (entities + 1) / 3 * 4 + entities / 3 * 5;
     if (ourPoints != expected) state.SkipWithError("the import made other points than the drawing holds");
-    state.counters["ours_ns_per_entity"] = Median(ours) * 1e9 / double(entities);
-    state.counters["points"] = double(ourPoints);
-#ifdef ZYN_BENCH_PEER
-    state.counters["peer_ns_per_entity"] = Median(peer) * 1e9 / double(entities);
-    state.counters["peer_vertices"] = double(peerVertices);
-    state.counters["ratio"] = Median(ratios);
-    if (peerVertices == 0) state.SetLabel("the peer read nothing");
-#else
-    state.SetLabel("peer library missing (libassimp-dev): our side only");
-#endif
 }
 BENCHMARK(BM_DxfImport)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
 

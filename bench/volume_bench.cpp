@@ -6,8 +6,10 @@
 // triangle counts are compared, and the median ratios (ours / peer) are reported. Without the
 // peer the benchmark says so and times the volume alone.
 //
-// Triangulation/N: CalcTriangulation of N scattered points (10^5 and 10^6; the growth per 10x
-// shows the n log n behaviour).
+// Triangulation/N: CalcTriangulation of N scattered points (10^5 and 10^6), which peels the
+// hull and falls back to the sweep where the peeling gives no valid triangulation; the counter
+// peeling_kept tells which result it gave. TriangulationSweep/N: the sweep alone on the same
+// points (its growth per 10x shows the n log n behaviour).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -159,23 +161,47 @@ void VolumeContour(benchmark::State& state) {
 }
 BENCHMARK(VolumeContour)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
-void Triangulation(benchmark::State& state) {
-    const auto n = static_cast<int32_t>(state.range(0));
+std::vector<TZynMathVector> ScatteredPoints(int32_t n) {
     std::mt19937 rng(1);
     std::uniform_real_distribution<double> u(0, 1);
+    std::vector<TZynMathVector> points(static_cast<size_t>(n));
+    for (TZynMathVector& p : points) p = {u(rng), u(rng), u(rng)};
+    return points;
+}
+
+void SetPointRate(benchmark::State& state, int32_t n) {
+    state.counters["ns_per_point"] = benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()),
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void Triangulation(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    const std::vector<TZynMathVector> points = ScatteredPoints(n);
     std::vector<double> data;
     data.reserve(static_cast<size_t>(n) * 3);
-    for (int32_t i = 0; i < n; ++i) data.insert(data.end(), {u(rng), u(rng), u(rng)});
+    for (const TZynMathVector& p : points) data.insert(data.end(), {p.x, p.y, p.z});
     vcl::TComponent owner(nullptr);
     auto* p = new TZynPointSet(&owner);
     p->ScaleMode = smNoScale;
     p->AutoCalcNormals = false;
     p->SetArray(data.data(), n, 1, mdPoints);
     for (auto _ : state) p->CalcTriangulation();
-    state.counters["triangles"] = p->GetPrimitive(0)->Count() / 3;
-    state.counters["ns_per_point"] = benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()),
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const TZynPrimitiveArray* result = p->GetPrimitive(0);
+    const std::vector<int32_t> sweep = TriangulateBySweep(points.data(), n);
+    state.counters["triangles"] = result->Count() / 3;
+    state.counters["peeling_kept"] = !std::equal(sweep.begin(), sweep.end(), result->Indices(), result->Indices() + result->Count());
+    SetPointRate(state, n);
 }
 BENCHMARK(Triangulation)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void TriangulationSweep(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    const std::vector<TZynMathVector> points = ScatteredPoints(n);
+    size_t triangles = 0;
+    for (auto _ : state) triangles = TriangulateBySweep(points.data(), n).size() / 3;
+    state.counters["triangles"] = static_cast<double>(triangles);
+    SetPointRate(state, n);
+}
+BENCHMARK(TriangulationSweep)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 } // namespace

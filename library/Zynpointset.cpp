@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <set>
+#include <utility>
 
 #include "Zynpersist.h"
 #include "classes/Streams.h"
@@ -509,11 +511,296 @@ void TZynPointSet::CalcGrid() {
 // ---------------------------------------------------------------------------------------------
 // Triangulation
 
-// A sweep in x: the points are taken in (x, y) order, so each new point lies outside the hull
-// of those before it; it is joined by a fan to every hull edge it sees, and the hull is
-// updated like a monotone-chain (Graham) scan. Edges on the hull that are collinear with the
-// new point stay, so points on the hull's edges remain corners of the triangles around them.
-std::vector<int32_t> TriangulateXY(const TZynMathVector* Points, int32_t n) {
+namespace {
+
+// Twice the signed area of the triangle a, b, c in xy (positive when counterclockwise).
+double Cross(const TZynMathVector& a, const TZynMathVector& b, const TZynMathVector& c) {
+    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+}
+
+bool AllFiniteXY(const TZynMathVector* Points, int32_t n) {
+    for (int32_t i = 0; i < n; ++i)
+        if (!std::isfinite(Points[i].x) || !std::isfinite(Points[i].y)) return false;
+    return true;
+}
+
+// Hull peeling. The points are sorted by their angle key around the centroid, their convex hull
+// is found by a Graham scan over that order, and the hull is peeled: the hull vertex farthest
+// from the centroid is removed and the pocket it leaves is fanned from it, until three points
+// remain. A position is a place in the sorted order; the hull is a cyclic list of positions in
+// increasing order, starting at its head.
+class THullPeeling {
+public:
+    THullPeeling(const TZynMathVector* Points, int32_t n) : FPoints(Points), FN(n) {}
+
+    // Appends the triangles; false where the peeling gets stuck: a hull of fewer than three
+    // entries, a pocket scan that would remove entries below an empty chain, a pocket without
+    // an entry, or a fan triangle that is not counterclockwise.
+    bool Run(std::vector<int32_t>& Triangles) {
+        SortByAngle();
+        if (!ScanHull()) return false;
+        Triangles.reserve(3 * static_cast<size_t>(FN));
+        for (int32_t m = FN; m > 3; --m)
+            if (FHullSize < 3 || !PeelFarthest(Triangles)) return false;
+        if (FHullSize != 3) return false;
+        const int32_t a = FHead, b = FHullNext[a], c = FHullNext[b];
+        Triangles.insert(Triangles.end(), {FOrder[a], FOrder[b], FOrder[c]});
+        return true;
+    }
+
+private:
+    const TZynMathVector& At(int32_t pos) const { return FPoints[FOrder[pos]]; }
+
+    // The start point (the first with the smallest y) goes first, the others follow by index;
+    // then all are sorted by angle key, the farther from the centroid first among equal keys
+    // (equal keys and distances keep that order).
+    void SortByAngle() {
+        double cx = 0, cy = 0;
+        for (int32_t i = 0; i < FN; ++i) cx += FPoints[i].x, cy += FPoints[i].y;
+        cx /= FN;
+        cy /= FN;
+        int32_t s = 0;
+        for (int32_t i = 1; i < FN; ++i)
+            if (FPoints[i].y < FPoints[s].y) s = i;
+        struct TEntry {
+            int32_t key, index;
+            double distance;
+        };
+        std::vector<TEntry> entries;
+        entries.reserve(FN);
+        auto add = [&](int32_t i) {
+            const double dx = FPoints[i].x - cx, dy = FPoints[i].y - cy;
+            entries.push_back({PseudoAngleKey(FPoints[i], cx, cy), i, dx * dx + dy * dy});
+        };
+        add(s);
+        for (int32_t i = 0; i < FN; ++i)
+            if (i != s) add(i);
+        std::stable_sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) {
+            return a.key != b.key ? a.key < b.key : a.distance > b.distance;
+        });
+        FOrder.resize(FN);
+        FKeys.resize(FN);
+        FDistance.resize(FN);
+        for (int32_t k = 0; k < FN; ++k) {
+            const TEntry& e = entries[k];
+            FOrder[k] = e.index;
+            FKeys[k] = e.key;
+            FDistance[k] = e.distance;
+            if (e.index == s) FStart = k;
+        }
+        FLive.resize(FN + 1);
+        for (int32_t k = 0; k <= FN; ++k) FLive[k] = k;
+    }
+
+    // Graham scan from the start point once around the sorted order; a point whose key equals
+    // the last accepted one is passed over, and the start point reached again is dropped.
+    bool ScanHull() {
+        std::vector<int32_t> hull{FStart};
+        int32_t lastKey = FKeys[FStart];
+        for (int32_t t = 1; t <= FN; ++t) {
+            const int32_t p = (FStart + t) % FN;
+            if (FKeys[p] == lastKey) continue;
+            while (hull.size() > 1 && TurnDirection(At(hull[hull.size() - 2]), At(hull.back()), At(p)) != 1)
+                hull.pop_back();
+            hull.push_back(p);
+            lastKey = FKeys[p];
+        }
+        hull.pop_back();
+        if (hull.size() < 3) return false;
+        FHullNext.assign(FN, -1);
+        FHullPrev.assign(FN, -1);
+        for (size_t i = 0; i < hull.size(); ++i) Link(hull[i], hull[(i + 1) % hull.size()]);
+        FHead = hull[0];
+        FHullSize = static_cast<int32_t>(hull.size());
+        return true;
+    }
+
+    void Link(int32_t a, int32_t b) {
+        FHullNext[a] = b;
+        FHullPrev[b] = a;
+        FByDistance.insert({-FDistance[b], b});
+    }
+
+    // The hull entry farthest from the centroid; among equal distances the first in the list.
+    int32_t Farthest() const {
+        const double top = FByDistance.begin()->first;
+        auto it = FByDistance.lower_bound({top, FHead});
+        if (it == FByDistance.end() || it->first != top) it = FByDistance.begin();
+        return it->second;
+    }
+
+    // The first position after pos (cyclically) whose point is still there.
+    int32_t NextLive(int32_t pos) {
+        int32_t p = Find(pos + 1);
+        return p < FN ? p : Find(0);
+    }
+    int32_t Find(int32_t p) {
+        while (FLive[p] != p) {
+            FLive[p] = FLive[FLive[p]];
+            p = FLive[p];
+        }
+        return p;
+    }
+
+    // Removes the farthest hull vertex v, collects the pocket's new hull vertices between its
+    // neighbours (a Graham scan over their positions, starting from the hull edge before v),
+    // fans the pocket from v and puts the new vertices into the hull in place of v.
+    bool PeelFarthest(std::vector<int32_t>& Triangles) {
+        const int32_t e = Farthest();
+        const int32_t prev = FHullPrev[e], next = FHullNext[e];
+        const int32_t beforePrev = FHullPrev[prev];
+        const TZynMathVector& v = At(e);
+        const int32_t vIndex = FOrder[e];
+        FLive[e] = e + 1;
+        FChain.clear();
+        auto chainPoint = [&](ptrdiff_t i) -> const TZynMathVector& {
+            return At(i >= 0 ? FChain[static_cast<size_t>(i)] : i == -1 ? prev : beforePrev);
+        };
+        int32_t lastKey = FKeys[prev];
+        int32_t p = prev;
+        do {
+            p = NextLive(p);
+            if (FKeys[p] == lastKey) continue;
+            lastKey = FKeys[p];
+            for (;;) {
+                const auto k = static_cast<ptrdiff_t>(FChain.size());
+                if (TurnDirection(chainPoint(k - 2), chainPoint(k - 1), At(p)) == 1) break;
+                if (FChain.empty()) return false;
+                FChain.pop_back();
+            }
+            FChain.push_back(p);
+        } while (p != next);
+        const size_t K = FChain.size();
+        if (K == 0) return false;
+        for (size_t b = 0; b < K; ++b) {
+            const int32_t a = b == 0 ? prev : FChain[b - 1];
+            const int32_t c = b == K - 1 ? next : FChain[b];
+            if (!(Cross(At(a), v, At(c)) > 0)) return false;
+            Triangles.insert(Triangles.end(), {FOrder[a], vIndex, FOrder[c]});
+        }
+        FByDistance.erase({-FDistance[e], e});
+        int32_t last = prev;
+        for (size_t b = 0; b + 1 < K; ++b) {
+            Link(last, FChain[b]);
+            last = FChain[b];
+        }
+        FHullNext[last] = next;
+        FHullPrev[next] = last;
+        if (FHead == e) FHead = FHullNext[prev];
+        FHullSize += static_cast<int32_t>(K) - 2;
+        return true;
+    }
+
+    const TZynMathVector* FPoints;
+    int32_t FN;
+    std::vector<int32_t> FOrder, FKeys;  // point index and angle key per position
+    std::vector<double> FDistance;       // squared xy distance to the centroid per position
+    std::vector<int32_t> FLive;          // FLive[p] == p while p's point is there, else a later position
+    std::vector<int32_t> FHullNext, FHullPrev, FChain;
+    std::set<std::pair<double, int32_t>> FByDistance;  // (-distance, position) of the hull entries
+    int32_t FStart = 0, FHead = 0, FHullSize = 0;
+};
+
+} // namespace
+
+int32_t PseudoAngleKey(const TZynMathVector& P, double cx, double cy) {
+    const double dx = P.x - cx, dy = P.y - cy;
+    double t = dx == 0 && dy == 0 ? 0 : dy / (std::abs(dx) + std::abs(dy));
+    if (dx < 0) t = 2 - t;
+    else if (dy < 0) t += 4;
+    return Round32(t * 100000);
+}
+
+int32_t TurnDirection(const TZynMathVector& a, const TZynMathVector& b, const TZynMathVector& c) {
+    const double d1x = b.x - a.x, d1y = b.y - a.y, d2x = c.x - a.x, d2y = c.y - a.y;
+    const double cross = d1x * d2y - d2x * d1y;
+    if (cross > 0) return 1;
+    if (cross < 0) return -1;
+    if (d1x * d2x < 0 || d1y * d2y < 0) return -1;                       // a between b and c
+    return d1x * d1x + d1y * d1y < d2x * d2x + d2y * d2y ? 1 : 0;        // b between a and c: +1
+}
+
+bool IsHullTriangulation(const TZynMathVector* Points, int32_t n, const std::vector<int32_t>& Triangles) {
+    if (n < 3 || Triangles.empty() || Triangles.size() % 3 != 0 || !AllFiniteXY(Points, n)) return false;
+    const auto N = static_cast<size_t>(n);
+    // The hull's boundary with the points on its edges (a monotone chain that keeps collinear
+    // points); no two points may share a position.
+    std::vector<int32_t> sorted(N);
+    for (int32_t i = 0; i < n; ++i) sorted[static_cast<size_t>(i)] = i;
+    auto xy = [Points](int32_t i) { return std::pair(Points[i].x, Points[i].y); };
+    std::sort(sorted.begin(), sorted.end(), [&](int32_t a, int32_t b) { return xy(a) < xy(b); });
+    for (size_t i = 1; i < N; ++i)
+        if (xy(sorted[i - 1]) == xy(sorted[i])) return false;
+    std::vector<int32_t> loop;
+    for (int pass = 0; pass < 2; ++pass) {
+        const size_t start = loop.size();
+        for (int32_t q : sorted) {
+            while (loop.size() >= start + 2 && Cross(Points[loop[loop.size() - 2]], Points[loop.back()], Points[q]) < 0)
+                loop.pop_back();
+            loop.push_back(q);
+        }
+        loop.pop_back();
+        std::reverse(sorted.begin(), sorted.end());
+    }
+    double hullArea = 0;
+    std::vector<int32_t> boundaryNext(N, -1);
+    for (size_t i = 0; i < loop.size(); ++i) {
+        const int32_t a = loop[i], b = loop[(i + 1) % loop.size()];
+        hullArea += Cross(Points[loop[0]], Points[a], Points[b]) / 2;
+        boundaryNext[static_cast<size_t>(a)] = b;
+    }
+    if (!(hullArea > 0)) return false;
+
+    // Every triangle counterclockwise, every point a corner; the directed edges by their start.
+    double area = 0;
+    std::vector<size_t> edgeStart(N + 1, 0);
+    for (int32_t i : Triangles)
+        if (i < 0 || i >= n) return false;
+    for (size_t t = 0; t < Triangles.size(); t += 3) {
+        const double c = Cross(Points[Triangles[t]], Points[Triangles[t + 1]], Points[Triangles[t + 2]]);
+        if (!(c > 0)) return false;
+        area += c / 2;
+        for (size_t k = 0; k < 3; ++k) ++edgeStart[static_cast<size_t>(Triangles[t + k]) + 1];
+    }
+    for (size_t i = 0; i < N; ++i) {
+        if (edgeStart[i + 1] == 0) return false;  // not a corner
+        edgeStart[i + 1] += edgeStart[i];
+    }
+    std::vector<int32_t> edgeEnd(Triangles.size());
+    std::vector<size_t> fill(edgeStart.begin(), edgeStart.end() - 1);
+    for (size_t t = 0; t < Triangles.size(); t += 3)
+        for (size_t k = 0; k < 3; ++k) edgeEnd[fill[static_cast<size_t>(Triangles[t + k])]++] = Triangles[t + (k + 1) % 3];
+    auto ends = [&](int32_t a) {
+        const auto i = static_cast<size_t>(a);
+        return std::pair(edgeEnd.begin() + static_cast<ptrdiff_t>(edgeStart[i]), edgeEnd.begin() + static_cast<ptrdiff_t>(edgeStart[i + 1]));
+    };
+    for (int32_t a = 0; a < n; ++a) {
+        const auto [first, last] = ends(a);
+        std::sort(first, last);
+        if (std::adjacent_find(first, last) != last) return false;  // a directed edge repeats
+    }
+    // An edge without its reverse lies on the hull's boundary, and each boundary edge is one.
+    size_t open = 0;
+    for (int32_t a = 0; a < n; ++a) {
+        const auto [first, last] = ends(a);
+        for (auto b = first; b != last; ++b) {
+            const auto [bFirst, bLast] = ends(*b);
+            if (std::binary_search(bFirst, bLast, a)) continue;
+            if (boundaryNext[static_cast<size_t>(a)] != *b) return false;
+            ++open;
+        }
+    }
+    return open == loop.size() && std::abs(area - hullArea) <= 1e-9 * hullArea;
+}
+
+std::vector<int32_t> TriangulateByPeeling(const TZynMathVector* Points, int32_t n) {
+    std::vector<int32_t> tri;
+    if (n < 3 || !AllFiniteXY(Points, n)) return tri;
+    if (!THullPeeling(Points, n).Run(tri) || !IsHullTriangulation(Points, n, tri)) tri.clear();
+    return tri;
+}
+
+std::vector<int32_t> TriangulateBySweep(const TZynMathVector* Points, int32_t n) {
     // The xy positions with their point numbers, sorted together so that the sweep reads them
     // in order from one block.
     struct TSite {
@@ -573,7 +860,9 @@ std::vector<int32_t> TriangulateXY(const TZynMathVector* Points, int32_t n) {
 void TZynPointSet::CalcTriangulation() {
     TZynPrimitivePoints* points = Points();
     if (points->Count() < 3 || !points->Defined(daVertex)) return;
-    const std::vector<int32_t> tri = TriangulateXY(points->Vertices(), points->Count());
+    // The peeling where it gives a valid triangulation, the sweep where it cannot.
+    std::vector<int32_t> tri = TriangulateByPeeling(points->Vertices(), points->Count());
+    if (tri.empty()) tri = TriangulateBySweep(points->Vertices(), points->Count());
     ClearPrimitives();
     TZynPrimitiveArray* array = GetPrimitive(AddPrimitiveArray(GL_TRIANGLES));
     array->SetSize(static_cast<int32_t>(tri.size()));

@@ -36,10 +36,31 @@ TZynGridFileData ReadGridFile(const uint8_t* Data, size_t Size);
 // The same for a file; EFOpenError when it cannot be opened.
 TZynGridFileData LoadGridFile(const std::string& FileName);
 
-// Triangles (three point indices each, counterclockwise in xy) covering the convex hull of the
-// points' xy positions; every point is a corner, except points at the xy position of an
-// earlier one and points that are not finite. Points all on one line give no triangle.
-std::vector<int32_t> TriangulateXY(const TZynMathVector* Points, int32_t Count);
+// The angle key of a point around (cx, cy), a cheap stand-in for its angle: 0 straight right,
+// 100000 straight above, 200000 straight left, 300000 straight below (and 0 at (cx, cy)).
+int32_t PseudoAngleKey(const TZynMathVector& P, double cx, double cy);
+// +1 when a, b, c turn counterclockwise in xy, -1 when clockwise. On one line: -1 when a lies
+// between b and c, +1 when b lies between a and c, 0 when c lies between a and b (or on b).
+int32_t TurnDirection(const TZynMathVector& a, const TZynMathVector& b, const TZynMathVector& c);
+
+// Triangulations of the points' xy positions: three point indices per triangle.
+//
+// TriangulateByPeeling sorts the points by angle key around their centroid, finds their hull by
+// a Graham scan and peels it (the hull vertex farthest from the centroid is removed and its
+// pocket fanned from it). It returns no triangle where the peeling cannot triangulate the points
+// (fewer than three points, points all on a line, two at one position, a point that is not
+// finite, a pocket whose scan runs out of chain) or where its triangles would not form a valid
+// triangulation of the hull (IsHullTriangulation).
+std::vector<int32_t> TriangulateByPeeling(const TZynMathVector* Points, int32_t Count);
+// A sweep in x: triangles covering the convex hull, counterclockwise; every point is a corner,
+// except points at the xy position of an earlier one and points that are not finite. Points all
+// on one line give no triangle.
+std::vector<int32_t> TriangulateBySweep(const TZynMathVector* Points, int32_t Count);
+// True when the triangles triangulate the convex hull of the points: no two points at one xy
+// position, every point a corner, every triangle counterclockwise with positive area, no
+// directed edge twice, an edge without its reverse only between neighbours on the hull's
+// boundary (each of those once), and the areas adding up to the hull's.
+bool IsHullTriangulation(const TZynMathVector* Points, int32_t Count, const std::vector<int32_t>& Triangles);
 
 class TZynPointSet : public TZynPrimitiveObj {
     VCL_CLASS(TZynPointSet, TZynPrimitiveObj)
@@ -81,6 +102,8 @@ public:
 
     void ScaleData();
     void CalcGrid();
+    // Triangles in xy by hull peeling (TriangulateByPeeling), or by the sweep where the peeling
+    // gives none; fewer than three points change nothing.
     void CalcTriangulation();
 
     // Grid files. LoadfromFile raises EFOpenError for a file it cannot open and EReadError for

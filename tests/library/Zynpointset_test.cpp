@@ -535,7 +535,7 @@ TEST(PointSetTriangulation, CoversTheHullOnTypicalAndDegenerateInputs) {
     std::vector<Case> cases = {
         {"triangle", {{0, 0, 1}, {1, 0, 2}, {0, 1, 3}}},
         {"square", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}},
-        {"square with a point inside", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.3, 0.6, 0}}},
+        {"square with a point inside", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.3, 0.6, 0}}},  // by the sweep
         {"collinear start", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {1.5, -1, 0}, {1.5, 2, 0}}},
         {"vertical start", {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {1, 1, 0}, {-1, 1, 0}}},
         {"duplicates", {{0, 0, 0}, {1, 0, 0}, {0, 0, 5}, {1, 1, 0}, {1, 1, 0}, {0.5, 0.2, 0}, {0.5, 0.2, 1}}},
@@ -564,6 +564,121 @@ TEST(PointSetTriangulation, CoversTheHullOnTypicalAndDegenerateInputs) {
         EXPECT_EQ(p->Mode(), mdPoints);
         for (size_t i = 0; i < before.size(); ++i) ExpectNear(VerticesOf(*p)[i], before[i]);  // z untouched
     }
+}
+
+TEST(PointSetTriangulation, AngleKeysAndTurnDirections) {
+    struct KeyCase {
+        TZynMathVector p;
+        int32_t key;
+    };
+    const KeyCase keys[] = {
+        {{2, 0, 0}, 0},      {{0, 2, 0}, 100000}, {{-2, 0, 0}, 200000}, {{0, -2, 0}, 300000},
+        {{0, 0, 7}, 0},      {{1, 1, 0}, 50000},  {{-1, -1, 0}, 250000}, {{1, -1, 0}, 350000},
+        {{1, 199999, 0}, 100000}, {{3, 199997, 0}, 99998}, {{199999, 1, 0}, 0},  // halves go to even
+    };
+    for (const KeyCase& c : keys)
+        EXPECT_EQ(PseudoAngleKey({c.p.x + 5, c.p.y - 3, c.p.z}, 5, -3), c.key) << c.p.x << ", " << c.p.y;
+
+    struct TurnCase {
+        TZynMathVector a, b, c;
+        int32_t turn;
+    };
+    const TurnCase turns[] = {
+        {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, 1},   // counterclockwise
+        {{0, 0, 0}, {1, 0, 0}, {1, -1, 0}, -1}, // clockwise
+        {{0, 0, 0}, {1, 1, 0}, {2, 2, 0}, 1},   // b between a and c
+        {{1, 1, 0}, {0, 0, 0}, {2, 2, 0}, -1},  // a between b and c
+        {{0, 1, 0}, {0, 0, 0}, {0, 2, 0}, -1},  // the same on a vertical line
+        {{0, 0, 0}, {2, 2, 0}, {1, 1, 0}, 0},   // c between a and b
+        {{0, 0, 0}, {2, 2, 0}, {2, 2, 0}, 0},   // c on b
+    };
+    for (const TurnCase& t : turns) EXPECT_EQ(TurnDirection(t.a, t.b, t.c), t.turn);
+}
+
+std::vector<TZynMathVector> XY(std::initializer_list<std::pair<double, double>> xy) {
+    std::vector<TZynMathVector> v;
+    for (auto [x, y] : xy) v.push_back({x, y, 0});
+    return v;
+}
+
+TEST(PointSetTriangulation, PeelingGivesItsOwnTrianglesWhereItIsValid) {
+    struct Case {
+        std::string name;
+        std::vector<TZynMathVector> pts;
+        std::vector<int32_t> tri;
+    };
+    const Case cases[] = {
+        {"3 points", XY({{0, 0}, {1, 0}, {0, 1}}), {0, 1, 2}},
+        {"3 points clockwise", XY({{0, 0}, {0, 1}, {1, 0}}), {0, 2, 1}},
+        // The start point 0 is the first of the equally far corners, removed with neighbours 3, 1.
+        {"square", XY({{0, 0}, {1, 0}, {1, 1}, {0, 1}}), {3, 0, 1, 1, 2, 3}},
+        // Points 0 and 1 lie straight right of the centroid (1.8, 2): 1 sorts first, and the
+        // hull scan passes 0 over; it joins the hull's pocket when 1 is removed.
+        {"equal keys", XY({{3, 2}, {5, 2}, {1, 2}, {0, 1}, {0, 3}}), {3, 1, 0, 0, 1, 4, 4, 3, 2, 2, 3, 0, 2, 0, 4}},
+        // Equally far hull vertices after the hull's first entry moved: the first in the
+        // hull's order goes, not the first in sorted order.
+        {"ties after the head moved", XY({{2, 2}, {2, 1}, {0, 1}, {2, 3}, {1, 0}}), {0, 3, 2, 2, 4, 1, 1, 0, 2}},
+    };
+    vcl::TComponent owner{nullptr};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto n = static_cast<int32_t>(c.pts.size());
+        EXPECT_EQ(TriangulateByPeeling(c.pts.data(), n), c.tri);
+        auto* p = new TZynPointSet(&owner);
+        p->ScaleMode = smNoScale;
+        std::vector<double> d;
+        for (const auto& v : c.pts) d.insert(d.end(), {v.x, v.y, v.x});  // on the plane z = x
+        p->SetArray(d.data(), n, 1, mdPoints);
+        p->CalcTriangulation();
+        EXPECT_EQ(Triangulated(*p), c.tri);
+        ASSERT_TRUE(p->Points()->Defined(daNormal));
+        for (int32_t i = 0; i < n; ++i)  // AutoCalcNormals
+            ExpectNear(p->Points()->Normals()[i], {-std::sqrt(0.5), 0, std::sqrt(0.5)});
+    }
+    // Larger inputs the peeling handles: CalcTriangulation keeps its triangles.
+    std::vector<TZynMathVector> ring;
+    for (int i = 0; i < 64; ++i) ring.push_back({std::cos(i * 0.0981747704), std::sin(i * 0.0981747704), 0});
+    std::mt19937 rng(1);
+    std::vector<TZynMathVector> cloud(2000);
+    for (auto& v : cloud) v = {rng() / 4294967296.0, rng() / 4294967296.0, 0};
+    for (const auto* pts : {&ring, &cloud}) {
+        SCOPED_TRACE(pts->size());
+        const std::vector<int32_t> tri = TriangulateByPeeling(pts->data(), static_cast<int32_t>(pts->size()));
+        ASSERT_FALSE(tri.empty());
+        ExpectValidTriangulation(*pts, tri);
+    }
+}
+
+TEST(PointSetTriangulation, PeelingGivesNoneWhereItCannotTriangulate) {
+    const std::pair<std::string, std::vector<TZynMathVector>> cases[] = {
+        {"square with a point inside (a pocket scan runs out of chain)", XY({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.3, 0.6}})},
+        {"all on a line (a hull of two entries)", XY({{0, 0}, {1, 1}, {2, 2}, {3, 3}})},
+        {"two points at one position", XY({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {1, 1}})},
+        {"a point that is not finite", XY({{0, 0}, {1, 0}, {0, 1}, {std::nan(""), 0.5}})},
+        {"two points", XY({{0, 0}, {1, 0}})},
+    };
+    for (const auto& [name, pts] : cases)
+        EXPECT_TRUE(TriangulateByPeeling(pts.data(), static_cast<int32_t>(pts.size())).empty()) << name;
+}
+
+TEST(PointSetTriangulation, HullTriangulationCheckRejectsFaultySets) {
+    // A square with its centre: four triangles around the centre are valid.
+    const std::vector<TZynMathVector> pts = XY({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.5, 0.5}});
+    const std::vector<int32_t> fan = {0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0, 4};
+    EXPECT_TRUE(IsHullTriangulation(pts.data(), 5, fan));
+    const std::pair<std::string, std::vector<int32_t>> faulty[] = {
+        {"clockwise", {0, 4, 1, 1, 2, 4, 2, 3, 4, 3, 0, 4}},
+        {"a gap", {0, 1, 4, 1, 2, 4, 2, 3, 4}},
+        {"a corner left out", {0, 1, 2, 2, 3, 0}},
+        {"overlapping", {0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0, 4, 0, 1, 2}},
+        {"an index out of range", {0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0, 5}},
+        {"no triangles", {}},
+    };
+    for (const auto& [name, tri] : faulty) EXPECT_FALSE(IsHullTriangulation(pts.data(), 5, tri)) << name;
+    // The same triangles when a second point lies at the centre's position.
+    std::vector<TZynMathVector> twice = pts;
+    twice.push_back({0.5, 0.5, 1});
+    EXPECT_FALSE(IsHullTriangulation(twice.data(), 6, fan));
 }
 
 TEST(PointSetTriangulation, FewerThanThreeOrCollinearPointsGiveNoTriangle) {
