@@ -141,11 +141,11 @@ TZynMathVector TZyn3dObj::TorusProfile(double s) {
 // ---------------------------------------------------------------------------------------------
 // Persistence
 
+// A published float that is 0 is left out of the form text, and reading would then keep the
+// constructor's value: the values whose default is not 0 are written when they are 0.
 void TZyn3dObj::DefineProperties(TFiler* Filer) {
     TZynCustomRotObj::DefineProperties(Filer);
-    DefineZeroFloat(Filer, "RotStartAngle", RotStartAngle());
     DefineZeroFloat(Filer, "RotSweepAngle", RotSweepAngle());
-    DefineZeroFloat(Filer, "FuncStartAngle", FuncStartAngle());
     DefineZeroFloat(Filer, "FuncSweepAngle", FuncSweepAngle());
     DefineZeroFloat(Filer, "Height", FHeight);
     DefineZeroFloat(Filer, "TopRadius", FTopRadius);

@@ -122,6 +122,9 @@ void TZynPolygon::InitPrimitives() {
 }
 
 void TZynPolygon::Assign(TPersistent* Source) {
+    // Assigned to itself, the polygon stays as it is, like every mesh: emptying first would
+    // lose its points.
+    if (Source == this) return TZynPrimitiveObj::Assign(Source);
     if (auto* source = dynamic_cast<TZynPolygon*>(Source)) {
         ClearAll();
         FNormal->Assign(source->FNormal.get());

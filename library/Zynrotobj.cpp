@@ -10,9 +10,9 @@ VCL_IMPLEMENT_CLASS_PROPS(TZynRotObj, TZynCustomRotObj, [](TPropertyBuilder<TZyn
     p.Float("RotSweepAngle", &TZynRotObj::RotSweepAngle, &TZynRotObj::SetRotSweepAngle);
 })
 
+// A zero sweep would be left out of the form text and read back as 360 (see TZyn3dObj).
 void TZynRotObj::DefineProperties(TFiler* Filer) {
     TZynCustomRotObj::DefineProperties(Filer);
-    DefineZeroFloat(Filer, "RotStartAngle", RotStartAngle());
     DefineZeroFloat(Filer, "RotSweepAngle", RotSweepAngle());
 }
 

@@ -16,12 +16,14 @@
 #include "Zynlight.h"
 #include "Zynmat.h"
 #include "Zynobj.h"
+#include "Zynpointset.h"
 #include "Zynpoly.h"
 #include "Zynprimitiveobj.h"
 #include "Zynshape.h"
 #include "Zyntex.h"
 #include "Zyntext.h"
 #include "Zyntimer.h"
+#include "Zyntube.h"
 #include "Zynview.h"
 
 namespace zyn {
@@ -66,14 +68,14 @@ const TUnitStart kUnits[] = {
     {"Zynfuncobj", ZynfuncobjInitialization, nullptr},
     {"Zyngeom", ZyngeomInitialization, nullptr},
     {"Zynlight", ZynlightInitialization, nullptr},
-    {"Zynpointset", nullptr, nullptr},
+    {"Zynpointset", ZynpointsetInitialization, nullptr},
     {"Zynpoly", ZynpolyInitialization, nullptr},
     {"Zynrotobj", nullptr, nullptr},
     {"Zynshape", ZynshapeInitialization, nullptr},
     {"Zyntext", ZyntextInitialization, nullptr},
     {"Zyntimer", ZyntimerInitialization, ZyntimerFinalization},
     {"Zyndxfimport", ZyndxfimportInitialization, nullptr},
-    {"Zyntube", nullptr, nullptr},
+    {"Zyntube", ZyntubeInitialization, nullptr},
     {"Zyncustomobj", ZyncustomobjInitialization, nullptr},
     {"Zynvolume", nullptr, nullptr},
     {"Zyn3ds", nullptr, nullptr},

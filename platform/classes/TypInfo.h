@@ -14,6 +14,11 @@
 #include "classes/Events.h"
 #include "classes/Object.h"
 
+// Xlib defines Bool (its boolean type) as a macro, and a program may include the X11 headers
+// first: the macro is set aside for this header and restored at its end.
+#pragma push_macro("Bool")
+#undef Bool
+
 namespace vcl {
 
 enum TTypeKind { tkInteger, tkEnumeration, tkBool, tkSet, tkFloat, tkString, tkClass, tkMethod };
@@ -286,3 +291,5 @@ TMethodInfo PublishedMethod(const std::string& name, void (C::*method)(Args...))
 }
 
 } // namespace vcl
+
+#pragma pop_macro("Bool")

@@ -1,15 +1,13 @@
 // Back end selection and the headless back end.
 #include "forms/Backend.h"
 
-#include <X11/Xlib.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <deque>
 #include <string>
 
 #include "forms/Dialogs.h"
 #include "forms/Forms.h"
+#include "gl/GLPlatform.h"
 
 namespace vcl {
 
@@ -20,17 +18,9 @@ std::unique_ptr<TBackend>& BackendSlot() {
     return backend;
 }
 
-bool WantHeadless() {
-    const char* headless = std::getenv("ZYN_HEADLESS");
-    if (headless && std::string(headless) == "1") return true;
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) return true;
-    // FLTK ends the process when it cannot open the display, so try it first.
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) return true;
-    XCloseDisplay(d);
-    return false;
-}
+// FLTK ends the process when it cannot open the display, so the process's X connection is
+// opened first; FLTK is later handed that same connection.
+bool WantHeadless() { return gl::HeadlessRequested() || !gl::X11Display(); }
 
 class THeadlessBackend;
 

@@ -19,6 +19,11 @@
 #include "graphics/Colors.h"
 #include "graphics/Types.h"
 
+// Xlib defines KeyPress (an event type) as a macro, and a program may include the X11 headers
+// first: the macro is set aside for this header and restored at its end.
+#pragma push_macro("KeyPress")
+#undef KeyPress
+
 namespace vcl {
 
 class TWinControl;
@@ -341,3 +346,5 @@ void SendKeyUp(TWinControl* Control, uint16_t Key, TShiftState Shift);
 void SendKeyPress(TWinControl* Control, char Key);
 
 } // namespace vcl
+
+#pragma pop_macro("KeyPress")

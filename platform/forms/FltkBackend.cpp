@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "graphics/Bitmap.h"
 #include "graphics/Canvas.h"
 #include "graphics/Font.h"
+#include "graphics/FontRaster.h"
 #include "graphics/Picture.h"
 
 // FLTK and Xlib last: Xlib defines macros (KeyPress, None ...) that clash with names above.
@@ -118,26 +120,46 @@ Fl_Color ToFl(TColor color) {
     return fl_rgb_color(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
 }
 
-Fl_Font FontOf(const TFont* font) {
-    std::string name = font ? font->Name() : std::string();
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    int base = FL_HELVETICA;
-    if (name.find("courier") != std::string::npos || name.find("mono") != std::string::npos)
-        base = FL_COURIER;
-    else if (name.find("times") != std::string::npos || name.find("serif") == 0)
-        base = FL_TIMES;
-    if (font && font->Style().Contains(fsBold)) base += FL_BOLD;
-    if (font && font->Style().Contains(fsItalic)) base += FL_ITALIC;
-    return base;
-}
+// FLTK font numbers for the families the forms use, in the same faces as canvas text (the
+// graphics layer's FamilyFor: the classic faces of form files become metric-compatible or
+// narrower installed ones). FLTK names its Xft fonts by family with a style prefix (' ' regular,
+// 'B' bold, 'I' italic, 'P' bold italic); each family gets four numbers from FL_FREE_FONT on,
+// registered on first use. Owned by the back end.
+class TFltkFonts {
+public:
+    Fl_Font Of(const TFont* font) {
+        const std::string family = fontraster::FamilyFor(font ? font->Name() : std::string("MS Sans Serif"));
+        auto it = FBases.find(family);
+        if (it == FBases.end()) it = FBases.emplace(family, Register(family)).first;
+        Fl_Font f = it->second;
+        if (font && font->Style().Contains(fsBold)) f += 1;
+        if (font && font->Style().Contains(fsItalic)) f += 2;
+        return f;
+    }
 
+private:
+    Fl_Font Register(const std::string& family) {
+        const Fl_Font base = static_cast<Fl_Font>(FL_FREE_FONT + 4 * FBases.size());
+        const char styles[] = {' ', 'B', 'I', 'P'};
+        for (int i = 0; i < 4; ++i) {
+            FNames.push_back(styles[i] + family);
+            Fl::set_font(base + i, FNames.back().c_str());
+        }
+        return base;
+    }
+
+    std::map<std::string, Fl_Font> FBases;
+    std::deque<std::string> FNames;  // FLTK keeps the pointers: a deque never moves its strings
+};
+
+TFltkFonts& Fonts();  // the FLTK back end's
+
+Fl_Font FontOf(const TFont* font) { return Fonts().Of(font); }
+
+// The em height in pixels, which is what an FLTK (Xft) font size is.
 int SizeOf(const TFont* font) {
-    if (!font) return 12;
-    const int h = font->Height();
-    // A negative height is the character height; FLTK sizes are close to the cell height.
-    const int size = h < 0 ? (h == INT32_MIN ? 12 : -h + 1) : h;
-    return std::clamp(size, 6, 200);
+    if (!font) return 11;
+    return std::clamp<int>(font->Description().PixelHeight, 6, 200);
 }
 
 Fl_Cursor CursorOf(TCursor cursor) {
@@ -1113,9 +1135,9 @@ protected:
 class TFltkBackend final : public TBackend {
 public:
     TFltkBackend() {
-        fl_open_display();
-        // OpenGL windows live on this connection: the GL platform uses it too.
-        gl::UseX11Display(fl_display);
+        // The process's one X connection, which the OpenGL platform uses too. FLTK would
+        // otherwise open a second one of its own.
+        if (!fl_display && gl::X11Display()) fl_open_display(gl::X11Display());
         Fl::visual(FL_RGB);
         Fl::event_dispatch(Dispatch);
     }
@@ -1285,7 +1307,12 @@ private:
 
     std::deque<std::function<void()>> FActions;
     unsigned FFocusSerial = 0;
+    TFltkFonts FFonts;
+
+    friend TFltkFonts& Fonts();
 };
+
+TFltkFonts& Fonts() { return static_cast<TFltkBackend&>(Backend()).FFonts; }
 
 } // namespace
 

@@ -7,6 +7,11 @@
 #include "classes/Strings.h"
 #include "forms/Controls.h"
 
+// Xlib defines KeyPress (an event type) as a macro, and a program may include the X11 headers
+// first: the macro is set aside for this header and restored at its end.
+#pragma push_macro("KeyPress")
+#undef KeyPress
+
 namespace vcl {
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
@@ -182,3 +187,5 @@ private:
 };
 
 } // namespace vcl
+
+#pragma pop_macro("KeyPress")

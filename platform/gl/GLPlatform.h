@@ -4,8 +4,8 @@
 // One EGL display serves the whole process, chosen on first use:
 //   - headless (ZYN_HEADLESS=1, or no DISPLAY): the surfaceless Mesa platform; every surface is a
 //     pbuffer, including the ones that stand in for windows;
-//   - windowed: the X11 platform on the connection handed in with UseX11Display (else one opened
-//     here); windows are X windows created with the X visual of the chosen pixel format.
+//   - windowed: the X11 platform on the process's X connection (X11Display); windows are X windows
+//     created with the X visual of the chosen pixel format.
 //
 // Handles are small positive integers of our own (0 = none), so they print as numbers. A device
 // context (HDC) wraps a surface: a window, an offscreen pbuffer, or none (a font-only context used
@@ -77,13 +77,20 @@ constexpr std::uint8_t PFD_MAIN_PLANE = 0;
 
 // ---- The display -------------------------------------------------------------------------------
 
-// Hands in the X connection that windows live on (the forms layer's). Must come before the first
-// use of anything below; returns false when the display is already open. Ignored when headless.
-bool UseX11Display(_XDisplay* display);
-
 // True when the environment asks for headless running: ZYN_HEADLESS=1, or no DISPLAY. Reads only
-// the environment, so the forms layer can pick its back end before anything opens.
+// the environment.
 bool HeadlessRequested();
+
+// The process's one X connection, shared by the forms layer (FLTK is handed it) and the OpenGL
+// platform: the one handed in with UseX11Display, else opened here on the first call and kept until
+// the process ends. A program thus connects once, and never closes a connection that a fresh server
+// would answer with a reset. nullptr when headless is requested or DISPLAY names no reachable
+// server; the latter is said once on standard error.
+_XDisplay* X11Display();
+
+// Hands in the X connection to use in place of opening one. Must come before the first
+// X11Display() and before the first use of anything below; returns false otherwise.
+bool UseX11Display(_XDisplay* display);
 
 // True when the process runs headless. Opens the display: after UseX11Display, if at all. Also
 // true when a DISPLAY was named but no X server could be reached.

@@ -66,7 +66,6 @@ private:
     void loadFormats();
 
     bool headless_ = true;
-    _XDisplay* ownXDisplay_ = nullptr;  // opened here when the forms layer handed none in
     EGLDisplay display_ = EGL_NO_DISPLAY;
     std::vector<PixelFormat> formats_;
     EglContext root_;

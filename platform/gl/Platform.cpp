@@ -5,6 +5,7 @@
 #include <EGL/eglext.h>
 #include <X11/Xlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,7 +13,6 @@ namespace vcl::gl {
 
 namespace {
 
-_XDisplay* handedXDisplay = nullptr;  // set by UseX11Display before the platform opens
 bool platformOpened = false;
 thread_local std::uint32_t lastError = EGL_SUCCESS;
 
@@ -29,17 +29,51 @@ std::uint8_t ClampBits(EGLint bits) { return static_cast<std::uint8_t>(bits < 0 
 void NoteError(std::uint32_t code) { lastError = code; }
 void NoteEglError() { lastError = static_cast<std::uint32_t>(eglGetError()); }
 
-bool UseX11Display(_XDisplay* display) {
-    if (platformOpened) return false;
-    handedXDisplay = display;
-    return true;
-}
-
 bool HeadlessRequested() {
     const char* headless = std::getenv("ZYN_HEADLESS");
     if (headless && std::strcmp(headless, "1") == 0) return true;
     const char* display = std::getenv("DISPLAY");
     return !display || !*display;
+}
+
+namespace {
+
+struct XConnection {
+    bool chosen = false;  // opened, handed in, or found unreachable: decided for good
+    _XDisplay* display = nullptr;
+};
+
+XConnection& Connection() {
+    static XConnection connection;
+    return connection;
+}
+
+_XDisplay* OpenX11Display() {
+    if (HeadlessRequested()) return nullptr;
+    _XDisplay* display = XOpenDisplay(nullptr);
+    if (!display)
+        std::fprintf(stderr, "Cannot open the X display \"%s\": running without windows.\n",
+                     std::getenv("DISPLAY"));
+    return display;
+}
+
+} // namespace
+
+_XDisplay* X11Display() {
+    XConnection& connection = Connection();
+    if (!connection.chosen) {
+        connection.display = OpenX11Display();
+        connection.chosen = true;
+    }
+    return connection.display;
+}
+
+bool UseX11Display(_XDisplay* display) {
+    XConnection& connection = Connection();
+    if (connection.chosen || platformOpened) return false;
+    connection.display = display;
+    connection.chosen = true;
+    return true;
 }
 
 bool IsHeadless() { return Platform::Get().headless(); }
@@ -82,9 +116,7 @@ Platform::Platform() {
 
 void Platform::open() {
     if (!headless_) {
-        _XDisplay* x = handedXDisplay;
-        if (!x) x = ownXDisplay_ = XOpenDisplay(nullptr);
-        if (x)
+        if (_XDisplay* x = X11Display())
             display_ = eglGetPlatformDisplay(EGL_PLATFORM_X11_KHR, x, nullptr);
         else
             headless_ = true;  // DISPLAY names no reachable server: carry on without windows

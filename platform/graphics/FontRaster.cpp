@@ -48,12 +48,16 @@ public:
 
     bool Find(const TFontDescription& font, std::string& path, int& index, int& weight, int& slant);
     Resolved Resolve(const TFontDescription& font);
+    std::string Family(const std::string& name);
 
 private:
+    bool Installed(const char* family);
+
     FcConfig* config_ = nullptr;
     FT_Library library_ = nullptr;
     std::map<std::pair<std::string, int>, FacePtr> faces_;
     std::map<std::tuple<std::string, bool, bool>, Resolved> resolved_;
+    std::map<std::string, std::string> families_;
 };
 
 FontLibrary& Library() {
@@ -61,12 +65,87 @@ FontLibrary& Library() {
     return library;
 }
 
+// The classic faces of form files and the installed faces drawn in their place, best first:
+// metric-compatible ones or narrower ones, so that texts laid out for the classic face still fit
+// (a wider face, which fontconfig would fall back to, pushes them past their controls' edges).
+// The classic dialog face is narrower than the classic Arial: its first substitute is a narrow
+// face, whose widths come close to it at dialog sizes.
+struct ClassicFace {
+    const char* name;
+    std::array<const char*, 4> substitutes;  // ends early at a nullptr
+};
+constexpr std::array<const char*, 4> kDialogSubstitutes{"Liberation Sans Narrow", "Liberation Sans", "Arimo",
+                                                        "DejaVu Sans Condensed"};
+constexpr std::array<const char*, 4> kSansSubstitutes{"Liberation Sans", "Arimo", "DejaVu Sans Condensed"};
+constexpr std::array<const char*, 4> kSerifSubstitutes{"Liberation Serif", "Tinos", "DejaVu Serif Condensed"};
+constexpr std::array<const char*, 4> kMonoSubstitutes{"Liberation Mono", "Cousine", "DejaVu Sans Mono"};
+constexpr ClassicFace kClassicFaces[] = {
+    {"MS Sans Serif", kDialogSubstitutes},  {"MS Shell Dlg", kDialogSubstitutes},
+    {"MS Shell Dlg 2", kDialogSubstitutes}, {"Arial", kSansSubstitutes},
+    {"Times New Roman", kSerifSubstitutes}, {"Courier New", kMonoSubstitutes},
+};
+
+bool SameName(const std::string& a, const char* b) {
+    return FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(a.c_str()),
+                              reinterpret_cast<const FcChar8*>(b)) == 0;
+}
+
+// A face name that is the path of a font file names that file.
+bool IsFontFilePath(const std::string& name) { return !name.empty() && name.front() == '/'; }
+
+bool FontLibrary::Installed(const char* family) {
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern) return false;
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* fonts = objects ? FcFontList(config_, pattern, objects) : nullptr;
+    const bool installed = fonts && fonts->nfont > 0;
+    if (fonts) FcFontSetDestroy(fonts);
+    if (objects) FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return installed;
+}
+
+std::string FontLibrary::Family(const std::string& name) {
+    if (auto it = families_.find(name); it != families_.end()) return it->second;
+    std::string family = name;
+    for (const ClassicFace& classic : kClassicFaces) {
+        if (!SameName(name, classic.name)) continue;
+        for (const char* substitute : classic.substitutes)
+            if (substitute && config_ && Installed(substitute)) {
+                family = substitute;
+                break;
+            }
+        break;
+    }
+    families_[name] = family;
+    return family;
+}
+
+// The style of the first face in a font file, as fontconfig reads it.
+bool QueryFontFile(const std::string& path, int& weight, int& slant) {
+    int count = 0;
+    FcPattern* pattern = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(path.c_str()), 0, nullptr, &count);
+    if (!pattern) return false;
+    if (FcPatternGetInteger(pattern, FC_WEIGHT, 0, &weight) != FcResultMatch) weight = FC_WEIGHT_REGULAR;
+    if (FcPatternGetInteger(pattern, FC_SLANT, 0, &slant) != FcResultMatch) slant = FC_SLANT_ROMAN;
+    FcPatternDestroy(pattern);
+    return true;
+}
+
 bool FontLibrary::Find(const TFontDescription& font, std::string& path, int& index, int& weight,
                        int& slant) {
+    if (IsFontFilePath(font.Name)) {
+        if (!QueryFontFile(font.Name, weight, slant)) return false;
+        path = font.Name;
+        index = 0;
+        return true;
+    }
     if (!config_) return false;
     FcPattern* pattern = FcPatternCreate();
     if (!pattern) return false;
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(font.Name.c_str()));
+    const std::string family = Family(font.Name);
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, font.Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, font.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
@@ -171,6 +250,8 @@ uint32_t Cp1252ToUnicode(uint8_t Byte) {
         0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
     return Byte >= 0x80 && Byte < 0xA0 ? kHigh[Byte - 0x80] : Byte;
 }
+
+std::string FamilyFor(const std::string& Name) { return Library().Family(Name); }
 
 bool FindFontFile(const TFontDescription& Font, std::string& Path, int& FaceIndex) {
     int weight = 0, slant = 0;

@@ -14,8 +14,17 @@ namespace vcl::fontraster {
 // Unicode code point of a code page 1252 byte (undefined bytes map to themselves).
 uint32_t Cp1252ToUnicode(uint8_t Byte);
 
-// The font file fontconfig picks for a face name and style; false when none is found.
+// The font file for a face name and style; false when none is found. A name that is the path of
+// a font file ("/...") names that file; any other name is looked up with fontconfig, the classic
+// faces of form files (MS Sans Serif, Arial, Times New Roman, Courier New ...) under the name of
+// FamilyFor.
 bool FindFontFile(const TFontDescription& Font, std::string& Path, int& FaceIndex);
+
+// The family looked up for a face name: for a classic face the first installed one of its
+// metric-compatible or narrower substitutes (Liberation Sans Narrow for MS Sans Serif,
+// Liberation Sans for Arial ...), so that texts laid out for it still fit; otherwise, or when
+// none is installed, the name itself.
+std::string FamilyFor(const std::string& Name);
 
 // The em height in pixels that gives a cell (ascent + descent) of CellHeight pixels.
 int32_t EmHeightForCellHeight(const TFontDescription& Font, int32_t CellHeight);

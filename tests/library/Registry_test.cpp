@@ -15,8 +15,7 @@ using namespace zyn;
 
 namespace {
 
-// The render classes of a complete library, in registration order. Units that are not part of
-// the build register nothing; those that are must appear in this order.
+// The render classes of the library, in registration order.
 const std::vector<std::string> kRegistrationOrder = {
     "TZynTexture", "TZynMaterial", "TZynNode",      "TZynAttributes", "TZynFog",
     "TZynPrimitiveObj", "TZyn3dObj", "TZynClip",     "TZynFuncObj",    "TZynPoint",
@@ -45,11 +44,11 @@ TEST(RenderClassRegistry, StartUpRegistersTheBuiltClassesInTheLibraryOrder) {
     ZynInitialize();  // runs once
     const std::vector<std::string> names = RegisteredNames();
 
-    std::vector<std::string> expected;
-    for (const std::string& name : kRegistrationOrder)
-        if (std::find(names.begin(), names.end(), name) != names.end()) expected.push_back(name);
-    std::vector<std::string> ours(names.begin(), names.begin() + static_cast<long>(expected.size()));
-    EXPECT_EQ(ours, expected);
+    // Tests may register classes of their own after start-up: the library's come first.
+    ASSERT_GE(names.size(), kRegistrationOrder.size());
+    const std::vector<std::string> ours(names.begin(), names.begin() + static_cast<long>(kRegistrationOrder.size()));
+    EXPECT_EQ(ours, kRegistrationOrder);
+    const std::vector<std::string>& expected = kRegistrationOrder;
     EXPECT_NE(std::find(names.begin(), names.end(), "TZynNode"), names.end());
     for (const std::string& name : expected) {
         EXPECT_EQ(vcl::GetClass(name), GetRenderClass(name)) << name;  // also in the class registry
@@ -142,6 +141,19 @@ TEST(RenderClassRegistry, TextComesAfterTheShapes) {
     ASSERT_NE(GetRenderClass("TZynText"), nullptr);
     EXPECT_LT(at("TZynSphere"), at("TZynText"));
     EXPECT_EQ(GetRenderClass("TZynLabel"), nullptr);
+}
+
+// Point sets and tubes are read from scene files by name; volumes are not render classes.
+TEST(RenderClassRegistry, PointSetsAndTubesAreRegisteredAndVolumesAreNot) {
+    ZynInitialize();
+    const std::vector<std::string> names = RegisteredNames();
+    auto at = [&](const std::string& name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+    for (const char* name : {"TZynPointSet", "TZynTube"})
+        ASSERT_NE(GetRenderClass(name), nullptr) << name;
+    EXPECT_LT(at("TZynLight"), at("TZynPointSet"));
+    EXPECT_LT(at("TZynPointSet"), at("TZynSphere"));
+    EXPECT_LT(at("TZynSphere"), at("TZynTube"));
+    EXPECT_EQ(GetRenderClass("TZynVolume"), nullptr);
 }
 
 TEST(RenderClassRegistry, LookUpIgnoresCaseAndUnknownNamesGiveNothing) {

@@ -332,6 +332,10 @@ TEST_F(Obj3dTest, PublishedPropertiesTravelThroughTheFormTextZerosIncluded) {
     EXPECT_EQ(back->FuncSweepAngle(), 0.0f);
     EXPECT_EQ(back->FuncStartAngle(), 12.0f);
     EXPECT_EQ(back->Slices(), 5);
+    // A zero start angle is the default a fresh object has: nothing to add for it.
+    const std::string text = vcl::WriteComponentToText(back);
+    EXPECT_EQ(text.find("RotStartAngle"), std::string::npos) << text;
+    EXPECT_NE(text.find("FuncStartAngle"), std::string::npos) << text;
 }
 
 using Obj3dPixels = bodies::LitFrame;

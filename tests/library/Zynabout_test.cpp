@@ -18,6 +18,7 @@
 #include "forms/Backend.h"
 #include "graphics/Bitmap.h"
 #include "graphics/Font.h"
+#include "graphics/FontRaster.h"
 #include "graphics/Picture.h"
 #include "sysutils/Keys.h"
 
@@ -106,16 +107,44 @@ TEST(AboutDialog, ShowsTheProductTextsAndAHandOverTheWebLabel) {
     EXPECT_NE(picture->GetPixel(2, 2), picture->GetPixel(2, 212));
 }
 
-TEST(AboutDialog, WebAddressFollowsTheUserLanguage) {
+// The texts are laid out for the classic dialog face, which is drawn in a narrow substitute.
+// Checked with the substitute that scripts/setup installs; another one may be wider.
+bool DialogFaceIsTheInstalledSubstitute() {
+    return vcl::fontraster::FamilyFor("MS Sans Serif") == "Liberation Sans Narrow";
+}
+
+// Every label ends inside the dialog (the web address is the longest).
+void ExpectTextsFit(TAboutDialog* d) {
+    for (TLabel* label : {d->LProduct, d->LVersion, d->LCopyright, d->Label1, d->Label2, d->Label3,
+                          d->Label4, d->Label5, d->Label6, d->Label7, d->Label8, d->Label9, d->LWeb}) {
+        EXPECT_GT(label->Width(), 0) << label->Name();
+        EXPECT_LE(label->Left() + label->Width(), d->ClientWidth()) << label->Caption();
+    }
+}
+
+// Runs Check on a dialog made with the product information of each language (German, other).
+void ForEachLanguage(const std::function<void(TAboutDialog*, const TProductInfo&)>& Check) {
     ZynInitialize();
     TProductInfo* saved = ProductInfo;
     for (int32_t language : {LANG_GERMAN, int32_t(0x09)}) {
         TProductInfo info(language);
         ProductInfo = &info;
         TDialog d;
-        EXPECT_EQ(d->LWeb->Caption(), info.GetInternetaddress());
+        Check(d.dialog, info);
         ProductInfo = saved;
     }
+}
+
+TEST(AboutDialog, EveryTextFitsInsideTheDialogInBothLanguages) {
+    if (!DialogFaceIsTheInstalledSubstitute())
+        GTEST_SKIP() << "Liberation Sans Narrow is not installed (scripts/setup installs it)";
+    ForEachLanguage([](TAboutDialog* d, const TProductInfo&) { ExpectTextsFit(d); });
+}
+
+TEST(AboutDialog, WebAddressFollowsTheUserLanguage) {
+    ForEachLanguage([](TAboutDialog* d, const TProductInfo& info) {
+        EXPECT_EQ(d->LWeb->Caption(), info.GetInternetaddress());
+    });
     EXPECT_NE(TProductInfo(LANG_GERMAN).GetInternetaddress(),
               TProductInfo(0x09).GetInternetaddress());
 }
@@ -237,6 +266,7 @@ void RunOnDisplay() {
         if (++idleTurns == 20) {  // mapped and settled: press OK where it is
             captions = {d->Caption(), d->LProduct->Caption(), d->LVersion->Caption(),
                         d->BtnOk->Caption()};
+            if (DialogFaceIsTheInstalledSubstitute()) ExpectTextsFit(d);  // as FLTK measures them
             const TRect r = d->BtnOk->BoundsRect();
             const int cx = (r.Left + r.Right) / 2, cy = (r.Top + r.Bottom) / 2 + d->MenuHeight();
             zyntest::SendButton(x, w, ButtonPress, cx, cy);

@@ -293,6 +293,8 @@ TEST_F(FuncObjTest, PublishedPropertiesTravelThroughTheFormText) {
     vcl::ReadComponentFromText(rback, vcl::WriteComponentToText(r));
     EXPECT_EQ(rback->RotStartAngle(), 30.0f);
     EXPECT_EQ(rback->RotSweepAngle(), 0.0f);
+    r->SetRotStartAngle(0);
+    EXPECT_EQ(vcl::WriteComponentToText(r).find("RotStartAngle"), std::string::npos);
 }
 
 using FuncObjPixels = bodies::LitFrame;

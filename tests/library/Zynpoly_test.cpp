@@ -129,6 +129,11 @@ TEST_F(PolygonTest, AssignCopiesOntoAnEmptiedPointStore) {
     // Rebuilt, it still draws the copied points.
     target.Init();
     EXPECT_TRUE(bodies::SameVectors(bodies::Vertices(target), bodies::Vertices(source)));
+    // Assigned to itself, it keeps its points and its outline, as every mesh does.
+    target.Assign(&target);
+    EXPECT_TRUE(bodies::SameVectors(bodies::Vertices(target), bodies::Vertices(source)));
+    ASSERT_EQ(target.GetPrimitiveCount(), 1);
+    EXPECT_EQ(IndicesOf(target.GetPrimitive(0)), IndicesOf(source.GetPrimitive(0)));
 }
 
 // Every scene value survives save, load and save; the loaded polygon builds the same outline,

@@ -14,9 +14,11 @@
 #include "forms/ExtCtrls.h"
 #include "forms/Menus.h"
 #include "forms/StdCtrls.h"
+#include "gl/GLPlatform.h"
 
 // After the forms headers: Xlib defines macros (KeyPress, None, Bool) that clash with names.
 #include "support/XEvents.h"
+#include <FL/x.H>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
@@ -161,6 +163,10 @@ void RunRichForm(Display* x) {
 
 void RunOnDisplay() {
     ASSERT_FALSE(Backend().IsHeadless());
+    // One connection for the process: FLTK and the OpenGL platform were handed the one that the
+    // back-end choice opened.
+    EXPECT_EQ(fl_display, gl::X11Display());
+    EXPECT_FALSE(gl::IsHeadless());
     Display* x = XOpenDisplay(nullptr);
     ASSERT_NE(x, nullptr);
 
@@ -218,4 +224,26 @@ TEST(FormsXvfb, ShowsAFormAndClicksItsButtonInARealWindow) {
     if (zyntest::InXvfbChild(kChildVar)) return RunOnDisplay();
     if (!zyntest::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
     zyntest::RerunOnXvfb({kChildVar, "640x480x24", ZYN_FIXTURES_DIR "/../lsan.supp"});
+}
+
+// A DISPLAY that cannot be opened: the program says so on standard error, once, and carries on
+// headless (forms, OpenGL) instead of ending or showing nothing in silence.
+TEST(FormsDisplay, AnUnreachableDisplayIsReportedAndTheProgramRunsHeadless) {
+    constexpr const char* childVar = "ZYN_FORMS_NODISPLAY_CHILD";
+    if (zyntest::InXvfbChild(childVar)) {
+        EXPECT_TRUE(Backend().IsHeadless());
+        EXPECT_TRUE(gl::IsHeadless());
+        EXPECT_EQ(gl::X11Display(), nullptr);
+        auto* form = new TForm(nullptr);
+        form->Show();
+        Application->ProcessMessages();
+        form->Free();
+        return;
+    }
+    std::string errors;
+    EXPECT_EQ(zyntest::RerunWithUnreachableDisplay(childVar, ":no-such-display", errors), 0) << errors;
+    const std::string message = "Cannot open the X display \":no-such-display\"";
+    const size_t first = errors.find(message);
+    EXPECT_NE(first, std::string::npos) << errors;
+    EXPECT_EQ(errors.find(message, first + 1), std::string::npos) << "said more than once";
 }

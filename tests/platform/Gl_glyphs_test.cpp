@@ -1,16 +1,20 @@
 // Glyph display lists: bitmap glyphs for 2D text and extruded outline glyphs for 3D text.
 #include "gl/Glyphs.h"
 #include "support/GLFixture.h"
+#include "support/TestFont.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 using namespace vcl::gl;
 using zyntest::GLFixture;
 using zyntest::Rgba;
+using zyntest::TestFace;
 
 namespace {
 
@@ -62,6 +66,47 @@ protected:
     bool BuildOutlines(HDC dc, float deviation, float depth, int format = WGL_FONT_POLYGONS) {
         return UseFontOutlines(dc, 0, 256, lists_, deviation, depth, format, metrics_.data());
     }
+    // A line segment of an outline in window coordinates.
+    struct Segment {
+        float x0, y0, x1, y1;
+    };
+    // The outline of a text drawn with WGL_FONT_LINES lists under EmProjection, caught in
+    // feedback mode (exact coordinates, no rasterisation).
+    std::vector<Segment> OutlineSegments(float deviation, const char* text) {
+        EXPECT_TRUE(BuildOutlines(Context().DC(), deviation, 0, WGL_FONT_LINES));
+        EmProjection();
+        std::vector<GLfloat> buffer(1 << 20);
+        glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_2D, buffer.data());
+        glRenderMode(GL_FEEDBACK);
+        CallText(text);
+        const GLint used = glRenderMode(GL_RENDER);
+        EXPECT_GT(used, 0) << "feedback buffer too small";
+        std::vector<Segment> segments;
+        for (GLint i = 0; i + 4 < used; i += 5) {
+            const GLfloat token = buffer[i];
+            if (token != GL_LINE_TOKEN && token != GL_LINE_RESET_TOKEN) {
+                ADD_FAILURE() << "unexpected feedback token " << token;
+                break;
+            }
+            segments.push_back({buffer[i + 1], buffer[i + 2], buffer[i + 3], buffer[i + 4]});
+        }
+        return segments;
+    }
+    static double Distance(float x, float y, const Segment& s) {
+        const double dx = s.x1 - s.x0, dy = s.y1 - s.y0, length2 = dx * dx + dy * dy;
+        const double t = length2 > 0 ? std::clamp(((x - s.x0) * dx + (y - s.y0) * dy) / length2, 0.0, 1.0) : 0;
+        return std::hypot(x - (s.x0 + t * dx), y - (s.y0 + t * dy));
+    }
+    // The largest distance of a corner of `from` to the outline `to`.
+    static double FarthestCorner(const std::vector<Segment>& from, const std::vector<Segment>& to) {
+        double farthest = 0;
+        for (const Segment& corner : from) {
+            double nearest = INFINITY;
+            for (const Segment& s : to) nearest = std::min(nearest, Distance(corner.x0, corner.y0, s));
+            farthest = std::max(farthest, nearest);
+        }
+        return farthest;
+    }
     GLfloat ModelviewX() const {
         GLfloat m[16] = {};
         glGetFloatv(GL_MODELVIEW_MATRIX, m);
@@ -75,7 +120,7 @@ protected:
 } // namespace
 
 TEST_F(GlyphTest, BitmapGlyphsDrawAtTheRasterPositionAndAdvanceIt) {
-    ASSERT_TRUE(BuildBitmaps(FontDesc{"Arial", 24, false, false}));
+    ASSERT_TRUE(BuildBitmaps(TestFace(24)));
     PixelProjection();
     glRasterPos2i(10, 40);
     CallText("A");
@@ -108,10 +153,10 @@ TEST_F(GlyphTest, BitmapGlyphsFollowTheSelectedFont) {
         CallText("WMW");
         return CountDifferent(Black);
     };
-    int small = inkOf({"Arial", 12, false, false});
-    int regular = inkOf({"Arial", 24, false, false});
-    int bold = inkOf({"Arial", 24, true, false});
-    int negative = inkOf({"Arial", -24, false, false});
+    int small = inkOf(TestFace(12));
+    int regular = inkOf(TestFace(24));
+    int bold = inkOf(TestFace(24, true));
+    int negative = inkOf(TestFace(-24));
     EXPECT_GT(regular, small);
     EXPECT_GT(bold, regular);
     EXPECT_EQ(negative, regular);
@@ -134,7 +179,7 @@ TEST_F(GlyphTest, GlyphServicesRefuseBadRequests) {
 
 TEST_F(GlyphTest, OutlineGlyphsFillMetricsAndAdvanceByThem) {
     HDC fontDC = CreateFontDC();
-    ASSERT_TRUE(SelectFont(fontDC, FontDesc{"Arial", 16, false, false}));
+    ASSERT_TRUE(SelectFont(fontDC, TestFace(16)));
     ASSERT_TRUE(BuildOutlines(fontDC, 0.01f, 0.15f));
     ReleaseDC(fontDC);
 
@@ -159,7 +204,7 @@ TEST_F(GlyphTest, OutlineGlyphsFillMetricsAndAdvanceByThem) {
 }
 
 TEST_F(GlyphTest, OutlineFacesPointOutwardAndHolesStayOpen) {
-    ASSERT_TRUE(SelectFont(Context().DC(), FontDesc{"Arial", 16, false, false}));
+    ASSERT_TRUE(SelectFont(Context().DC(), TestFace(16)));
     ASSERT_TRUE(BuildOutlines(Context().DC(), 0.005f, 0.3f));
     const GLYPHMETRICSFLOAT& o = metrics_['O'];
     const int centreX = static_cast<int>((o.gmfptGlyphOrigin.x + o.gmfBlackBoxX / 2 + 0.1f) / 1.2f * 128);
@@ -203,20 +248,24 @@ TEST_F(GlyphTest, OutlineFacesPointOutwardAndHolesStayOpen) {
 }
 
 TEST_F(GlyphTest, OutlinesFollowTheCurvesToTheDeviation) {
-    ASSERT_TRUE(SelectFont(Context().DC(), FontDesc{"Arial", 16, false, false}));
-    auto filled = [&](float deviation, const char* text) {
-        EXPECT_TRUE(BuildOutlines(Context().DC(), deviation, 0));
-        ClearAll();
-        EmProjection();
-        CallText(text);
-        return CountDifferent(Black);
-    };
-    // Chords cut inside the round letter: the coarser the deviation, the fewer pixels filled.
-    int coarse = filled(0.1f, "O");
-    int fine = filled(0.001f, "O");
-    int finest = filled(0, "O");
-    EXPECT_LT(coarse, fine - 100);
-    EXPECT_NEAR(finest, fine, 20);
+    ASSERT_TRUE(SelectFont(Context().DC(), TestFace(16)));
+    constexpr double pixelsPerEm = 128 / 1.2;  // EmProjection
+    constexpr double rounding = 0.01;          // pixels
+    // The finest outline (one design unit) stands for the curves themselves.
+    const std::vector<Segment> curves = OutlineSegments(0, "O");
+    for (float deviation : {0.05f, 0.01f, 0.001f}) {
+        SCOPED_TRACE(deviation);
+        const std::vector<Segment> chords = OutlineSegments(deviation, "O");
+        // Fewer chords the coarser the deviation; their corners lie on the curves, and no
+        // point of the curves is farther from them than the deviation.
+        EXPECT_LT(chords.size(), curves.size());
+        EXPECT_LE(FarthestCorner(chords, curves), rounding + 1 / 2048.0 * pixelsPerEm);
+        EXPECT_LE(FarthestCorner(curves, chords), deviation * pixelsPerEm + rounding);
+    }
+    const std::vector<Segment> coarse = OutlineSegments(0.05f, "O");
+    const std::vector<Segment> fine = OutlineSegments(0.001f, "O");
+    EXPECT_LT(coarse.size(), fine.size());
+    EXPECT_GT(FarthestCorner(curves, coarse), FarthestCorner(curves, fine));
     // A letter of straight edges is the same at any deviation.
-    EXPECT_EQ(filled(0.1f, "I"), filled(0, "I"));
+    EXPECT_EQ(OutlineSegments(0.1f, "I").size(), OutlineSegments(0, "I").size());
 }

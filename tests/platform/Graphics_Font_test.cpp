@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "graphics/Font.h"
+#include "graphics/FontRaster.h"
+#include "support/TestFont.h"
 
 using namespace vcl;
 
@@ -89,4 +91,28 @@ TEST(Font, DescriptionGivesTheCharacterHeightInPixels) {
 
     f.SetHeight(0);
     EXPECT_GT(f.Description().PixelHeight, 0);
+}
+
+// A face name that is a font file's path names that file, with the style the file has; other
+// names stay names for fontconfig unless they are classic faces of form files.
+TEST(FontFaces, AFilePathNamesThatFile) {
+    using namespace vcl::fontraster;
+    std::string path;
+    int index = -1;
+    ASSERT_TRUE(FindFontFile(zyntest::TestFace(16), path, index));
+    EXPECT_EQ(path, zyntest::kTestFaceFile);
+    EXPECT_EQ(index, 0);
+    EXPECT_GT(MeasureText(zyntest::TestFace(16), "abc").width, 0);
+
+    const TFontDescription missing{"/nonexistent/face.ttf", 16, false, false};
+    EXPECT_FALSE(FindFontFile(missing, path, index));
+    EXPECT_EQ(MeasureText(missing, "abc").width, 0);
+
+    // The bold file is bold already: asking for bold adds no synthetic emboldening.
+    TFontDescription bold = zyntest::TestFace(20, true);
+    const int32_t asked = MeasureText(bold, "WWWW").width;
+    bold.Bold = false;
+    EXPECT_EQ(asked, MeasureText(bold, "WWWW").width);
+
+    EXPECT_EQ(FamilyFor("DejaVu Serif"), "DejaVu Serif");
 }

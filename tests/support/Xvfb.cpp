@@ -11,7 +11,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -68,8 +71,11 @@ private:
     pid_t pid_ = 0;
 };
 
-// Starts Xvfb on a display number it picks itself; returns ":N", or "" on failure.
-std::string StartXvfb(Process& server, const char* screen) {
+// Starts Xvfb on a display number it picks itself; returns ":N", or "" on failure. With
+// -displayfd the server takes the first number whose lock file and sockets it can claim (the
+// lock is taken atomically, so parallel servers never share one) and writes the number once it
+// accepts connections; nothing here guesses a free number.
+std::string StartXvfbOnce(Process& server, const char* screen) {
     int fds[2];
     if (pipe(fds) != 0) return {};
     posix_spawn_file_actions_t actions;
@@ -89,7 +95,19 @@ std::string StartXvfb(Process& server, const char* screen) {
         number += c;
     }
     close(fds[0]);
+    if (number.empty()) server.Stop();
     return number.empty() ? std::string() : ":" + number;
+}
+
+// A server that ends before it reports a number (one starting at the same moment took the lock
+// of the number it had found free, or it failed for a reason of its own) is started again, a
+// few times.
+std::string StartXvfb(Process& server, const char* screen) {
+    constexpr int Attempts = 3;
+    std::string display;
+    for (int attempt = 0; attempt < Attempts && display.empty(); ++attempt)
+        display = StartXvfbOnce(server, screen);
+    return display;
 }
 
 bool HasName(const char* entry, const char* name) {
@@ -117,6 +135,25 @@ std::string CurrentTestFilter() {
     return std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
 }
 
+// Runs the current test again in a child process with the environment for `display`; its
+// standard error goes to `errorFile` when one is named. Returns the exit code, -1 when it
+// could not start or did not end in time.
+int RerunOnDisplay(const XvfbRun& run, const std::string& display, const std::string& errorFile) {
+    std::vector<std::string> env = ChildEnvironment(run, display);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!errorFile.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    Process child;
+    const bool started = child.Start({"/proc/self/exe", CurrentTestFilter()}, envp.data(), &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    return started ? child.Wait(ChildLimitMs) : -1;
+}
+
 } // namespace
 
 bool InXvfbChild(const char* childVar) {
@@ -131,15 +168,17 @@ void RerunOnXvfb(const XvfbRun& run) {
     Process server;
     const std::string display = StartXvfb(server, run.screen);
     ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    EXPECT_EQ(RerunOnDisplay(run, display, ""), 0)
+        << "the windowed checks failed in the child; see its output";
+}
 
-    std::vector<std::string> env = ChildEnvironment(run, display);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    Process child;
-    ASSERT_TRUE(child.Start({"/proc/self/exe", CurrentTestFilter()}, envp.data()));
-    EXPECT_EQ(child.Wait(ChildLimitMs), 0) << "the windowed checks failed in the child; see its output";
+int RerunWithUnreachableDisplay(const char* childVar, const std::string& display, std::string& errors) {
+    const std::string errorFile = testing::TempDir() + "zyn_display_" + std::to_string(getpid());
+    const int code = RerunOnDisplay({childVar, "", ""}, display, errorFile);
+    std::ifstream in(errorFile);
+    errors.assign(std::istreambuf_iterator<char>(in), {});
+    std::remove(errorFile.c_str());
+    return code;
 }
 
 } // namespace zyntest

@@ -31,4 +31,9 @@ bool XvfbInstalled();
 // and expects the child to pass. Failures are reported on the current test.
 void RerunOnXvfb(const XvfbRun& run);
 
+// Runs the current test again in a child process whose DISPLAY is `display`, with no server
+// started for it and ZYN_HEADLESS unset: how a program meets a display it cannot open. Returns
+// the child's exit code (-1 when it did not end in time) and its standard error in `errors`.
+int RerunWithUnreachableDisplay(const char* childVar, const std::string& display, std::string& errors);
+
 } // namespace zyntest
