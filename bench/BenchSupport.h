@@ -4,8 +4,12 @@
 #pragma once
 
 #include <GL/gl.h>
+#include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Zyncustomview.h"
@@ -115,5 +119,50 @@ inline double LitPixels(int width, int height, int channel) {
     for (size_t i = 0; i < rgba.size(); i += 4) lit += rgba[i + channel] > 0;
     return lit;
 }
+
+// Compares two variants run alternately in one process: each Round runs both once (the first
+// one first in even rounds, the other first in odd rounds) and keeps their times. Report gives
+// the median of the per-round ratios first / second as "ratio", and each variant's median
+// round time in milliseconds, so that a slow spell of the machine hits both alike.
+class TAlternation {
+public:
+    template <class A, class B>
+    void Round(A First, B Second) {
+        double a = 0, b = 0;
+        if (FRatios.size() % 2 == 0) {
+            a = Time(First);
+            b = Time(Second);
+        } else {
+            b = Time(Second);
+            a = Time(First);
+        }
+        FFirst.push_back(a);
+        FSecond.push_back(b);
+        FRatios.push_back(b > 0 ? a / b : 0);
+    }
+
+    void Report(benchmark::State& State, const std::string& FirstName,
+                const std::string& SecondName) const {
+        State.counters["ratio"] = Median(FRatios);
+        State.counters[FirstName + "_ms"] = Median(FFirst) * 1e3;
+        State.counters[SecondName + "_ms"] = Median(FSecond) * 1e3;
+        State.counters["rounds"] = static_cast<double>(FRatios.size());
+    }
+
+private:
+    template <class F>
+    static double Time(F Run) {
+        const auto start = std::chrono::steady_clock::now();
+        Run();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    static double Median(std::vector<double> v) {
+        if (v.empty()) return 0;
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    }
+
+    std::vector<double> FFirst, FSecond, FRatios;
+};
 
 } // namespace zynbench

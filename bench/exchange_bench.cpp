@@ -1,4 +1,5 @@
-// Saving and loading scenes of 1,000, 10,000 and 100,000 objects through the XML exchange.
+// Saving and loading scenes of 1,000, 10,000 and 100,000 objects through the XML exchange, and
+// freeing loaded scenes of 1,000 up to 1,000,000 objects.
 // The scene is a tree with at most 100 entries per node: groups of 100 objects, and above
 // them sections of 100 groups when there are more than 100 groups. Every group keeps 10
 // materials in its anchor; each object refers to a material, half of them to one of another
@@ -82,6 +83,14 @@ TZynNode* BuildScene(TComponent* owner, int objects) {
     return root;
 }
 
+// Writes a scene of `objects` objects to the benchmark's file; its name.
+std::string SaveScene(TZynExchange* exchange, int objects) {
+    const std::string file = BenchFile(objects);
+    TComponent source(nullptr);
+    exchange->SaveToFile(file, BuildScene(&source, objects));
+    return file;
+}
+
 void Setup() {
     ZynInitialize();
     RegisterRenderClass(TBenchBall::StaticClass());
@@ -109,11 +118,7 @@ void BM_Load(benchmark::State& state) {
     const int objects = static_cast<int>(state.range(0));
     TComponent owner(nullptr);
     auto* exchange = new TZynExchange(&owner);
-    const std::string file = BenchFile(objects);
-    {
-        TComponent source(nullptr);
-        exchange->SaveToFile(file, BuildScene(&source, objects));
-    }
+    const std::string file = SaveScene(exchange, objects);
     {
         // One untimed load first (see BM_Save).
         TComponent form(nullptr);
@@ -134,7 +139,28 @@ void BM_Load(benchmark::State& state) {
     ::unlink(file.c_str());
 }
 
+// Freeing a loaded scene (the form that owns the target node), after an untimed load.
+void BM_Teardown(benchmark::State& state) {
+    Setup();
+    const int objects = static_cast<int>(state.range(0));
+    TComponent owner(nullptr);
+    auto* exchange = new TZynExchange(&owner);
+    const std::string file = SaveScene(exchange, objects);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto form = std::make_unique<TComponent>(nullptr);
+        auto* target = new TZynNode(form.get());
+        exchange->LoadFromFile(file, target);
+        if (target->CountAllItems(false) < objects) state.SkipWithError("load incomplete");
+        state.ResumeTiming();
+        form.reset();
+    }
+    state.SetItemsProcessed(state.iterations() * objects);
+    ::unlink(file.c_str());
+}
+
 BENCHMARK(BM_Save)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Teardown)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,5 +1,6 @@
-// Mesh algorithms at 10^4, 10^5 and 10^6 points, and a sphere of about 10^6 points drawn
-// through the render protocol against a plain vertex-array draw of the same arrays:
+// Mesh algorithms (relief included) at 10^4, 10^5 and 10^6 points, and a sphere of about 10^6
+// points drawn through the render protocol against a plain vertex-array draw of the same
+// arrays, alternating frame by frame:
 //   scripts/bench mesh_bench
 // Meshes: "grid" is a quad grid whose quads have their own corners (every inner corner four
 // times at exactly the same place, welded and sharing normals), "near" the same grid with every
@@ -19,6 +20,7 @@
 #include "Zynprimitiveobj.h"
 #include "Zynshape.h"
 #include "Zynstartup.h"
+#include "graphics/Bitmap.h"
 
 namespace {
 
@@ -107,6 +109,40 @@ void BM_OpenEdges(benchmark::State& state) {
     Label(state, *m);
 }
 
+// A 64 x 64 grey ramp to lift the points by.
+const vcl::TBitmap& ReliefBitmap() {
+    static vcl::TBitmap* bitmap = [] {
+        auto* b = new vcl::TBitmap();
+        b->SetPixelFormat(vcl::pf24bit);
+        b->SetSize(64, 64);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const int v = (x * 4 + y * 2) & 0xFF;
+                b->PutPixel(x, y, v | (v << 8) | (v << 16));
+            }
+        return b;
+    }();
+    return *bitmap;
+}
+
+// SetReliefBitmap on a mesh whose positions are put back (untimed) before every run.
+void BM_Relief(benchmark::State& state) {
+    const auto m = Make(static_cast<Kind>(state.range(0)), state.range(1));
+    TZynPrimitivePoints* p = m->mesh->Points();
+    m->mesh->CalcNormals();
+    const std::vector<TZynMathVector> start(p->Vertices(), p->Vertices() + p->Count());
+    double lifted = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::copy(start.begin(), start.end(), p->Vertices());
+        state.ResumeTiming();
+        m->mesh->SetReliefBitmap(&ReliefBitmap(), 0.01f, 1, 1);
+        lifted = p->Vertices()[p->Count() / 2].z;
+    }
+    benchmark::DoNotOptimize(lifted);
+    Label(state, *m);
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     for (int kind : {kGrid, kNear, kSphere})
         for (int64_t n : {10000, 100000, 1000000}) b->Args({kind, n});
@@ -116,6 +152,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_CalcMaster)->Apply(Sizes);
 BENCHMARK(BM_CalcNormals)->Apply(Sizes);
 BENCHMARK(BM_OpenEdges)->Apply(Sizes);
+BENCHMARK(BM_Relief)->Apply(Sizes);
 
 // ---------------------------------------------------------------------------------------------
 // Drawing
@@ -138,8 +175,10 @@ struct SphereScene {
     TZynSphere* sphere;
 };
 
-// The built sphere through the render protocol, every frame.
-void BM_SphereRender(benchmark::State& state) {
+// The built sphere through the render protocol against the same arrays handed to OpenGL by a
+// plain loop, alternating frame by frame (median of the per-frame ratios: "ratio"); both
+// frames must light the same pixels.
+void BM_SphereRenderOverPlain(benchmark::State& state) {
     ZynInitialize();
     zynbench::Surface surface(kSize, kSize, 24);
     if (!surface.Ok()) return state.SkipWithError("no OpenGL context");
@@ -147,28 +186,23 @@ void BM_SphereRender(benchmark::State& state) {
     BeginLitFrame();
     scene.sphere->Render(scene.view);  // builds
     glFinish();
-    for (auto _ : state) {
+    const double litProtocol = zynbench::LitPixels(kSize, kSize, 0);
+    auto protocol = [&] {
         BeginLitFrame();
         scene.sphere->Render(scene.view);
         glFinish();
-    }
-    state.counters["lit"] = zynbench::LitPixels(kSize, kSize, 0);
-    state.counters["points"] = scene.sphere->Points()->Count();
-}
-
-// The same arrays handed to OpenGL by a plain loop.
-void BM_PlainVertexArrays(benchmark::State& state) {
-    ZynInitialize();
-    zynbench::Surface surface(kSize, kSize, 24);
-    if (!surface.Ok()) return state.SkipWithError("no OpenGL context");
-    SphereScene scene;
-    scene.sphere->Init();
-    for (auto _ : state) {
+    };
+    auto plain = [&] {
         BeginLitFrame();
         zynbench::DrawArraysPlainly(*scene.sphere);
         glFinish();
-    }
-    state.counters["lit"] = zynbench::LitPixels(kSize, kSize, 0);
+    };
+    plain();
+    if (zynbench::LitPixels(kSize, kSize, 0) != litProtocol) state.SkipWithError("the frames differ");
+    zynbench::TAlternation rounds;
+    for (auto _ : state) rounds.Round(protocol, plain);
+    rounds.Report(state, "protocol", "plain");
+    state.counters["lit"] = litProtocol;
     state.counters["points"] = scene.sphere->Points()->Count();
 }
 
@@ -187,8 +221,7 @@ void BM_SphereBuildAndRender(benchmark::State& state) {
     state.counters["lit"] = zynbench::LitPixels(kSize, kSize, 0);
 }
 
-BENCHMARK(BM_PlainVertexArrays)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_SphereRender)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_SphereRenderOverPlain)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_SphereBuildAndRender)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 } // namespace

@@ -1,6 +1,6 @@
 // Rendering 10,000 small objects through the render protocol (uncached, and cached in one
 // display list of their group node) against the same geometry drawn by a plain loop of OpenGL
-// calls, on a headless offscreen context. Compare the three times of one run:
+// calls, on a headless offscreen context, alternating the two frame by frame (median ratio):
 //   scripts/bench scene_bench
 #include <benchmark/benchmark.h>
 
@@ -59,56 +59,56 @@ struct Scene {
     TZynNode* root;
 };
 
-void BM_PlainLoop(benchmark::State& state) {
+// The plain loop: the same matrices, colours and triangles without the render protocol.
+void PlainFrame(const std::vector<float>& colours) {
+    BeginFrame();
+    glPushMatrix();
+    for (int i = 0; i < kObjects; ++i) {
+        glPushMatrix();
+        glTranslatef(GridX(i), GridY(i), 0.0f);
+        const GLfloat c[4] = {colours[static_cast<size_t>(i)], 1.0f, 0.0f, 1.0f};
+        glColor4fv(c);
+        glBegin(GL_TRIANGLES);
+        glVertex3f(0.0f, 0.0f, 0.0f);
+        glVertex3f(0.01f, 0.0f, 0.0f);
+        glVertex3f(0.0f, 0.01f, 0.0f);
+        glEnd();
+        glPopMatrix();
+    }
+    glPopMatrix();
+    glFinish();
+}
+
+// The scene through the render protocol (cached or not) against the plain loop, alternating
+// frame by frame: the median of the per-frame ratios is "ratio"; both must light the same
+// pixels.
+void RenderOverPlain(benchmark::State& state, bool cached) {
+    zyn::ZynInitialize();
     Surface surface(128, 128, 24);
     if (!surface.Ok()) return state.SkipWithError("no OpenGL context");
     std::vector<float> colours;
     for (int i = 0; i < kObjects; ++i) colours.push_back(static_cast<float>(i & 0xFF) / 255.0f);
-    for (auto _ : state) {
-        BeginFrame();
-        glPushMatrix();
-        for (int i = 0; i < kObjects; ++i) {
-            glPushMatrix();
-            glTranslatef(GridX(i), GridY(i), 0.0f);
-            const GLfloat c[4] = {colours[static_cast<size_t>(i)], 1.0f, 0.0f, 1.0f};
-            glColor4fv(c);
-            glBegin(GL_TRIANGLES);
-            glVertex3f(0.0f, 0.0f, 0.0f);
-            glVertex3f(0.01f, 0.0f, 0.0f);
-            glVertex3f(0.0f, 0.01f, 0.0f);
-            glEnd();
-            glPopMatrix();
-        }
-        glPopMatrix();
-        glFinish();
-    }
-    state.counters["lit"] = zynbench::LitPixels(128, 128, 1);
-    state.SetItemsProcessed(state.iterations() * kObjects);
-}
-
-void RenderScene(benchmark::State& state, bool cached) {
-    zyn::ZynInitialize();
-    Surface surface(128, 128, 24);
-    if (!surface.Ok()) return state.SkipWithError("no OpenGL context");
     Scene scene(surface);
     scene.root->SetCached(cached);
-    BeginFrame();
-    scene.root->Render(scene.view);  // a cached scene compiles its list here, outside the timing
-    glFinish();
-    for (auto _ : state) {
+    auto protocol = [&] {
         BeginFrame();
         scene.root->Render(scene.view);
         glFinish();
-    }
-    state.counters["lit"] = zynbench::LitPixels(128, 128, 1);
-    state.SetItemsProcessed(state.iterations() * kObjects);
+    };
+    protocol();  // a cached scene compiles its list here, outside the timing
+    const double lit = zynbench::LitPixels(128, 128, 1);
+    PlainFrame(colours);
+    if (zynbench::LitPixels(128, 128, 1) != lit) state.SkipWithError("the frames differ");
+    zynbench::TAlternation rounds;
+    for (auto _ : state) rounds.Round(protocol, [&] { PlainFrame(colours); });
+    rounds.Report(state, "protocol", "plain");
+    state.counters["lit"] = lit;
 }
 
-void BM_RenderProtocol(benchmark::State& state) { RenderScene(state, false); }
-void BM_RenderProtocolCached(benchmark::State& state) { RenderScene(state, true); }
+void BM_RenderProtocolOverPlain(benchmark::State& state) { RenderOverPlain(state, false); }
+void BM_RenderProtocolCachedOverPlain(benchmark::State& state) { RenderOverPlain(state, true); }
 
-BENCHMARK(BM_PlainLoop)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_RenderProtocol)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_RenderProtocolCached)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_RenderProtocolOverPlain)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_RenderProtocolCachedOverPlain)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 } // namespace

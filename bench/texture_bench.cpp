@@ -1,13 +1,12 @@
 // Textures of 256 to 2048 pixels square: the conversion of a bitmap into the RGBA pixel buffer,
-// measured against a plain memcpy of the same bytes (the counter "x_memcpy" is the ratio of
-// the two times in the same run), and the upload and bind of the texture on a headless
-// offscreen context.
+// measured against a plain memcpy of the same bytes, alternating run by run (the counter
+// "ratio" is the median of the per-run ratios), and the upload and bind of the texture on a
+// headless offscreen context.
 //   scripts/bench texture_bench
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
 
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -34,33 +33,30 @@ TZynTexture* MakeTexture(TComponent* owner, int n) {
     return t;
 }
 
+// The conversion against a plain memcpy of the same bytes, alternating run by run; "ratio" is
+// the median of the per-run ratios conversion / memcpy.
 void BM_PixelBuffer(benchmark::State& state) {
     ZynInitialize();
     const int n = static_cast<int>(state.range(0));
     TComponent owner(nullptr);
     TZynTexture* t = MakeTexture(&owner, n);
     const size_t bytes = static_cast<size_t>(n) * n * 4;
-    using clock = std::chrono::steady_clock;
-    clock::duration convert{};
-    for (auto _ : state) {
-        const auto start = clock::now();
-        t->BitmapChange(nullptr);
-        convert += clock::now() - start;
-        benchmark::DoNotOptimize(t->PixelBuffer().data());
-    }
-    // The same bytes copied as many times, for the ratio.
     std::vector<uint8_t> copy(bytes);
     const uint8_t* source = t->Bitmap()->Bits();
-    const auto start = clock::now();
-    for (benchmark::IterationCount i = 0; i < state.iterations(); ++i) {
-        std::memcpy(copy.data(), source, bytes);
-        benchmark::DoNotOptimize(copy.data());
-        benchmark::ClobberMemory();
-    }
-    const auto copyTime = clock::now() - start;
+    zynbench::TAlternation rounds;
+    for (auto _ : state)
+        rounds.Round(
+            [&] {
+                t->BitmapChange(nullptr);
+                benchmark::DoNotOptimize(t->PixelBuffer().data());
+            },
+            [&] {
+                std::memcpy(copy.data(), source, bytes);
+                benchmark::DoNotOptimize(copy.data());
+                benchmark::ClobberMemory();
+            });
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
-    state.counters["x_memcpy"] = std::chrono::duration<double>(convert).count() /
-                                 std::max(1e-12, std::chrono::duration<double>(copyTime).count());
+    rounds.Report(state, "convert", "memcpy");
 }
 
 void BM_UploadAndBind(benchmark::State& state) {

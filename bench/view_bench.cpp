@@ -1,10 +1,10 @@
 // Frame cost of the view against a plain render loop of the same OpenGL calls, and the cost of
 // one selection click, for a scene of 1000 objects on a 640 x 480 headless view.
 //
-// ViewPaint: TZynView::Paint (camera, per-frame resets, clear, attribute push/pop, OnRender
-// rendering 1000 render nodes, swap). PlainLoop: the same clear, projection, per-object
-// matrix push, translation, colour, quad and pop, flush and swap, written directly.
-// PaintOverPlain runs both in turn and reports their time ratio as the counter "ratio".
+// The view's frame: TZynView::Paint (camera, per-frame resets, clear, attribute push/pop,
+// OnRender rendering 1000 render nodes, swap). The plain frame: the same clear, projection,
+// per-object matrix push, translation, colour, quad and pop, flush and swap, written directly.
+// PaintOverPlain alternates them frame by frame and reports the median per-frame ratio.
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <benchmark/benchmark.h>
@@ -17,6 +17,7 @@
 
 #include "forms/Backend.h"
 #include "forms/Forms.h"
+#include "BenchSupport.h"
 #include "support/RenderProbe.h"
 #include "Zyncam.h"
 #include "Zynstartup.h"
@@ -111,39 +112,16 @@ TScene& Scene() {
     return scene;
 }
 
-void ViewPaint(benchmark::State& state) {
-    TScene& s = Scene();
-    if (!s.view->Active()) return state.SkipWithError("no OpenGL context");
-    for (auto _ : state) s.ViewFrame();
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-}
-BENCHMARK(ViewPaint)->Unit(benchmark::kMillisecond);
-
-void PlainLoop(benchmark::State& state) {
-    TScene& s = Scene();
-    if (!s.view->Active()) return state.SkipWithError("no OpenGL context");
-    for (auto _ : state) s.PlainFrame();
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-}
-BENCHMARK(PlainLoop)->Unit(benchmark::kMillisecond);
-
+// The view's frame and the plain loop, alternating frame by frame: the median of the per-frame
+// ratios is the counter "ratio".
 void PaintOverPlain(benchmark::State& state) {
     TScene& s = Scene();
     if (!s.view->Active()) return state.SkipWithError("no OpenGL context");
-    using clock = std::chrono::steady_clock;
-    clock::duration paint{}, plain{};
-    for (auto _ : state) {
-        auto t0 = clock::now();
-        s.ViewFrame();
-        auto t1 = clock::now();
-        s.PlainFrame();
-        auto t2 = clock::now();
-        paint += t1 - t0;
-        plain += t2 - t1;
-    }
-    state.counters["ratio"] = plain.count() > 0 ? double(paint.count()) / double(plain.count()) : 0;
+    zynbench::TAlternation rounds;
+    for (auto _ : state) rounds.Round([&] { s.ViewFrame(); }, [&] { s.PlainFrame(); });
+    rounds.Report(state, "paint", "plain");
 }
-BENCHMARK(PaintOverPlain)->Unit(benchmark::kMillisecond);
+BENCHMARK(PaintOverPlain)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void SelectionClick(benchmark::State& state) {
     TScene& s = Scene();

@@ -1,14 +1,15 @@
-// Parses a generated scene-like document of about 50 MB with TXMLParser, handlers reading every
-// attribute by name as the scene reader does, and, for reference, the same bytes with pugixml
-// walking the tree the same way. Reports throughput and the process's peak resident memory.
+// Parses a generated scene-like document of about 50 MB with TXMLParser and, for reference, the
+// same bytes with pugixml walking its tree, alternating run by run in one process. Both sides
+// read the same attributes by name (or only count the elements), and the sums of what each
+// read must agree. Peak memory of reading is measured by memory_bench.
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
-#include <sys/resource.h>
 
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "BenchSupport.h"
 #include "Xmlparser.h"
 #include "classes/Streams.h"
 #include "classes/Strings.h"
@@ -45,63 +46,80 @@ const std::string& SceneDocument() {
     return doc;
 }
 
-double PeakResidentMB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+// What a side read: the bytes of every attribute value it looked up, and how many there were.
+struct TRead {
+    size_t bytes = 0, values = 0;
+    bool operator==(const TRead&) const = default;
+};
 
-void BM_TXMLParser(benchmark::State& state) {
-    const std::string& doc = SceneDocument();
-    TXMLParser parser(nullptr);
-    size_t sink = 0;
+// Our parser, the handler reading each distinct attribute of an element once by name (the
+// parser's list holds the last attribute twice; reading by name finds the first).
+TRead ParseOurs(TXMLParser& parser, const std::string& doc, bool readValues) {
+    TRead read;
     parser.OnTag = [&](TXMLTag*& tag) {
         tag->UserObject = tag->Parent->UserObject;
+        if (!readValues) {
+            ++read.values;
+            return;
+        }
         TStringList* list = parser.ParamList();
-        for (int i = 0; i < list->Count(); ++i) sink += list->Values(list->Names(i)).size();
+        const int distinct = list->Count() > 1 ? list->Count() - 1 : list->Count();
+        for (int i = 0; i < distinct; ++i) {
+            read.bytes += list->Values(list->Names(i)).size();
+            ++read.values;
+        }
     };
-    for (auto _ : state) {
-        // Fill the buffer the way the exchange loads a file: one allocation, one copy.
-        parser.Buffer()->SetSize(static_cast<int64_t>(doc.size()));
-        std::memcpy(parser.Buffer()->Memory(), doc.data(), doc.size());
-        parser.execute(&parser);
-    }
-    benchmark::DoNotOptimize(sink);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
-    state.counters["peak_rss_MB"] = PeakResidentMB();
+    // Fill the buffer the way the exchange loads a file: one allocation, one copy.
+    parser.Buffer()->SetSize(static_cast<int64_t>(doc.size()));
+    std::memcpy(parser.Buffer()->Memory(), doc.data(), doc.size());
+    parser.execute(&parser);
+    return read;
 }
 
-size_t WalkPugi(const pugi::xml_node& root) {
-    size_t sink = 0;
-    pugi::xml_node node = root.first_child();
+// pugixml: load the same bytes and walk the tree, reading each attribute by name. Elements
+// with attributes count once without values, as our parser's OnTag fires only for them.
+TRead ParsePugi(const std::string& doc, bool readValues) {
+    TRead read;
+    pugi::xml_document xml;
+    xml.load_buffer(doc.data(), doc.size());
+    pugi::xml_node node = xml.first_child();
     while (node) {  // iterative pre-order walk
-        for (pugi::xml_attribute a : node.attributes())
-            sink += std::char_traits<char>::length(node.attribute(a.name()).value());
+        if (node.first_attribute()) {
+            if (!readValues) ++read.values;
+            else
+                for (pugi::xml_attribute a : node.attributes()) {
+                    read.bytes += std::char_traits<char>::length(node.attribute(a.name()).value());
+                    ++read.values;
+                }
+        }
         if (node.first_child()) {
             node = node.first_child();
             continue;
         }
-        while (node && node != root && !node.next_sibling()) node = node.parent();
-        node = (node && node != root) ? node.next_sibling() : pugi::xml_node();
+        while (node && !node.next_sibling()) node = node.parent();
+        if (node) node = node.next_sibling();
     }
-    return sink;
+    return read;
 }
 
-void BM_PugiXmlReference(benchmark::State& state) {
+// Our parser against pugixml on the 50 MB document, alternating run by run; "ratio" is the
+// median of the per-run ratios ours / pugixml. range(0): 1 reads every attribute by name (the
+// scene-like handler), 0 only counts the elements (the counting handler).
+void BM_ParserOverPugi(benchmark::State& state) {
     const std::string& doc = SceneDocument();
-    size_t sink = 0;
-    for (auto _ : state) {
-        pugi::xml_document xml;
-        xml.load_buffer(doc.data(), doc.size());
-        sink += WalkPugi(xml);
-    }
-    benchmark::DoNotOptimize(sink);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
-    state.counters["peak_rss_MB"] = PeakResidentMB();
+    const bool readValues = state.range(0) != 0;
+    TXMLParser parser(nullptr);
+    TRead ours, theirs;
+    zynbench::TAlternation rounds;
+    for (auto _ : state)
+        rounds.Round([&] { ours = ParseOurs(parser, doc, readValues); },
+                     [&] { theirs = ParsePugi(doc, readValues); });
+    if (!(ours == theirs)) state.SkipWithError("the two sides read different values");
+    rounds.Report(state, "ours", "pugixml");
+    state.counters["values"] = static_cast<double>(ours.values);
+    state.counters["value_bytes"] = static_cast<double>(ours.bytes);
 }
 
 } // namespace
 
-// Ours first, so its peak is not inflated by the reference's document tree.
-BENCHMARK(BM_TXMLParser)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_PugiXmlReference)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ParserOverPugi)->Arg(0)->Arg(1)->ArgName("read")->Unit(benchmark::kMillisecond)->MinTime(5.0);

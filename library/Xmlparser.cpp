@@ -32,6 +32,9 @@ void DeclareParserProperties(TPropertyBuilder<TXMLParser>& p) {
 // Progress is reported after every this many bytes.
 constexpr size_t kProgressStep = 2000;
 
+// Tokens and records holding more than this many bytes give their memory back when done.
+constexpr size_t kLongToken = 4096;
+
 struct Escape {
     const char* text;
     size_t length;
@@ -59,8 +62,26 @@ bool IsEndTagNameByte(char c) {
 }
 
 // Counters grow by one per byte; saturate so a huge document cannot overflow them.
-void Increment(int32_t& counter) {
-    if (counter < INT32_MAX) ++counter;
+void Increment(int32_t& counter, size_t by = 1) {
+    counter = by > static_cast<size_t>(INT32_MAX - counter) ? INT32_MAX : counter + static_cast<int32_t>(by);
+}
+
+// Bytes that end a plain run: of an unquoted attribute token, and of an element name.
+struct TStopBytes {
+    bool param[256] = {}, name[256] = {}, endName[256] = {};
+    TStopBytes() {
+        for (unsigned char c : {' ', '"', '/', '>'}) param[c] = true;
+        for (unsigned char c : {' ', '>', '/', '!', '?'}) name[c] = true;
+        for (int c = 0; c < 256; ++c) endName[c] = !IsEndTagNameByte(static_cast<char>(c));
+    }
+};
+const TStopBytes kStop;
+
+// Bytes of p[0..n) before the first one that Stop marks.
+size_t RunUntil(const char* p, size_t n, const bool (&Stop)[256]) {
+    size_t i = 0;
+    while (i < n && !Stop[static_cast<unsigned char>(p[i])]) ++i;
+    return i;
 }
 
 } // namespace
@@ -90,8 +111,17 @@ TXMLParser::TXMLParser(TComponent* AOwner)
 
 TXMLParser::~TXMLParser() {
     FreeElementChain();
+    for (TXMLTag* tag : FSpareTags) delete tag;
     delete FParamList;
     delete FBuffer;
+}
+
+void TXMLParser::KeepSpare(TXMLTag* Tag) {
+    constexpr size_t kSpareTags = 64;
+    const bool small = Tag->Value.capacity() <= kLongToken && Tag->Params.capacity() <= kLongToken &&
+                       Tag->Name.capacity() <= kLongToken;
+    if (FSpareTags.size() < kSpareTags && small) FSpareTags.push_back(Tag);
+    else delete Tag;
 }
 
 void TXMLParser::FreeElementChain() {
@@ -138,6 +168,7 @@ void TXMLParser::execute(TObject* Obj) {
     ResetRun(Obj);
     FDocument = static_cast<const char*>(FBuffer->Memory());
     FDocumentSize = static_cast<size_t>(FBuffer->Size());
+    FQuoteAhead = nullptr;
     ParseDocument();
 }
 
@@ -177,29 +208,43 @@ void TXMLParser::ParseDocument() {
 // Returns how many leading bytes of p[0..n) were such bytes; the byte after them, if any, goes
 // through HandleByte.
 size_t TXMLParser::TakePlainRun(const char* p, size_t n) {
+    // Bytes up to the first c (n when none).
+    auto upTo = [p, n](char c) {
+        const void* at = std::memchr(p, c, n);
+        return at ? static_cast<size_t>(static_cast<const char*>(at) - p) : n;
+    };
     size_t i = 0;
     switch (FState) {
     case stDefault:
-        while (i < n && p[i] != '<') ++i;
-        return i;
+        return upTo('<');
     case stValue:
-        while (i < n && p[i] != '<') ++i;
+        i = upTo('<');
         break;
     case stParam:
         if (FCounter != 0) {
-            while (i < n && p[i] != '"') ++i;
+            i = upTo('"');
+            if (i == n) ReserveQuotedValue(p + n);
         } else {
-            while (i < n && p[i] != ' ' && p[i] != '"' && p[i] != '/' && p[i] != '>') ++i;
+            i = RunUntil(p, n, kStop.param);
         }
         break;
     case stComment:
         while (i < n && p[i] != '-' && p[i] != '>') ++i;
         if (i > 0) FCounter = 0;
         break;
+    case stOpenTag:
+        // Name bytes after the first one (the first may open the element).
+        if (FCounter == 0) return 0;
+        i = RunUntil(p, n, kStop.name);
+        Increment(FCounter, i);
+        break;
+    case stCloseTag:
+        i = RunUntil(p, n, kStop.endName);
+        break;
     default:
         return 0;
     }
-    FToken.append(p, i);
+    if (i > 0) FToken.append(p, i);
     return i;
 }
 
@@ -237,8 +282,23 @@ void TXMLParser::HandleDefault(char c) {
     if (c == '<') FState = stOpenTag;
 }
 
+// Closed records are kept for the next elements (a few, as deep as the document nests), so that
+// a long document does not allocate a record and its strings for every element. A kept record
+// starts like a new one: every field zero, empty or nil.
 void TXMLParser::OpenElement() {
-    TXMLTag* tag = new TXMLTag();
+    TXMLTag* tag = nullptr;
+    if (FSpareTags.empty()) {
+        tag = new TXMLTag();
+    } else {
+        tag = FSpareTags.back();
+        FSpareTags.pop_back();
+        tag->Name.clear();
+        tag->Value.clear();
+        tag->Params.clear();
+        tag->StartPos = tag->NameEnd = tag->ParamEnd = tag->ValueEnd = tag->ChildCount = 0;
+        tag->CloseMode = 0;
+        tag->UserObject = nullptr;
+    }
     tag->Parent = FCurrent;
     tag->Level = FCurrent->Level + 1;
     FCurrent = tag;
@@ -325,11 +385,30 @@ void TXMLParser::HandleParam(char c) {
     }
 }
 
+// A quoted value that runs past the bytes at hand (From on) is collected in one allocation:
+// room up to its closing quote, which is looked for once per value (FQuoteAhead: the next
+// quote after the bytes at hand, found by an earlier call).
+void TXMLParser::ReserveQuotedValue(const char* From) {
+    const char* end = FDocument + FDocumentSize;
+    if (From >= end || (FQuoteAhead && FQuoteAhead >= From)) return;
+    const void* quote = std::memchr(From, '"', static_cast<size_t>(end - From));
+    FQuoteAhead = quote ? static_cast<const char*>(quote) : end;
+    FToken.reserve(FToken.size() + static_cast<size_t>(FQuoteAhead - From));
+}
+
 void TXMLParser::EndParamToken(char c) {
     bool closed = false;
     if (!FToken.empty()) {
-        FParamList->Add(FToken);
-        FCurrent->Params = FParamList->Text();
+        // The token is not needed any more: a long one moves into the list (its memory is not
+        // kept twice), a short one is copied so that the token keeps its room.
+        if (FToken.size() > kLongToken) {
+            FParamList->Add(std::move(FToken));
+            std::string().swap(FToken);
+        } else {
+            FParamList->Add(FToken);
+        }
+        FCurrent->Params.clear();
+        FParamList->AppendText(FCurrent->Params);
         Fire(OnParam);
         closed = CompleteTag();
     }
@@ -355,7 +434,7 @@ void TXMLParser::EndAction() {
     if (FCurrent->Level > 0 && FCurrent->CloseMode != 2) {
         TXMLTag* closed = FCurrent;
         FCurrent = closed->Parent;
-        delete closed;
+        KeepSpare(closed);
     }
     FToken.clear();
     FCounter = 0;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "classes/Component.h"
 #include "classes/Events.h"
@@ -108,6 +109,8 @@ private:
 
     void OpenElement();
     void EndParamToken(char c);
+    void ReserveQuotedValue(const char* From);
+    void KeepSpare(TXMLTag* Tag);
     bool CompleteTag();  // true when CloseMode 1 closed the element at once
     void EndAction();
     void Fire(const TTagEvent& event);
@@ -132,7 +135,9 @@ private:
     // The document of the current run: the buffer's bytes, read in place.
     const char* FDocument = nullptr;
     size_t FDocumentSize = 0;
+    const char* FQuoteAhead = nullptr;  // see ReserveQuotedValue
     std::string FFileName;
+    std::vector<TXMLTag*> FSpareTags;  // closed records kept for reuse
 };
 
 // Decodes &amp; &lt; &gt; &quot; &apos; in s from index `from` on; other '&' stay as they are.

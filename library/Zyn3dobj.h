@@ -7,6 +7,11 @@
 
 #include "Zyncustomrotobj.h"
 
+// Xlib defines None as a macro, and a program may include the X11 headers first: the macro is
+// set aside for this header and restored at its end.
+#pragma push_macro("None")
+#undef None
+
 namespace zyn {
 
 enum class TZyn3dObjects { Sphere, Cylinder, Torus };
@@ -64,3 +69,5 @@ private:
 void Zyn3dobjInitialization();
 
 } // namespace zyn
+
+#pragma pop_macro("None")

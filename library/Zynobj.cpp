@@ -179,6 +179,9 @@ TZynNode::TZynNode(TComponent* AOwner) : TZynCustomNode(AOwner) {}
 TZynNode::~TZynNode() { Teardown(); }
 
 void TZynNode::Destroying() {
+    // Its entries are freed next: as an owner being destroyed it does not pass each removal
+    // down to the others.
+    MarkDestroying();
     Teardown();
     TZynCustomNode::Destroying();
 }

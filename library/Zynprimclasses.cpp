@@ -54,6 +54,7 @@ int32_t GrownSize(int32_t size) {
 
 } // namespace
 
+
 // ---------------------------------------------------------------------------------------------
 // TZynPrimitivePoints
 
@@ -83,6 +84,7 @@ void TZynPrimitivePoints::ResizeDefined(int32_t n) {
 
 void TZynPrimitivePoints::SetSize(int32_t n) {
     if (n < 0) return;
+    if (n < FCount) DropCells();
     ResizeDefined(n);
     FCount = std::min(FCount, n);
     FSize = n;
@@ -90,6 +92,7 @@ void TZynPrimitivePoints::SetSize(int32_t n) {
 
 void TZynPrimitivePoints::SetCount(int32_t n) {
     if (n < 0) return;
+    if (n > FCount) DropCells();  // the new points carry whatever flags their entries hold
     SetSize(n);
     FCount = n;
 }
@@ -98,6 +101,7 @@ void TZynPrimitivePoints::SetDefineArrays(const TZynArrays& Value) {
     // An array that becomes defined is sized afresh; its flag entries start at 0.
     if (Value.Contains(daFlag) && !FDefineArrays.Contains(daFlag)) FFlags.clear();
     FDefineArrays = Value;
+    DropCells();
     SetSize(FSize);
 }
 
@@ -109,7 +113,8 @@ int32_t TZynPrimitivePoints::Add(double x, double y, double z) {
     Grow();
     if (!Defined(daVertex)) return -1;
     FVertices[static_cast<size_t>(FCount)] = {x, y, z};
-    return FCount++;
+    PlacePoint(FCount++);
+    return FCount - 1;
 }
 
 int32_t TZynPrimitivePoints::Add(const TZynMathVector& Vertex, const TZynMathVector& Normal,
@@ -119,13 +124,15 @@ int32_t TZynPrimitivePoints::Add(const TZynMathVector& Vertex, const TZynMathVec
     if (Defined(daVertex)) FVertices[i] = Vertex;
     if (Defined(daNormal)) FNormals[i] = Normal;
     if (Defined(daTexture)) FTextures[i] = Texture;
-    return FCount++;
+    PlacePoint(FCount++);
+    return FCount - 1;
 }
 
 int32_t TZynPrimitivePoints::Add(const TZynPointItem* Item) {
     Grow();
     const int32_t index = FCount++;
     if (Item) SetPoint(index, Item);
+    else PlacePoint(index);
     return index;
 }
 
@@ -148,6 +155,8 @@ int32_t TZynPrimitivePoints::Add(const TZynPrimitivePoints* Points) {
     if (both(daColor)) copy(FColors, Points->FColors);
     if (both(daEdgeFlag)) copy(FEdgeFlags, Points->FEdgeFlags);
     FCount += n;
+    if (FCells)
+        for (int32_t k = first; k < FCount; ++k) PlacePoint(k);
     return first;
 }
 
@@ -181,12 +190,51 @@ bool TZynPrimitivePoints::NearVertex(int32_t j, const TZynMathVector& p) const {
 // now (the unchanged position, so the whole group is found).
 void TZynPrimitivePoints::Propagate(int32_t i, int32_t bit, std::vector<TZynMathVector>& target,
                                     const TZynMathVector& v) {
+    FGroup.clear();
     if (!ActiveArrays.Contains(daFlag) || !Defined(daVertex) || !GetFlag(i, bit)) return;
+    const auto mask = static_cast<uint8_t>(1u << bit);
+    if (UseCells()) {
+        const TZynMathVector p = FVertices[static_cast<size_t>(i)];
+        FCells->ForEachNear(p, [&](int32_t j) {
+            if (j != i && j < FCount && (FFlags[static_cast<size_t>(j)] & mask) && NearVertex(j, p))
+                FGroup.push_back(j);
+        });
+    } else {
+        ScanGroup(i, mask);
+    }
+    for (int32_t j : FGroup) target[static_cast<size_t>(j)] = v;
+}
+
+void TZynPrimitivePoints::ScanGroup(int32_t i, uint8_t mask) {
     const TZynMathVector p = FVertices[static_cast<size_t>(i)];
-    const uint8_t mask = static_cast<uint8_t>(1u << bit);
     for (int32_t j = 0; j < FCount; ++j)
-        if (j != i && (FFlags[static_cast<size_t>(j)] & mask) && NearVertex(j, p))
-            target[static_cast<size_t>(j)] = v;
+        if (j != i && (FFlags[static_cast<size_t>(j)] & mask) && NearVertex(j, p)) FGroup.push_back(j);
+}
+
+// A single propagation scans the points; the second one in a row places the flagged points in
+// cells, which the store then keeps up to date until something drops them.
+bool TZynPrimitivePoints::UseCells() {
+    if (FCells) return true;
+    if (FScans++ == 0) return false;
+    FCells = std::make_unique<detail::TPointCells>(FCount);
+    for (int32_t j = 0; j < FCount; ++j) PlacePoint(j);
+    return true;
+}
+
+void TZynPrimitivePoints::DropCells() {
+    FCells.reset();
+    FScans = 0;
+}
+
+// Brings point i's place in the cells up to date with its position, flags and index.
+void TZynPrimitivePoints::PlacePoint(int32_t i) {
+    if (!FCells || i < 0) return;
+    constexpr uint8_t kPropagating = (1u << pfWeld) | (1u << pfShareNormal);
+    const auto k = static_cast<size_t>(i);
+    const bool member = i < FCount && Defined(daVertex) && Defined(daFlag) && (FFlags[k] & kPropagating) &&
+                        std::isfinite(FVertices[k].x) && std::isfinite(FVertices[k].y) &&
+                        std::isfinite(FVertices[k].z);
+    FCells->Place(i, member ? &FVertices[k] : nullptr);
 }
 
 void TZynPrimitivePoints::SetVector(int32_t i, int32_t kind, const TZynMathVector& v) {
@@ -195,6 +243,14 @@ void TZynPrimitivePoints::SetVector(int32_t i, int32_t kind, const TZynMathVecto
     if (kind == 0) Propagate(i, pfWeld, target, v);
     else if (kind == 1) Propagate(i, pfShareNormal, target, v);
     target[static_cast<size_t>(i)] = v;
+    if (kind == 0 && FCells) {
+        // The group moved together: only members that changed cells are placed anew.
+        const detail::TPointCells::TKey key = detail::TPointCells::KeyOf(v);
+        PlacePoint(i);
+        const bool finite = std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+        for (int32_t j : FGroup)
+            if (!finite || !FCells->PlacedIn(j, key)) PlacePoint(j);
+    }
 }
 
 double TZynPrimitivePoints::GetValues(int32_t i, int32_t component, int32_t kind) const {
@@ -230,6 +286,7 @@ void TZynPrimitivePoints::LiftPoint(int32_t i, double d) {
 
 void TZynPrimitivePoints::ScalePoints(double sx, double sy, double sz) {
     if (!Defined(daVertex)) return;
+    DropCells();
     for (int32_t i = 0; i < FCount; ++i) {
         TZynMathVector& p = FVertices[static_cast<size_t>(i)];
         p = {p.x * sx, p.y * sy, p.z * sz};
@@ -238,6 +295,7 @@ void TZynPrimitivePoints::ScalePoints(double sx, double sy, double sz) {
 
 void TZynPrimitivePoints::MovePoints(double dx, double dy, double dz) {
     if (!Defined(daVertex)) return;
+    DropCells();
     for (int32_t i = 0; i < FCount; ++i) {
         TZynMathVector& p = FVertices[static_cast<size_t>(i)];
         p = {p.x + dx, p.y + dy, p.z + dz};
@@ -258,6 +316,7 @@ void TZynPrimitivePoints::SetFlag(int32_t i, int32_t bit, bool value) {
     uint8_t& f = FFlags[static_cast<size_t>(i)];
     const auto mask = static_cast<uint8_t>(1u << bit);
     f = value ? static_cast<uint8_t>(f | mask) : static_cast<uint8_t>(f & ~mask);
+    PlacePoint(i);
 }
 
 uint8_t TZynPrimitivePoints::GetEdgeFlag(int32_t i) const {
@@ -292,11 +351,13 @@ void TZynPrimitivePoints::SetPoint(int32_t i, const TZynPointItem* Item) {
     if (Defined(daColor)) FColors[k] = Item->Color()->GetParams();
     if (Defined(daEdgeFlag)) FEdgeFlags[k] = Item->EdgeFlag ? 255 : 0;
     if (Defined(daFlag)) FFlags[k] = Item->Flags;
+    PlacePoint(i);
 }
 
 void TZynPrimitivePoints::Delete(int32_t i, int32_t n) {
     if (i < 0 || i > FCount || n <= 0) return;
     n = std::min(n, FCount - i);
+    DropCells();
     auto remove = [&](auto& array) {
         std::copy(array.begin() + i + n, array.begin() + FCount, array.begin() + i);
     };
@@ -311,6 +372,7 @@ void TZynPrimitivePoints::Delete(int32_t i, int32_t n) {
 
 void TZynPrimitivePoints::ClearArrays(const TZynArrays& Arrays) {
     const TZynArrays set = Arrays * FDefineArrays;
+    if (set.Contains(daVertex) || set.Contains(daFlag)) DropCells();
     auto fill = [](auto& array) {
         std::fill(array.begin(), array.end(), typename std::decay_t<decltype(array)>::value_type{});
     };

@@ -10,6 +10,8 @@
 //   TZynTextureFlags     parameters of automatic texture coordinates and sphere mapping
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,6 +34,140 @@ using TZynArrays = TSet<TZynArray, 8>;
 inline constexpr int32_t kZynGrowStep = 120;
 
 class TZynPointItem;
+
+namespace detail {
+
+// Numbered entries at finite positions (the points that may take part in a propagation, or
+// groups of points), chained per cell of a hashed grid. Cells are four tolerances wide, so the
+// box of 1.5 tolerances around a position, which holds every entry at the same position
+// (rounding of the differences included), touches at most two cells per axis. Each entry is
+// found through its own cell's slot; slots shared by several cells only add candidates, which
+// the caller tests anyway.
+class TPointCells {
+public:
+    struct TKey {
+        int64_t x = 0, y = 0, z = 0;
+        bool operator==(const TKey&) const = default;
+    };
+
+    static TKey KeyOf(const TZynMathVector& At) { return {Cell(At.x), Cell(At.y), Cell(At.z)}; }
+
+    // True when point i is placed in the cell Key.
+    bool PlacedIn(int32_t i, const TKey& Key) const {
+        const auto k = static_cast<size_t>(i);
+        return k < FSlot.size() && FSlot[k] >= 0 && FCellOf[k] == Key;
+    }
+
+    explicit TPointCells(int32_t Points) {
+        size_t slots = 64;
+        while (slots < 2 * static_cast<size_t>(std::max(Points, 1))) slots *= 2;
+        FHead.assign(slots, -1);
+        Reserve(Points);
+    }
+
+    // Puts point i in the cell of *At, or takes it out when At is nullptr.
+    void Place(int32_t i, const TZynMathVector* At) {
+        Reserve(i + 1);
+        const auto k = static_cast<size_t>(i);
+        TKey c;
+        if (At) c = KeyOf(*At);
+        if (FSlot[k] >= 0) {
+            if (At && c == FCellOf[k]) return;
+            Unlink(k);
+        }
+        if (!At) return;
+        if (2 * (FPlaced + 1) > FHead.size()) Spread();
+        FCellOf[k] = c;
+        Link(k, SlotOf(c.x, c.y, c.z));
+    }
+
+    // Calls Visit(j) for every placed point whose cell the box around p touches (a point may
+    // come twice when two cells share a slot).
+    template <class F>
+    void ForEachNear(const TZynMathVector& p, F Visit) const {
+        const double m = 1.5 * static_cast<double>(tolerance);
+        const int64_t x0 = Cell(p.x - m), x1 = Cell(p.x + m);
+        const int64_t y0 = Cell(p.y - m), y1 = Cell(p.y + m);
+        const int64_t z0 = Cell(p.z - m), z1 = Cell(p.z + m);
+        size_t seen[8];
+        int count = 0;
+        for (int64_t x = x0; x <= x1; ++x)
+            for (int64_t y = y0; y <= y1; ++y)
+                for (int64_t z = z0; z <= z1; ++z) {
+                    const size_t slot = SlotOf(x, y, z);
+                    if (std::find(seen, seen + count, slot) != seen + count) continue;
+                    seen[count++] = slot;
+                    for (int32_t j = FHead[slot]; j >= 0; j = FNext[static_cast<size_t>(j)]) Visit(j);
+                }
+    }
+
+private:
+    // Cells stay far from the ends of int64, so that the box's neighbours exist.
+    static int64_t Cell(double v) {
+        const double c = std::floor(v / (4.0 * static_cast<double>(tolerance)));
+        constexpr double kLimit = 4.0e18;
+        if (!(c > -kLimit)) return static_cast<int64_t>(-kLimit);
+        if (c > kLimit) return static_cast<int64_t>(kLimit);
+        return static_cast<int64_t>(c);
+    }
+
+    // Neighbouring cells along z take neighbouring slots, so that points met in index order,
+    // which mostly lie near each other, meet their slots in memory near each other too.
+    size_t SlotOf(int64_t x, int64_t y, int64_t z) const {
+        const uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull +
+                           static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Full + static_cast<uint64_t>(z);
+        return static_cast<size_t>(h) & (FHead.size() - 1);
+    }
+
+    void Reserve(int32_t Points) {
+        const auto n = static_cast<size_t>(std::max(Points, 0));
+        if (n <= FSlot.size()) return;
+        const size_t size = std::max(n, 2 * FSlot.size());
+        FNext.resize(size, -1);
+        FPrev.resize(size, -1);
+        FSlot.resize(size, -1);
+        FCellOf.resize(size);
+    }
+
+    void Link(size_t k, size_t slot) {
+        const auto i = static_cast<int32_t>(k);
+        FSlot[k] = static_cast<int64_t>(slot);
+        FPrev[k] = -1;
+        FNext[k] = FHead[slot];
+        if (FHead[slot] >= 0) FPrev[static_cast<size_t>(FHead[slot])] = i;
+        FHead[slot] = i;
+        ++FPlaced;
+    }
+
+    void Unlink(size_t k) {
+        const auto slot = static_cast<size_t>(FSlot[k]);
+        if (FPrev[k] >= 0) FNext[static_cast<size_t>(FPrev[k])] = FNext[k];
+        else FHead[slot] = FNext[k];
+        if (FNext[k] >= 0) FPrev[static_cast<size_t>(FNext[k])] = FPrev[k];
+        FSlot[k] = -1;
+        --FPlaced;
+    }
+
+    // Twice the slots, every placed point linked anew from the cell it was placed in.
+    void Spread() {
+        FHead.assign(2 * FHead.size(), -1);
+        FPlaced = 0;
+        for (size_t k = 0; k < FSlot.size(); ++k) {
+            if (FSlot[k] < 0) continue;
+            const TKey& c = FCellOf[k];
+            Link(k, SlotOf(c.x, c.y, c.z));
+        }
+    }
+
+    std::vector<int32_t> FHead;        // per slot: the first point, -1 when none
+    std::vector<int32_t> FNext, FPrev; // per point: the chain of its slot
+    std::vector<int64_t> FSlot;        // per point: its slot, -1 when not placed
+    std::vector<TKey> FCellOf;         // per point: the cell it was placed in
+    size_t FPlaced = 0;
+};
+
+} // namespace detail
+
 
 class TZynPrimitivePoints : public TZynProperty {
     VCL_CLASS(TZynPrimitivePoints, TZynProperty)
@@ -87,13 +223,21 @@ public:
     void BeforeRender(TZynCustomView* AView);
     void AfterRender(TZynCustomView* AView);
 
-    // Direct access to the arrays (Size entries each when defined).
-    TZynMathVector* Vertices() { return FVertices.data(); }
+    // Direct access to the arrays (Size entries each when defined). Handing out the position or
+    // flag block for writing drops the store's index of coincident points (rebuilt when
+    // propagation needs it again); a block kept while SetVector propagates must not be written.
+    TZynMathVector* Vertices() {
+        DropCells();
+        return FVertices.data();
+    }
     TZynMathVector* Normals() { return FNormals.data(); }
     TZynMathVector* Textures() { return FTextures.data(); }
     TZynColorParams* Colors() { return FColors.data(); }
     uint8_t* EdgeFlags() { return FEdgeFlags.data(); }
-    uint8_t* PointFlags() { return FFlags.data(); }
+    uint8_t* PointFlags() {
+        DropCells();
+        return FFlags.data();
+    }
     const TZynMathVector* Vertices() const { return FVertices.data(); }
     const TZynMathVector* Normals() const { return FNormals.data(); }
     const TZynMathVector* Textures() const { return FTextures.data(); }
@@ -114,6 +258,10 @@ private:
     bool NearVertex(int32_t j, const TZynMathVector& p) const;
     void Propagate(int32_t i, int32_t bit, std::vector<TZynMathVector>& target,
                    const TZynMathVector& v);
+    void ScanGroup(int32_t i, uint8_t mask);
+    bool UseCells();
+    void DropCells();
+    void PlacePoint(int32_t i);
 
     int32_t FSize = 0;
     int32_t FCount = 0;
@@ -122,6 +270,12 @@ private:
     std::vector<TZynColorParams> FColors;
     std::vector<uint8_t> FEdgeFlags, FFlags;
     std::unique_ptr<TZynPointItem> FReadItem;  // the element object ReadComp hands back
+    // Propagation: the cells of the flagged points, kept up to date by the store's own
+    // operations once a second propagating SetVector in a row asks for them (a single one
+    // scans); FGroup holds the points a propagation reached.
+    std::unique_ptr<detail::TPointCells> FCells;
+    int32_t FScans = 0;
+    std::vector<int32_t> FGroup;
 };
 
 class TZynPointItem : public TZynProperty {

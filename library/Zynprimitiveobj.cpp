@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <typeinfo>
+#include <unordered_map>
 
 #include "Zynpersist.h"
 #include "classes/TypInfo.h"
@@ -564,6 +565,140 @@ int64_t Wrap(int64_t v, int64_t n) {
 
 } // namespace
 
+namespace {
+
+bool Finite(const TZynMathVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// The moves of the relief, made with the outcome of SetVector (moving a welded point moves
+// every welded point at its position along, and they stay together), on classes of welded
+// points at one position instead of on each point: a move costs the same whatever the size of
+// its group. Classes merge when a move takes several along; a class moved to a position that
+// is not finite falls apart (such points are at no position, not even each other's).
+class TWeldedMoves {
+public:
+    explicit TWeldedMoves(TZynPrimitivePoints& Points) : FPoints(Points) {
+        const int32_t n = Points.Count();
+        FClassOf.assign(static_cast<size_t>(n), -1);
+        FNextMember.assign(static_cast<size_t>(n), -1);
+        FPropagate = Points.ActiveArrays.Contains(daFlag) && Points.Defined(daVertex) && Points.Defined(daFlag);
+        if (!FPropagate) return;
+        std::unordered_map<TPlace, int32_t, TPlaceHash> classAt;
+        const TZynMathVector* p = Points.Vertices();
+        for (int32_t i = 0; i < n; ++i) {
+            if (!Points.GetFlag(i, pfWeld) || !Finite(p[i])) continue;
+            const TPlace place{p[i].x + 0.0, p[i].y + 0.0, p[i].z + 0.0};  // -0 and 0 alike
+            auto [it, added] = classAt.emplace(place, static_cast<int32_t>(FPos.size()));
+            if (added) NewClass(p[i]);
+            Join(i, it->second);
+        }
+        for (size_t c = 0; c < FPos.size(); ++c) FCells.Place(static_cast<int32_t>(c), &FPos[c]);
+    }
+
+    TZynMathVector At(int32_t i) const {
+        const int32_t c = FClassOf[static_cast<size_t>(i)];
+        return c >= 0 ? FPos[static_cast<size_t>(c)] : FPoints.GetVector(i, 0);
+    }
+
+    // SetVector(i, 0, v).
+    void Move(int32_t i, const TZynMathVector& v) {
+        const int32_t c = FClassOf[static_cast<size_t>(i)];
+        if (c < 0) {
+            // Not welded, or at no position (nothing lies at it): it moves alone.
+            FPoints.Vertices()[i] = v;
+            if (FPropagate && FPoints.GetFlag(i, pfWeld) && Finite(v)) {
+                NewClass(v);
+                Join(i, static_cast<int32_t>(FPos.size()) - 1);
+                FCells.Place(static_cast<int32_t>(FPos.size()) - 1, &v);
+            }
+            return;
+        }
+        const TZynMathVector at = FPos[static_cast<size_t>(c)];
+        FNear.clear();
+        FCells.ForEachNear(at, [&](int32_t d) {
+            if (d != c && std::find(FNear.begin(), FNear.end(), d) == FNear.end() &&
+                SamePlace(FPos[static_cast<size_t>(d)], at))
+                FNear.push_back(d);
+        });
+        int32_t into = c;
+        for (int32_t d : FNear) into = Merge(into, d);
+        if (Finite(v)) {
+            FPos[static_cast<size_t>(into)] = v;
+            FCells.Place(into, &v);
+        } else {
+            Dissolve(into, v);
+        }
+    }
+
+    // Writes the positions of the classes into their points.
+    void Finish() {
+        if (FPos.empty()) return;
+        TZynMathVector* p = FPoints.Vertices();
+        for (size_t i = 0; i < FClassOf.size(); ++i)
+            if (FClassOf[i] >= 0) p[i] = FPos[static_cast<size_t>(FClassOf[i])];
+    }
+
+private:
+    struct TPlace {
+        double x, y, z;
+        bool operator==(const TPlace&) const = default;
+    };
+    struct TPlaceHash {
+        size_t operator()(const TPlace& p) const {
+            const std::hash<double> h;
+            return h(p.x) ^ (h(p.y) * 0x9E3779B97F4A7C15ull) ^ (h(p.z) * 0xC2B2AE3D27D4EB4Full);
+        }
+    };
+
+    void NewClass(const TZynMathVector& at) {
+        FPos.push_back(at);
+        FFirst.push_back(-1);
+        FSize.push_back(0);
+    }
+
+    void Join(int32_t i, int32_t c) {
+        const auto k = static_cast<size_t>(c);
+        FClassOf[static_cast<size_t>(i)] = c;
+        FNextMember[static_cast<size_t>(i)] = FFirst[k];
+        FFirst[k] = i;
+        ++FSize[k];
+    }
+
+    // The smaller class joins the larger; the one that remains.
+    int32_t Merge(int32_t a, int32_t b) {
+        if (FSize[static_cast<size_t>(a)] < FSize[static_cast<size_t>(b)]) std::swap(a, b);
+        FCells.Place(b, nullptr);
+        for (int32_t m = FFirst[static_cast<size_t>(b)]; m >= 0;) {
+            const int32_t next = FNextMember[static_cast<size_t>(m)];
+            Join(m, a);
+            m = next;
+        }
+        FFirst[static_cast<size_t>(b)] = -1;
+        FSize[static_cast<size_t>(b)] = 0;
+        return a;
+    }
+
+    void Dissolve(int32_t c, const TZynMathVector& v) {
+        FCells.Place(c, nullptr);
+        TZynMathVector* p = FPoints.Vertices();
+        for (int32_t m = FFirst[static_cast<size_t>(c)]; m >= 0; m = FNextMember[static_cast<size_t>(m)]) {
+            FClassOf[static_cast<size_t>(m)] = -1;
+            p[m] = v;
+        }
+        FFirst[static_cast<size_t>(c)] = -1;
+        FSize[static_cast<size_t>(c)] = 0;
+    }
+
+    TZynPrimitivePoints& FPoints;
+    bool FPropagate = false;
+    std::vector<int32_t> FClassOf, FNextMember;  // per point
+    std::vector<TZynMathVector> FPos;           // per class
+    std::vector<int32_t> FFirst, FSize;         // per class: its members
+    detail::TPointCells FCells{0};
+    std::vector<int32_t> FNear;
+};
+
+} // namespace
+
 void TZynPrimitiveObj::SetReliefBitmap(const TBitmap* Bitmap, float Depth, float ScaleX,
                                        float ScaleY) {
     if (!FPoints->Defined(daTexture)) return;
@@ -617,6 +752,7 @@ void TZynPrimitiveObj::SetReliefBitmap(const TBitmap* Bitmap, float Depth, float
     }
 
     const int64_t w = Bitmap->Width(), h = Bitmap->Height();
+    TWeldedMoves moves(*FPoints);
     for (int32_t q = 0; q < n; ++q) {
         const TZynMathVector t = FPoints->GetVector(q, 2);
         const int64_t px = Wrap(Round(static_cast<double>(w) * t.x * ScaleX), w);
@@ -626,9 +762,10 @@ void TZynPrimitiveObj::SetReliefBitmap(const TBitmap* Bitmap, float Depth, float
         const double lift = sum / 3.0 / 256.0 * Depth / size[static_cast<size_t>(q)];
         const int32_t r = rep[static_cast<size_t>(q)];
         const TZynMathVector normal = FPoints->GetVector(q, 1);
-        const TZynMathVector at = FPoints->GetVector(r, 0);
-        FPoints->SetVector(r, 0, {at.x + normal.x * lift, at.y + normal.y * lift, at.z + normal.z * lift});
+        const TZynMathVector at = moves.At(r);
+        moves.Move(r, {at.x + normal.x * lift, at.y + normal.y * lift, at.z + normal.z * lift});
     }
+    moves.Finish();
     TZynMathVector* v = FPoints->Vertices();
     for (int32_t q = 0; q < n; ++q)
         if (size[static_cast<size_t>(q)] > 1) v[q] = v[rep[static_cast<size_t>(q)]];

@@ -17,6 +17,11 @@ namespace vcl {
 class TFont;
 }
 
+// X11's headers define FontChange as a macro, and a program may include them first: the macro
+// is set aside for this header and restored at its end.
+#pragma push_macro("FontChange")
+#undef FontChange
+
 namespace zyn {
 using namespace vcl;
 
@@ -86,3 +91,5 @@ private:
 void ZyntextInitialization();
 
 } // namespace zyn
+
+#pragma pop_macro("FontChange")

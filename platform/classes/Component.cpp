@@ -1,6 +1,7 @@
 #include "classes/Component.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "classes/TypInfo.h"
 #include "sysutils/Exceptions.h"
@@ -24,9 +25,10 @@ bool SameText(const std::string& a, const std::string& b) {
 bool IsAlpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
+// Removes the last occurrence; lists are emptied from the back, so that is mostly the end.
 void Erase(std::vector<TComponent*>& list, TComponent* item) {
-    auto it = std::find(list.begin(), list.end(), item);
-    if (it != list.end()) list.erase(it);
+    auto it = std::find(list.rbegin(), list.rend(), item);
+    if (it != list.rend()) list.erase(std::next(it).base());
 }
 
 } // namespace
@@ -63,10 +65,13 @@ void TComponent::BeginDestroy() {
 }
 
 void TComponent::Destroying() {
-    if (FComponentState.Contains(csDestroying)) return;
+    if (FDestroyingSent) return;
+    FDestroyingSent = true;
     FComponentState.Include(csDestroying);
     for (TComponent* c : FComponents) c->Destroying();
 }
+
+void TComponent::MarkDestroying() { FComponentState.Include(csDestroying); }
 
 void TComponent::RemoveFreeNotifications() {
     while (!FFreeNotifies.empty()) {
@@ -168,6 +173,9 @@ void TComponent::ReleaseRefs(TComponent* AComponent) {
 
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation == opRemove && AComponent) RemoveFreeNotification(AComponent);
+    // Passing every removal down through a tree that is going away would make freeing it
+    // quadratic.
+    if (FComponentState.Contains(csDestroying)) return;
     // Last first, as the class library does; a component may leave the list meanwhile.
     for (size_t i = FComponents.size(); i-- > 0;) {
         if (i >= FComponents.size()) continue;

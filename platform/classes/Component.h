@@ -109,12 +109,16 @@ public:
 
 protected:
     // Called for insertions into and removals from this owner, and for the free notifications
-    // this component asked for. The default forwards the call to every owned component;
-    // overrides call the inherited one.
+    // this component asked for. The default forwards the call to every owned component, unless
+    // this component is being destroyed (its owned components go with it, and every reference
+    // among them is a free-notification link served directly); overrides call the inherited one.
     virtual void Notification(TComponent* AComponent, TOperation Operation);
     // Called first by BeginDestroy, while the object is whole (sets csDestroying here and in
-    // the owned components).
+    // the owned components, and calls their Destroying).
     virtual void Destroying();
+    // Sets csDestroying on this component alone, for an override of Destroying that frees
+    // owned components itself before it calls the inherited Destroying.
+    void MarkDestroying();
     virtual void ValidateRename(TComponent* AComponent, const std::string& CurName,
                                 const std::string& NewName);
     void BeginDestroy();
@@ -137,6 +141,7 @@ private:
     std::vector<TComponent*> FFreeNotifies;
     std::vector<detail::TComponentRefBase*> FRefs;
     bool FDestroyStarted = false;
+    bool FDestroyingSent = false;  // Destroying ran (reached the owned components)
 };
 
 // A watched reference held by a component (the holder) to another component it does not own:

@@ -91,11 +91,27 @@ int TStrings::IndexOf(const std::string& S) const {
     return -1;
 }
 
+const std::string* TStrings::StoredString(int) const { return nullptr; }
+
+namespace {
+// Calls Read with line Index of List: the stored line, or a copy where the list keeps none.
+template <class F>
+auto ReadLine(const TStrings& List, const std::string* Stored, int Index, F Read) {
+    if (Stored) return Read(*Stored);
+    const std::string copy = List.Strings(Index);
+    return Read(copy);
+}
+} // namespace
+
 int TStrings::IndexOfName(const std::string& Name) const {
     for (int i = 0; i < Count(); ++i) {
-        const std::string s = Strings(i);
-        const size_t eq = s.find('=');
-        if (eq != std::string::npos && CompareStrings(s.substr(0, eq), Name) == 0) return i;
+        // Only a name part of the same length is copied (lines compare equal only at the same
+        // length, with or without regard to case): a long value is never read.
+        const bool match = ReadLine(*this, StoredString(i), i, [&](const std::string& s) {
+            const size_t eq = s.find('=');
+            return eq == Name.size() && CompareStrings(s.substr(0, eq), Name) == 0;
+        });
+        if (match) return i;
     }
     return -1;
 }
@@ -107,15 +123,17 @@ int TStrings::IndexOfObject(const TObject* AObject) const {
 }
 
 std::string TStrings::Names(int Index) const {
-    const std::string s = Strings(Index);
-    const size_t eq = s.find('=');
-    return eq == std::string::npos ? std::string() : s.substr(0, eq);
+    return ReadLine(*this, StoredString(Index), Index, [](const std::string& s) {
+        const size_t eq = s.find('=');
+        return eq == std::string::npos ? std::string() : s.substr(0, eq);
+    });
 }
 
 std::string TStrings::ValueFromIndex(int Index) const {
-    const std::string s = Strings(Index);
-    const size_t eq = s.find('=');
-    return eq == std::string::npos ? std::string() : s.substr(eq + 1);
+    return ReadLine(*this, StoredString(Index), Index, [](const std::string& s) {
+        const size_t eq = s.find('=');
+        return eq == std::string::npos ? std::string() : s.substr(eq + 1);
+    });
 }
 
 std::string TStrings::Values(const std::string& Name) const {
@@ -135,11 +153,22 @@ void TStrings::SetValues(const std::string& Name, const std::string& Value) {
 
 std::string TStrings::Text() const {
     std::string text;
-    for (int i = 0; i < Count(); ++i) {
-        text += Strings(i);
-        text += "\r\n";
-    }
+    AppendText(text);
     return text;
+}
+
+void TStrings::AppendText(std::string& Out) const {
+    size_t size = Out.size();
+    for (int i = 0; i < Count(); ++i)
+        size += ReadLine(*this, StoredString(i), i, [](const std::string& s) { return s.size(); }) + 2;
+    Out.reserve(size);
+    for (int i = 0; i < Count(); ++i) {
+        ReadLine(*this, StoredString(i), i, [&](const std::string& s) {
+            Out += s;
+            return 0;
+        });
+        Out += "\r\n";
+    }
 }
 
 void TStrings::SetText(const std::string& Value) {
@@ -321,7 +350,14 @@ void TStringList::Insert(int Index, const std::string& S) {
 
 void TStringList::InsertItem(int Index, const std::string& S, TObject* AObject) {
     Changing();
-    FList.insert(FList.begin() + Index, Item{S, AObject});
+    if (Index == Count() && !FSpare.empty()) {
+        std::string line = std::move(FSpare.back());
+        FSpare.pop_back();
+        line.assign(S);
+        FList.push_back(Item{std::move(line), AObject});
+    } else {
+        FList.insert(FList.begin() + Index, Item{S, AObject});
+    }
     Changed();
 }
 
@@ -332,14 +368,28 @@ void TStringList::Delete(int Index) {
     Changed();
 }
 
+// Short lines leave their memory to the next lines appended (a list filled and cleared over and
+// over, such as a parser's attribute list, then allocates nothing per line).
 void TStringList::Clear() {
     if (FList.empty()) return;
     Changing();
+    constexpr size_t kSpareLines = 64, kSpareLength = 256;
+    for (Item& item : FList)
+        if (FSpare.size() < kSpareLines && item.FString.capacity() <= kSpareLength)
+            FSpare.push_back(std::move(item.FString));
     FList.clear();
     Changed();
 }
 
 int TStringList::Add(const std::string& S) { return AddObject(S, nullptr); }
+
+int TStringList::Add(std::string&& S) {
+    if (FSorted) return Add(static_cast<const std::string&>(S));
+    Changing();
+    FList.push_back(Item{std::move(S), nullptr});
+    Changed();
+    return Count() - 1;
+}
 
 int TStringList::AddObject(const std::string& S, TObject* AObject) {
     int index = Count();
@@ -410,6 +460,35 @@ void TStringList::SetCaseSensitive(bool Value) {
     if (FCaseSensitive == Value) return;
     FCaseSensitive = Value;
     if (FSorted) Sort();
+}
+
+void TStringList::AppendText(std::string& Out) const {
+    size_t size = Out.size();
+    for (const Item& item : FList) size += item.FString.size() + 2;
+    Out.reserve(size);
+    for (const Item& item : FList) {
+        Out += item.FString;
+        Out += "\r\n";
+    }
+}
+
+int TStringList::IndexOfName(const std::string& Name) const {
+    const size_t n = Name.size();
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    for (size_t i = 0; i < FList.size(); ++i) {
+        const std::string& s = FList[i].FString;
+        if (s.size() <= n || s[n] != '=' || s.find('=') != n) continue;
+        const bool same = FCaseSensitive
+            ? s.compare(0, n, Name) == 0
+            : std::equal(Name.begin(), Name.end(), s.begin(), [&](char a, char b) { return upper(a) == upper(b); });
+        if (same) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+const std::string* TStringList::StoredString(int Index) const {
+    CheckIndex(Index);
+    return &FList[static_cast<size_t>(Index)].FString;
 }
 
 int TStringList::CompareStrings(const std::string& S1, const std::string& S2) const {

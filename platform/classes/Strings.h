@@ -47,7 +47,7 @@ public:
     virtual void Move(int CurIndex, int NewIndex);
 
     virtual int IndexOf(const std::string& S) const;   // first match, ignoring case; -1
-    int IndexOfName(const std::string& Name) const;    // first name=... match, ignoring case; -1
+    virtual int IndexOfName(const std::string& Name) const;  // first name=... match, ignoring case; -1
     int IndexOfObject(const TObject* AObject) const;
 
     std::string Names(int Index) const;           // "" when the line has no '='
@@ -58,6 +58,8 @@ public:
     std::string ValueFromIndex(int Index) const;  // the text after the first '='
 
     virtual std::string Text() const;
+    // Appends what Text gives to Out (lines are read in place where the list keeps them).
+    virtual void AppendText(std::string& Out) const;
     virtual void SetText(const std::string& Value);
     // Items separated by ','; an item holding a blank, ',', '"' or a control character is
     // quoted with '"' (inner quotes doubled). Reading also separates at unquoted blanks.
@@ -83,6 +85,9 @@ protected:
     virtual int CompareStrings(const std::string& S1, const std::string& S2) const;
     // Raises EStringListError "List index out of bounds (%d)".
     [[noreturn]] static void IndexError(int Index);
+    // The stored line itself, when the list keeps its lines as strings (nullptr otherwise), so
+    // that name look-ups read lines in place instead of copying them.
+    virtual const std::string* StoredString(int Index) const;
 
 private:
     int FUpdateCount = 0;
@@ -112,9 +117,15 @@ public:
     // does: dupIgnore returns the existing index, dupError raises EStringListError
     // "String list does not allow duplicates".
     int Add(const std::string& S) override;
+    using TStrings::Add;
+    // Appends S by moving it (an unsorted list; a sorted one adds a copy in its place).
+    int Add(std::string&& S);
     int AddObject(const std::string& S, TObject* AObject) override;
     void Exchange(int Index1, int Index2) override;
     int IndexOf(const std::string& S) const override;
+    // Compares the names in place (with regard to case when CaseSensitive).
+    int IndexOfName(const std::string& Name) const override;
+    void AppendText(std::string& Out) const override;
 
     // Binary search of a sorted list: true when found; Index is the match or insertion place.
     virtual bool Find(const std::string& S, int& Index) const;
@@ -136,6 +147,7 @@ protected:
     virtual void Changing();
     void SetUpdateState(bool Updating) override;
     int CompareStrings(const std::string& S1, const std::string& S2) const override;
+    const std::string* StoredString(int Index) const override;
 
 private:
     struct Item {
@@ -146,6 +158,7 @@ private:
     void CheckIndex(int Index) const;
 
     std::vector<Item> FList;
+    std::vector<std::string> FSpare;  // emptied short lines whose memory is reused
     bool FSorted = false;
     bool FCaseSensitive = false;
     TDuplicates FDuplicates = dupIgnore;

@@ -276,6 +276,39 @@ TEST_F(SceneGraph, ClearAndDestructionDetachChildrenAndFreeTheAnchor) {
     EXPECT_EQ(kept->Node(), nullptr);
 }
 
+// An object that counts what it hears of other components being removed.
+class HearingObject : public TZynObject {
+public:
+    HearingObject(vcl::TComponent* owner, int& heard) : TZynObject(owner), heard_(heard) {}
+
+protected:
+    void Notification(vcl::TComponent* c, vcl::TOperation op) override {
+        if (op == vcl::opRemove && c != this) ++heard_;
+        TZynObject::Notification(c, op);
+    }
+
+private:
+    int& heard_;
+};
+
+// Freeing a node frees its entries without telling every remaining entry of each one (which
+// made freeing a scene quadratic); what an entry watches it still hears of.
+TEST_F(SceneGraph, FreeingANodeTellsItsEntriesOnlyOfWhatTheyWatch) {
+    int heard = 0;
+    TZynNode* node = NewNode();
+    TZynObject* watched = NewObject("watched");
+    for (int i = 0; i < 10; ++i) {
+        auto* entry = new HearingObject(node, heard);
+        entry->SetMaterial(watched);
+        node->Add(entry);
+    }
+    auto* last = static_cast<TZynObject*>(node->GetItems(9));
+    last->SetMaterial(static_cast<TZynRender*>(node->GetItems(0)));
+    node->Free();
+    EXPECT_EQ(heard, 1);  // entry 0 heard of entry 9: the two are linked
+    watched->Free();
+}
+
 // A node class that keeps its own bookkeeping of entries: it relies on Add reaching its Insert
 // and Clear reaching its Delete.
 class CountingNode : public TZynNode {

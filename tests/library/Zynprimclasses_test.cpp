@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -160,6 +162,100 @@ TEST(PointStore, SharedNormalsPropagateOnlyAmongFlaggedPoints) {
     ExpectVec(p.GetVector(0, 0), V(1, 3, 5));
     ExpectVec(p.GetVector(1, 0), V(1, 3, 5));
     ExpectVec(p.GetVector(2, 0), V(1, 1, 1));
+}
+
+// Long runs of propagating calls go through the store's cells of flagged points; the cells
+// must follow every other change of positions, flags and Count. A plain model of the
+// propagation rule (every flagged point at point i's old position gets the vector) runs the
+// same random operations, on positions snapped to a grid of 0.0006 so that groups meet,
+// touch within tolerance and part again.
+bool Same(const TZynMathVector& a, const TZynMathVector& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+class PropagationModel {
+public:
+    std::vector<TZynMathVector> v, n;
+    std::vector<uint8_t> f;
+
+    void SetVector(int32_t i, int32_t kind, const TZynMathVector& to) {
+        const int bit = kind == 0 ? pfWeld : pfShareNormal;
+        auto& target = kind == 0 ? v : n;
+        if (f[static_cast<size_t>(i)] >> bit & 1) {
+            const TZynMathVector p = v[static_cast<size_t>(i)];
+            for (size_t j = 0; j < v.size(); ++j)
+                if (static_cast<int32_t>(j) != i && (f[j] >> bit & 1) && Near(v[j], p)) target[j] = to;
+        }
+        target[static_cast<size_t>(i)] = to;
+    }
+
+private:
+    static bool Near(const TZynMathVector& a, const TZynMathVector& b) {
+        const double t = tolerance;
+        return std::fabs(a.x - b.x) < t && std::fabs(a.y - b.y) < t && std::fabs(a.z - b.z) < t;
+    }
+};
+
+TEST(PointStore, PropagationFollowsEveryChangeOfPositionsFlagsAndCount) {
+    std::mt19937 rng(7);
+    auto pick = [&](int n) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(n)); };
+    auto place = [&] { return V(pick(6) * 0.0006, pick(3) * 0.0006, pick(2) * 0.0006); };
+    TZynPrimitivePoints p;
+    PropagationModel m;
+    // An appended point keeps the normal and flags its entry held (Delete leaves them behind).
+    auto add = [&](const TZynMathVector& at) {
+        const int32_t i = p.Add(at.x, at.y, at.z);
+        m.v.push_back(at);
+        m.n.push_back(p.GetVector(i, 1));
+        m.f.push_back(static_cast<uint8_t>(p.GetFlag(i, pfShareNormal) | p.GetFlag(i, pfWeld) << 1));
+    };
+    for (int i = 0; i < 40; ++i) add(place());
+    for (int step = 0; step < 4000; ++step) {
+        const int32_t i = pick(static_cast<int>(m.v.size()));
+        switch (pick(12)) {
+        case 0: {
+            const int bit = pick(2) == 0 ? pfWeld : pfShareNormal;
+            const bool on = pick(3) != 0;
+            p.SetFlag(i, bit, on);
+            uint8_t& f = m.f[static_cast<size_t>(i)];
+            f = on ? static_cast<uint8_t>(f | 1u << bit) : static_cast<uint8_t>(f & ~(1u << bit));
+            break;
+        }
+        case 1: add(place()); break;
+        case 2:
+            if (m.v.size() > 20) {
+                p.Delete(i, 1);
+                m.v.erase(m.v.begin() + i);
+                m.n.erase(m.n.begin() + i);
+                m.f.erase(m.f.begin() + i);
+            }
+            break;
+        case 3: p.Vertices()[i] = m.v[static_cast<size_t>(i)] = place(); break;
+        case 4: {
+            TZynPointItem item;
+            p.GetPoint(i, &item);
+            item.Point()->SetAsMathVector(place());
+            item.Flags = static_cast<uint8_t>(pick(4) << pfShareNormal);
+            p.SetPoint(i, &item);
+            m.v[static_cast<size_t>(i)] = item.Point()->GetAsMathVector();
+            m.n[static_cast<size_t>(i)] = item.Normal()->GetAsMathVector();
+            m.f[static_cast<size_t>(i)] = item.Flags;
+            break;
+        }
+        default: {
+            const int32_t kind = pick(2);
+            const TZynMathVector to = kind == 0 ? place() : V(pick(9), 1, 0);
+            p.SetVector(i, kind, to);
+            m.SetVector(i, kind, to);
+            break;
+        }
+        }
+        ASSERT_EQ(p.Count(), static_cast<int32_t>(m.v.size()));
+        for (int32_t j = 0; j < p.Count(); ++j) {
+            ASSERT_TRUE(Same(p.GetVector(j, 0), m.v[static_cast<size_t>(j)])) << "step " << step << " point " << j;
+            ASSERT_TRUE(Same(p.GetVector(j, 1), m.n[static_cast<size_t>(j)])) << "step " << step << " point " << j;
+        }
+    }
 }
 
 TEST(PointStore, DeleteClearScaleMoveAndPointItems) {

@@ -137,12 +137,13 @@ TEST(Component, FreeNotifiesWhileEveryObjectIsWholeInTheClassLibrarysOrder) {
     form->Free();
     const std::vector<std::string> expected = {
         "F destroying", "A destroying", "A1 destroying", "B destroying",
-        // owned components go last first: each is removed from F (F and all it owns hear it),
-        // then freed: it tells the components linked to it, then frees its own
-        "F -B", "B -B", "A -B", "A1 -B",
-        "F -A", "A -A", "A1 -A",
+        // owned components go last first: each is removed from F (only F hears it: what F
+        // owns goes too, so a dying owner passes nothing down), then freed: it tells the
+        // components linked to it, then frees its own
+        "F -B",
+        "F -A",
         "W -A",
-        "A -A1", "A1 -A1",
+        "A -A1",
     };
     EXPECT_EQ(log, expected);
     EXPECT_EQ(watcher->Watched.Get(), nullptr);

@@ -72,6 +72,15 @@ TEST(TStringList, IndexOfIgnoresCaseUnlessCaseSensitive) {
     list.SetCaseSensitive(true);
     EXPECT_EQ(list.IndexOf("ONE"), 2);
     EXPECT_EQ(list.IndexOf("one"), -1);
+
+    // Names compare whole: a name that is a prefix of another, or holds an '=', does not match.
+    list.SetText("ab=1\r\nAb=2\r\na=3\r\n");
+    EXPECT_EQ(list.IndexOfName("Ab"), 1);
+    EXPECT_EQ(list.IndexOfName("ab"), 0);
+    EXPECT_EQ(list.IndexOfName("a"), 2);
+    EXPECT_EQ(list.IndexOfName("ab=1"), -1);
+    list.SetCaseSensitive(false);
+    EXPECT_EQ(list.IndexOfName("AB"), 0);
 }
 
 TEST(TStringList, ObjectsFollowTheirLines) {
