@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "graphics/Bitmap.h"
 #include "classes/TypInfo.h"
+#include "graphics/Bitmap.h"
 #include "graphics/FontRaster.h"
 
 namespace vcl {
@@ -16,7 +16,8 @@ std::vector<std::string> PenStyleNames() {
     return {"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot", "psClear", "psInsideFrame"};
 }
 std::vector<std::string> BrushStyleNames() {
-    return {"bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDiagonal", "bsBDiagonal", "bsCross", "bsDiagCross"};
+    return {"bsSolid",     "bsClear",     "bsHorizontal", "bsVertical",
+            "bsFDiagonal", "bsBDiagonal", "bsCross",      "bsDiagCross"};
 }
 } // namespace
 
