@@ -21,7 +21,7 @@ using zyntest::Rgba;
 
 namespace {
 
-using Extrusion = demotest::ShownForm<TForm1>;
+using ExtrusionDemo = demotest::ShownForm<TForm1>;
 
 // Faces of an object's enabled arrays: triangles, quads, one per strip or fan segment, and one
 // for each polygon; lines count none.
@@ -44,7 +44,7 @@ int32_t FaceCount(TZynPrimitiveObj* Obj) {
     return faces;
 }
 
-TEST_F(Extrusion, TheFormIsBuiltFromItsResource) {
+TEST_F(ExtrusionDemo, TheFormIsBuiltFromItsResource) {
     EXPECT_EQ(form->Caption(), "Zynar: Extrusion");
     EXPECT_EQ(form->Width(), 379);
     EXPECT_EQ(form->Position(), poScreenCenter);
@@ -71,7 +71,7 @@ TEST_F(Extrusion, TheFormIsBuiltFromItsResource) {
     EXPECT_FLOAT_EQ(form->Polygon->Points()->Normals()[2].z, 1);
 }
 
-TEST_F(Extrusion, TheCycleBuildsEachStepAndReturnsToItsStart) {
+TEST_F(ExtrusionDemo, TheCycleBuildsEachStepAndReturnsToItsStart) {
     struct After {
         const char* next;
         int32_t polyPoints, polyFaces, spherePoints;
@@ -119,7 +119,7 @@ TEST_F(Extrusion, TheCycleBuildsEachStepAndReturnsToItsStart) {
     EXPECT_GT(sphereFaces[4], sphereFaces[3]);
 }
 
-TEST_F(Extrusion, TheCheckBoxSwitchesBothObjectsToWireFrameAndBack) {
+TEST_F(ExtrusionDemo, TheCheckBoxSwitchesBothObjectsToWireFrameAndBack) {
     for (bool checked : {true, false}) {
         form->CheckBox1->Click();
         ASSERT_EQ(form->CheckBox1->Checked(), checked);
@@ -129,7 +129,7 @@ TEST_F(Extrusion, TheCheckBoxSwitchesBothObjectsToWireFrameAndBack) {
     }
 }
 
-TEST_F(Extrusion, TheTimerTurnsBothObjects) {
+TEST_F(ExtrusionDemo, TheTimerTurnsBothObjects) {
     for (int i = 0; i < 10; ++i) form->ZynTimer1Timer(form->ZynTimer1, 1);
     TZynRotation* p = form->Polygon->Transformation()->Rotation();
     TZynRotation* s = form->Sphere->Transformation()->Rotation();
@@ -139,7 +139,7 @@ TEST_F(Extrusion, TheTimerTurnsBothObjects) {
     EXPECT_FLOAT_EQ(s->Z(), 10);
 }
 
-TEST_F(Extrusion, TheSphereAddsItsColourWithoutWritingDepth) {
+TEST_F(ExtrusionDemo, TheSphereAddsItsColourWithoutWritingDepth) {
     TZynView* view = form->ZynView1;
     const int w = view->ClientWidth(), h = view->ClientHeight();
     view->PaintControl();
