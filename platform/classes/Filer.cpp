@@ -659,7 +659,8 @@ private:
     void ReadChild(TComponent* parent, int depth) {
         if (depth > kMaxObjectDepth) Fail(lx_.Line(), "Components nested too deeply");
         Header h = ReadHeader();
-        TClass cls = GetClass(h.className);
+        TClass cls = FindFieldClass(root_->ClassType(), h.className);
+        if (!cls) cls = GetClass(h.className);
         if (!cls) throw EClassNotFound("Class " + h.className + " not found (line " + std::to_string(h.line) + ")");
         TComponent* child = root_->FindComponent(h.name);
         if (child) {

@@ -28,6 +28,11 @@ std::map<TClass, std::vector<TMethodInfo>>& MethodTables() {
     return tables;
 }
 
+std::map<TClass, std::vector<TClass>>& FieldClassTables() {
+    static std::map<TClass, std::vector<TClass>> tables;
+    return tables;
+}
+
 } // namespace
 
 TClass TObject::StaticClass() {
@@ -120,6 +125,23 @@ std::vector<const TMethodInfo*> AllMethods(TClass c) {
         for (const auto& m : it->second) result.push_back(&m);
     }
     return result;
+}
+
+void RegisterFieldClass(TClass c, TClass fieldClass) {
+    if (!c || !fieldClass) return;
+    auto& table = FieldClassTables()[c];
+    if (std::find(table.begin(), table.end(), fieldClass) == table.end()) table.push_back(fieldClass);
+}
+
+TClass FindFieldClass(TClass c, const std::string& className) {
+    const std::string key = Folded(className);
+    for (; c; c = c->parent) {
+        auto it = FieldClassTables().find(c);
+        if (it == FieldClassTables().end()) continue;
+        for (TClass f : it->second)
+            if (Folded(f->name) == key) return f;
+    }
+    return nullptr;
 }
 
 } // namespace vcl

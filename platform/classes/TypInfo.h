@@ -68,6 +68,12 @@ void RegisterMethods(TClass c, std::vector<TMethodInfo> methods);
 const TMethodInfo* FindMethod(TClass c, const std::string& name);  // searches ancestors too
 std::vector<const TMethodInfo*> AllMethods(TClass c);
 
+// Classes of a class's published fields (the class library's field class table): the form
+// reader finds a nested component's class here first, then in the class registry, so a form
+// may hold classes that nothing registers.
+void RegisterFieldClass(TClass c, TClass fieldClass);
+TClass FindFieldClass(TClass c, const std::string& className);  // searches ancestors too
+
 template <class T>
 class TPropertyBuilder {
 public:

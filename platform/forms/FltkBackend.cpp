@@ -36,7 +36,8 @@
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Input_Choice.H>
 #include <FL/Fl_Menu_Bar.H>
-#include <FL/Fl_Multiline_Input.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Text_Editor.H>
 #include <FL/Fl_Native_File_Chooser.H>
 #include <FL/Fl_Progress.H>
 #include <FL/Fl_Slider.H>
@@ -749,9 +750,7 @@ class TEditPeer final : public TFltkPeer {
 public:
     explicit TEditPeer(TControl* Control) : TFltkPeer(Control) {
         Fl_Group::current(nullptr);
-        Fl_Input* w = dynamic_cast<TMemo*>(Control)
-                          ? static_cast<Fl_Input*>(new TPeered<Fl_Multiline_Input>(0, 0, 10, 10))
-                          : new TPeered<Fl_Input>(0, 0, 10, 10);
+        Fl_Input* w = new TPeered<Fl_Input>(0, 0, 10, 10);
         w->when(FL_WHEN_CHANGED);
         w->callback(Changed);
         Attach(w);
@@ -764,16 +763,10 @@ protected:
         input->color(ToFl(FControl->Color()));
         input->textfont(FontOf(FControl->Font()));
         input->textsize(SizeOf(FControl->Font()));
-        std::string text;
-        if (auto* memo = dynamic_cast<TMemo*>(FControl)) {
-            text = LfText(memo->Lines()->Text());
-            input->readonly(memo->ReadOnly() ? 1 : 0);
-        } else {
-            auto* edit = static_cast<TEdit*>(FControl);
-            text = edit->Text();
-            input->readonly(edit->ReadOnly() ? 1 : 0);
-            input->maximum_size(edit->MaxLength() > 0 ? edit->MaxLength() : 32767);
-        }
+        auto* edit = static_cast<TEdit*>(FControl);
+        const std::string text = edit->Text();
+        input->readonly(edit->ReadOnly() ? 1 : 0);
+        input->maximum_size(edit->MaxLength() > 0 ? edit->MaxLength() : 32767);
         // The user's own typing is not written back: the lines drop a trailing line break
         // that the user may be about to continue.
         if (!FApplying && text != input->value()) input->value(text.c_str());
@@ -785,15 +778,92 @@ private:
         if (!peer) return;
         const std::string value = static_cast<Fl_Input*>(w)->value();
         peer->FApplying = true;
-        Guarded([&] {
-            if (auto* memo = dynamic_cast<TMemo*>(peer->Control())) memo->Lines()->SetText(value);
-            else peer->Control()->SetText(value);
-        });
+        Guarded([&] { peer->Control()->SetText(value); });
         // The handler may have freed the control and this peer; the widget outlives it until
         // the loop deletes it.
         if (PeerOf(w) == peer) peer->FApplying = false;
     }
     bool FApplying = false;
+};
+
+// A memo is a text editor with its own buffer, so it scrolls and wraps as ScrollBars and
+// WordWrap say. A read-only memo still scrolls, selects and copies, but takes no edits.
+class TMemoEditor final : public TPeered<Fl_Text_Editor> {
+public:
+    TMemoEditor() : TPeered<Fl_Text_Editor>(0, 0, 10, 10) { buffer(new Fl_Text_Buffer); }
+    ~TMemoEditor() override {
+        // The buffer goes first; the base then finds none to detach from.
+        Fl_Text_Buffer* text = mBuffer;
+        text->remove_modify_callback(buffer_modified_cb, this);
+        text->remove_predelete_callback(buffer_predelete_cb, this);
+        mBuffer = nullptr;
+        delete text;
+    }
+    bool readOnly = false;
+
+    int handle(int e) override {
+        if (readOnly && (e == FL_PASTE || e == FL_DND_RELEASE)) return 0;
+        if (readOnly && e == FL_KEYBOARD && !Browsing(Fl::event_key(), Fl::event_state())) return 0;
+        return TPeered<Fl_Text_Editor>::handle(e);
+    }
+
+private:
+    static bool Browsing(int key, int state) {
+        switch (key) {
+        case FL_Left: case FL_Right: case FL_Up: case FL_Down:
+        case FL_Page_Up: case FL_Page_Down: case FL_Home: case FL_End:
+            return true;
+        default:
+            return (state & FL_CTRL) && (key == 'c' || key == 'a');
+        }
+    }
+};
+
+class TMemoPeer final : public TFltkPeer {
+public:
+    explicit TMemoPeer(TMemo* Control) : TFltkPeer(Control) {
+        Fl_Group::current(nullptr);
+        auto* w = new TMemoEditor;
+        w->when(FL_WHEN_CHANGED);
+        w->callback(Changed);
+        FDefaultScrollBarWidth = w->scrollbar_width();
+        Attach(w);
+    }
+    bool Editing() const override { return true; }
+
+protected:
+    void SyncOwn() override {
+        auto* editor = static_cast<TMemoEditor*>(FWidget);
+        auto* memo = static_cast<TMemo*>(FControl);
+        editor->color(ToFl(memo->Color()));
+        editor->textfont(FontOf(memo->Font()));
+        editor->textsize(SizeOf(memo->Font()));
+        editor->readOnly = memo->ReadOnly();
+        editor->wrap_mode(memo->WordWrap() ? Fl_Text_Display::WRAP_AT_BOUNDS
+                                           : Fl_Text_Display::WRAP_NONE, 0);
+        // FLTK shows a bar only while the text overflows; ssNone shows none at all.
+        editor->scrollbar_width(memo->ScrollBars() == ssNone ? 0 : FDefaultScrollBarWidth);
+        // The user's own typing is not written back (see TEditPeer).
+        if (FApplying) return;
+        const std::string text = LfText(memo->Lines()->Text());
+        char* shown = editor->buffer()->text();
+        if (text != shown) editor->buffer()->text(text.c_str());
+        free(shown);
+    }
+
+private:
+    static void Changed(Fl_Widget* w, void*) {
+        auto* peer = static_cast<TMemoPeer*>(PeerOf(w));
+        if (!peer) return;
+        char* shown = static_cast<TMemoEditor*>(w)->buffer()->text();
+        const std::string value = shown;
+        free(shown);
+        peer->FApplying = true;
+        Guarded([&] { static_cast<TMemo*>(peer->Control())->Lines()->SetText(value); });
+        if (PeerOf(w) == peer) peer->FApplying = false;
+    }
+    bool FApplying = false;
+    int FDefaultScrollBarWidth = 0;
 };
 
 class TComboPeer final : public TFltkPeer {
@@ -833,11 +903,43 @@ private:
     std::vector<std::string> FItems;
 };
 
+// A slider with the track bar's tick marks along its bottom (right) edge: every Frequency
+// steps from Min with tsAuto, the two ends with tsManual, none with tsNone.
+class TTickedSlider final : public TPeered<Fl_Slider> {
+public:
+    TTickedSlider() : TPeered<Fl_Slider>(0, 0, 10, 10) {}
+    TTickStyle tickStyle = tsAuto;
+    int frequency = 1;
+
+protected:
+    void draw() override {
+        TPeered<Fl_Slider>::draw();
+        if (tickStyle == tsNone || maximum() <= minimum()) return;
+        const bool vertical = type() == FL_VERT_NICE_SLIDER;
+        const int X = x() + Fl::box_dx(box()), Y = y() + Fl::box_dy(box());
+        const int W = w() - Fl::box_dw(box()), H = h() - Fl::box_dh(box());
+        const int length = vertical ? H : W, across = vertical ? W : H;
+        const int knob = std::max(static_cast<int>(slider_size() * length + 0.5), across);
+        const int track = length - knob;
+        if (track <= 0) return;
+        const double range = maximum() - minimum();
+        // At most one tick per pixel, so a wide range with a small frequency stays cheap.
+        const double step = tickStyle == tsAuto && frequency > 0 ? std::max<double>(frequency, range / track)
+                                                                  : range;
+        fl_color(FL_DARK3);
+        for (double v = 0; v <= range + 1e-9; v += step) {
+            const int at = (vertical ? Y : X) + knob / 2 + static_cast<int>(v / range * track + 0.5);
+            if (vertical) fl_line(X + W - 4, at, X + W - 1, at);
+            else fl_line(at, Y + H - 4, at, Y + H - 1);
+        }
+    }
+};
+
 class TTrackBarPeer final : public TFltkPeer {
 public:
     explicit TTrackBarPeer(TTrackBar* Control) : TFltkPeer(Control) {
         Fl_Group::current(nullptr);
-        auto* w = new TPeered<Fl_Slider>(0, 0, 10, 10);
+        auto* w = new TTickedSlider;
         w->step(1);
         w->when(FL_WHEN_CHANGED);
         w->callback(Changed);
@@ -850,6 +952,8 @@ protected:
         auto* w = static_cast<Fl_Slider*>(FWidget);
         w->type(bar->Orientation() == trVertical ? FL_VERT_NICE_SLIDER : FL_HOR_NICE_SLIDER);
         w->bounds(bar->Min(), bar->Max());
+        static_cast<TTickedSlider*>(w)->tickStyle = bar->TickStyle();
+        static_cast<TTickedSlider*>(w)->frequency = bar->Frequency();
         w->value(bar->Position());
         w->color(ToFl(bar->Color()));
     }
@@ -1051,7 +1155,8 @@ public:
         if (auto* bar = dynamic_cast<TProgressBar*>(c)) return std::make_unique<TProgressPeer>(bar);
         if (dynamic_cast<TButton*>(c) || dynamic_cast<TCheckBox*>(c))
             return std::make_unique<TButtonPeer>(c);
-        if (dynamic_cast<TEdit*>(c) || dynamic_cast<TMemo*>(c)) return std::make_unique<TEditPeer>(c);
+        if (auto* memo = dynamic_cast<TMemo*>(c)) return std::make_unique<TMemoPeer>(memo);
+        if (dynamic_cast<TEdit*>(c)) return std::make_unique<TEditPeer>(c);
         if (dynamic_cast<TUpDown*>(c)) return std::make_unique<TDrawnPeer>(c);
         if (OwnsWindow(c)) return std::make_unique<TViewPeer>(static_cast<TCustomControl*>(c));
         if (auto* win = dynamic_cast<TWinControl*>(c)) return std::make_unique<TGroupPeer>(win);

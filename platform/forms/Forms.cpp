@@ -87,11 +87,14 @@ bool HasVisibleItems(const TMainMenu* Menu) {
 
 void RegisterFields(TClass FormClass, std::vector<TFieldInfo> Fields) {
     auto& table = FieldTables()[FormClass];
-    for (auto& f : Fields) table.push_back(std::move(f));
+    for (auto& f : Fields) {
+        RegisterFieldClass(FormClass, f.fieldClass);
+        table.push_back(std::move(f));
+    }
 }
 
 bool ReadFormResource(TCustomForm* Form) {
-    const std::string name = Form->ClassName();
+    const std::string name = Form->ResourceName();
     const char* text = FindFormResource(name);
     if (!text && name.size() > 1 && (name[0] == 'T' || name[0] == 't'))
         text = FindFormResource(name.substr(1));
@@ -241,7 +244,11 @@ void TCustomForm::PlaceOnScreen() {
     FPlaced = true;
     const TCustomForm* centerOn = nullptr;
     if (FPosition == poMainFormCenter) centerOn = Application->MainForm();
-    if (FPosition == poOwnerFormCenter) centerOn = dynamic_cast<const TCustomForm*>(Owner());
+    if (FPosition == poOwnerFormCenter) {
+        // A form the application owns centres on the main form.
+        centerOn = dynamic_cast<const TCustomForm*>(Owner());
+        if (!centerOn && Application) centerOn = Application->MainForm();
+    }
     if (centerOn == this) centerOn = nullptr;
     int l = FLeft, t = FTop;
     if (centerOn) {

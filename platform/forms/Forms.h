@@ -51,6 +51,10 @@ public:
     // published fields and fires OnCreate. Application.CreateForm and NewForm call it once the
     // object is fully constructed (a C++ base constructor cannot see the derived class).
     void InitForm();
+    // The name its form resource is registered under: the class name unless a form says
+    // otherwise (programs whose forms share a class name, linked into one test, name theirs
+    // after their units).
+    virtual std::string ResourceName() const { return ClassName(); }
 
     TFormBorderStyle BorderStyle() const { return FBorderStyle; }
     void SetBorderStyle(TFormBorderStyle Value) { FBorderStyle = Value; PeerChanged(); }
@@ -162,18 +166,21 @@ T* NewForm(TComponent* AOwner) {
 struct TFieldInfo {
     std::string name;
     std::function<void(TObject* form, TComponent* component)> assign;
+    TClass fieldClass = nullptr;  // the field's class, which the form's text may then create
 };
 void RegisterFields(TClass FormClass, std::vector<TFieldInfo> Fields);
 template <class C, class T>
 TFieldInfo PublishedField(const std::string& Name, T* C::*Field) {
     return {Name, [Field](TObject* form, TComponent* component) {
                 static_cast<C*>(form)->*Field = dynamic_cast<T*>(component);
-            }};
+            },
+            T::StaticClass()};
 }
 
 // Reads the form resource of Form's class into Form and fills its published fields. The
-// resource is looked up under the class name ("TAboutDialog"), then under the name without
-// its leading T ("AboutDialog"). False when there is none.
+// resource is looked up under the form's ResourceName (by default the class name,
+// "TAboutDialog"), then under that name without its leading T ("AboutDialog"). False when
+// there is none.
 bool ReadFormResource(TCustomForm* Form);
 
 // Enters every control, menu and dialog class of the forms layer in the class registry, so

@@ -5,13 +5,31 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "classes/TypInfo.h"
 #include "graphics/Bitmap.h"
 #include "graphics/FontRaster.h"
 
 namespace vcl {
 
-VCL_IMPLEMENT_CLASS(TPen, TPersistent)
-VCL_IMPLEMENT_CLASS(TBrush, TPersistent)
+namespace {
+std::vector<std::string> PenStyleNames() {
+    return {"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot", "psClear", "psInsideFrame"};
+}
+std::vector<std::string> BrushStyleNames() {
+    return {"bsSolid",     "bsClear",     "bsHorizontal", "bsVertical",
+            "bsFDiagonal", "bsBDiagonal", "bsCross",      "bsDiagCross"};
+}
+} // namespace
+
+VCL_IMPLEMENT_CLASS_PROPS(TPen, TPersistent, [](TPropertyBuilder<TPen>& p) {
+    p.Integer("Color", &TPen::Color, &TPen::SetColor, clBlack);
+    p.Enum("Style", &TPen::Style, &TPen::SetStyle, PenStyleNames(), psSolid);
+    p.Integer("Width", &TPen::Width, &TPen::SetWidth, 1);
+})
+VCL_IMPLEMENT_CLASS_PROPS(TBrush, TPersistent, [](TPropertyBuilder<TBrush>& p) {
+    p.Integer("Color", &TBrush::Color, &TBrush::SetColor, clWhite);
+    p.Enum("Style", &TBrush::Style, &TBrush::SetStyle, BrushStyleNames(), bsSolid);
+})
 VCL_IMPLEMENT_CLASS(TCanvas, TPersistent)
 
 void TPen::SetColor(TColor Value) {

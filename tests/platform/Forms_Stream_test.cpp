@@ -12,6 +12,8 @@
 #include "forms/Forms.h"
 #include "forms/Menus.h"
 #include "forms/StdCtrls.h"
+#include "graphics/Canvas.h"
+#include "sysutils/Exceptions.h"
 
 using namespace vcl;
 
@@ -258,4 +260,96 @@ TEST(FormsStream, DialogFiltersAndPatterns) {
         save.SetDefaultExt(e.ext);
         EXPECT_EQ(save.WithDefaultExt(e.name), e.result);
     }
+}
+
+namespace {
+
+// A component class that nothing enters in the class registry, known to one form class only
+// through its published field (as the 3D view is known to the demo programs' forms).
+class TFieldOnlyPart : public TComponent {
+    VCL_CLASS(TFieldOnlyPart, TComponent)
+public:
+    using TComponent::TComponent;
+};
+VCL_IMPLEMENT_CLASS(TFieldOnlyPart, TComponent)
+
+class TFieldClassForm : public TForm {
+    VCL_CLASS(TFieldClassForm, TForm)
+public:
+    using TForm::TForm;
+    TFieldOnlyPart* Part1 = nullptr;
+};
+VCL_IMPLEMENT_CLASS(TFieldClassForm, TForm)
+
+class TDerivedFieldClassForm : public TFieldClassForm {
+    VCL_CLASS(TDerivedFieldClassForm, TFieldClassForm)
+public:
+    using TFieldClassForm::TFieldClassForm;
+};
+VCL_IMPLEMENT_CLASS(TDerivedFieldClassForm, TFieldClassForm)
+
+class TPlainForm : public TForm {
+    VCL_CLASS(TPlainForm, TForm)
+public:
+    using TForm::TForm;
+};
+VCL_IMPLEMENT_CLASS(TPlainForm, TForm)
+
+} // namespace
+
+TEST(FormsStream, ClassesOfPublishedFieldsNeedNoRegistration) {
+    RegisterFields(TFieldClassForm::StaticClass(), {PublishedField("Part1", &TFieldClassForm::Part1)});
+    const std::string text = "object F: TForm\n  object Part1: TFieldOnlyPart\n  end\n  "
+                             "object Part2: TFieldOnlyPart\n  end\nend\n";
+    // Found through the field table of the form's class or of an ancestor, for every nested
+    // component of that class (Part2 has no field of its own).
+    for (TFieldClassForm* form : std::vector<TFieldClassForm*>{new TFieldClassForm(nullptr),
+                                                               new TDerivedFieldClassForm(nullptr)}) {
+        ReadComponentFromText(form, text);
+        EXPECT_EQ(form->FindComponent("Part2")->ClassName(), "TFieldOnlyPart");
+        form->Free();
+    }
+    // Nowhere else: the class registry stays as it was and other forms cannot name the class.
+    EXPECT_EQ(GetClass("TFieldOnlyPart"), nullptr);
+    auto* plain = new TPlainForm(nullptr);
+    EXPECT_THROW(ReadComponentFromText(plain, text), EClassNotFound);
+    plain->Free();
+}
+
+TEST(FormsStream, OwnerCentredFormsOfTheApplicationCentreOnTheMainForm) {
+    auto* app = new TApplication(nullptr);
+    TApplication* saved = Application;
+    Application = app;
+    TForm* main = nullptr;
+    app->CreateForm(main);
+    main->SetBounds(100, 50, 600, 400);
+    main->Show();
+    TForm* dialog = nullptr;
+    app->CreateForm(dialog);
+    dialog->SetBounds(0, 0, 200, 100);
+    dialog->SetPosition(poOwnerFormCenter);
+    dialog->Show();
+    EXPECT_EQ(dialog->BoundsRect(), (TRect{300, 200, 500, 300}));
+    app->Free();
+    Application = saved;
+}
+
+TEST(FormsStream, ShapePenAndBrushComeFromFormText) {
+    auto* form = new TPlainForm(nullptr);
+    ReadComponentFromText(form, "object F: TPlainForm\n  object Shape1: TShape\n"
+                                "    Brush.Color = 255\n    Brush.Style = bsClear\n"
+                                "    Pen.Style = psDot\n    Pen.Width = 3\n    Pen.Color = 65280\n"
+                                "  end\nend\n");
+    auto* shape = static_cast<TShape*>(form->FindComponent("Shape1"));
+    EXPECT_EQ(shape->Brush()->Color(), 255);
+    EXPECT_EQ(shape->Brush()->Style(), bsClear);
+    EXPECT_EQ(shape->Pen()->Style(), psDot);
+    EXPECT_EQ(shape->Pen()->Width(), 3);
+    EXPECT_EQ(shape->Pen()->Color(), 65280);
+    // Defaults are left out when written.
+    shape->Pen()->SetStyle(psSolid);
+    const std::string text = WriteComponentToText(form);
+    EXPECT_EQ(text.find("Pen.Style"), std::string::npos);
+    EXPECT_NE(text.find("Brush.Style = bsClear"), std::string::npos);
+    form->Free();
 }

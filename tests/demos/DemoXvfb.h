@@ -1,0 +1,62 @@
+// Shared by the demos' windowed tests: each shows its program's main form on a private Xvfb
+// server (see support/Xvfb.h), lets it run some frames and reads pixels back from the X server.
+// Include after the library and demo headers: Xlib's macros clash with names used there.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "forms/Forms.h"
+#include "support/XEvents.h"
+
+namespace demotest {
+
+// Runs the message loop, idle time included (the programs' timers run there), until Done
+// holds; false when it never did within about ten seconds.
+inline bool PumpUntil(const std::function<bool()>& Done) {
+    for (int i = 0; i < 1000; ++i) {
+        if (Done()) return true;
+        vcl::Application->ProcessMessages();
+        vcl::Application->Idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return Done();
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+// A pixel of an X window as the server shows it.
+inline Rgb WindowPixel(Display* x, Window w, int px, int py) {
+    XImage* image = XGetImage(x, w, px, py, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return {-1, -1, -1};
+    const unsigned long p = XGetPixel(image, 0, 0);
+    const Rgb rgb{int((p & image->red_mask) >> 16), int((p & image->green_mask) >> 8),
+                  int(p & image->blue_mask)};
+    XDestroyImage(image);
+    return rgb;
+}
+
+// The top-level window that holds the child window w.
+inline Window TopLevelOf(Display* x, Window w) {
+    for (;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(x, w, &root, &parent, &children, &count)) return 0;
+        if (children) XFree(children);
+        if (parent == root) return w;
+        w = parent;
+    }
+}
+
+// The menu bar along the top of a form's window is drawn in the light grey of the controls.
+inline bool LooksLikeMenuBar(const Rgb& c) {
+    return c.r > 150 && c.r < 250 && std::abs(c.r - c.g) < 12 && std::abs(c.g - c.b) < 12;
+}
+
+} // namespace demotest
