@@ -180,8 +180,14 @@ void TZyn3DS::SetDefaultViewport(int32_t v) {
 }
 
 void TZyn3DS::Clear() {
+    if (!FLoading) Reset();
+}
+
+void TZyn3DS::Reset() {
     TZynCustomExchange::Clear();
     FLightCount = 0;
+    FMeshCount = 0;
+    FMaterialsCapped = false;
     FTransparentCount = 0;
     FPointTotal = 0;
     FTriangleTotal = 0;
@@ -203,24 +209,21 @@ void TZyn3DS::LoadFromFile(const std::string& FileName) {
     FLoading = true;
     TScopeExit done([this] {
         FLoading = false;
-        FData.clear();
-        FData.shrink_to_fit();
+        FData = nullptr;
+        FDataSize = 0;
     });
     // Read first: a file that cannot be read raises before the previous import is touched.
-    {
-        TMemoryStream stream;
-        stream.LoadFromFile(FileName);
-        const auto* bytes = static_cast<const uint8_t*>(stream.Memory());
-        FData.assign(bytes, bytes + stream.Size());
-    }
-    Clear();
+    TMemoryStream stream;
+    stream.LoadFromFile(FileName);
+    FData = static_cast<const uint8_t*>(stream.Memory());
+    FDataSize = stream.Size();
+    Reset();
     Error(40, "Loading file " + Quoted(FileName));
     if (!ObjectNode()) {
         Error(0, "No ObjectNode assigned");
         return;
     }
-    const std::string folder = ExtractFilePath(FileName);
-    FFolder = folder;
+    FFolder = ExtractFilePath(FileName);
     FProgressCount = StepCount;
     try {
         Import(FileName);
@@ -260,13 +263,13 @@ void TZyn3DS::Corrupt(const TChunkHead& Head, const std::string& What) const {
 
 TChunkHead TZyn3DS::ReadRootHead() {
     TChunkHead head;
-    if (FData.size() >= 2) head.ChunkID = static_cast<int32_t>(Word(FData.data()));
+    if (FDataSize >= 2) head.ChunkID = static_cast<int32_t>(Word(FData));
     if (head.ChunkID != kMain) return head;
-    if (FData.size() < kHeadSize) Corrupt(head, "the file is truncated");
-    head.ChunkLength = DWord(FData.data() + 2);
+    if (FDataSize < kHeadSize) Corrupt(head, "the file is truncated");
+    head.ChunkLength = DWord(FData + 2);
     head.Consumed = kHeadSize;
     if (head.ChunkLength < kHeadSize) Corrupt(head, "the chunk length is below 6");
-    if (head.ChunkLength > static_cast<int64_t>(FData.size())) Corrupt(head, "the file is truncated");
+    if (head.ChunkLength > FDataSize) Corrupt(head, "the file is truncated");
     IncProgress(kHeadSize);
     return head;
 }
@@ -276,7 +279,7 @@ TChunkHead TZyn3DS::ReadChunkHead(TChunkHead& Parent, bool Report) {
     head.Start = Parent.Start + Parent.Consumed;
     const int64_t end = Parent.Start + Parent.ChunkLength;
     if (end - head.Start < kHeadSize) Corrupt(Parent, "a sub-chunk header runs past the chunk's end");
-    const uint8_t* p = FData.data() + head.Start;
+    const uint8_t* p = FData + head.Start;
     head.ChunkID = static_cast<int32_t>(Word(p));
     head.ChunkLength = DWord(p + 2);
     head.Consumed = kHeadSize;
@@ -318,14 +321,14 @@ void TZyn3DS::MoveToFirstChild(TChunkHead& Head, int64_t DataStart) { Head.Consu
 
 const uint8_t* TZyn3DS::Take(TChunkHead& Head, int64_t n) {
     if (n < 0 || n > Head.ChunkLength - Head.Consumed) Corrupt(Head, "the data runs past the chunk's end");
-    const uint8_t* p = FData.data() + Head.Start + Head.Consumed;
+    const uint8_t* p = FData + Head.Start + Head.Consumed;
     Head.Consumed += n;
     IncProgress(n);
     return p;
 }
 
 std::string TZyn3DS::ReadString(TChunkHead& Head) {
-    const uint8_t* p = FData.data() + Head.Start + Head.Consumed;
+    const uint8_t* p = FData + Head.Start + Head.Consumed;
     const auto left = static_cast<size_t>(Head.ChunkLength - Head.Consumed);
     const auto* zero = static_cast<const uint8_t*>(std::memchr(p, 0, left));
     if (!zero) Corrupt(Head, "a name has no terminating zero");
@@ -457,6 +460,12 @@ int32_t TZyn3DS::AddMaterial(const std::string& Name) {
 }
 
 void TZyn3DS::ReadMaterial(TChunkHead& Head) {
+    if (FMaterialNames.Count() >= kMaxMaterials) {
+        if (!FMaterialsCapped)
+            Error(10, Format("Too many (>%d) materials in File; the rest are skipped.", kMaxMaterials));
+        FMaterialsCapped = true;
+        return;
+    }
     std::string name;
     TChunkHead nameChunk = SeekChunk(Head, kMatName, Head.Start + kHeadSize);
     if (nameChunk.ChunkID != 0) name = ReadString(nameChunk);
@@ -596,6 +605,11 @@ void TZyn3DS::ReadObject(TChunkHead& Head) {
 }
 
 void TZyn3DS::ReadMeshObject(TChunkHead& Head, const std::string& Name) {
+    if (FMeshCount++ >= kMaxMeshes) {
+        if (FMeshCount == kMaxMeshes + 1)
+            Error(10, Format("Too many (>%d) meshes in File; the rest are skipped.", kMaxMeshes));
+        return;
+    }
     Error(40, " Object " + Name + ": Loading triangle mesh...");
     TZynNode* node = ObjectNode();
     auto* mesh = new TZynPrimitiveObj(node);

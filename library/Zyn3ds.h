@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "Zynattr.h"
 #include "Zyncam.h"
 #include "Zynexchange.h"
 #include "Zynlight.h"
+#include "Zynmat.h"
 #include "classes/Set.h"
 
 namespace vcl {
@@ -26,8 +28,6 @@ class TPicture;
 namespace zyn {
 using namespace vcl;
 
-class TZynAttributes;
-class TZynMaterial;
 class TZynPrimitiveObj;
 class TZynTexture;
 
@@ -102,6 +102,7 @@ public:
     // nothing so that the class can be created.
     void SaveToFile(const std::string& FileName) override { (void)FileName; }
     // Messages, counters, camera records and viewports reset; ObjectNode and LightNode emptied.
+    // Ignored while an import runs (a progress handler cannot pull the import's nodes away).
     void Clear() override;
 
     // nullptr outside the records.
@@ -126,6 +127,11 @@ public:
 
     // OpenGL's fixed lights: further lights of a file are skipped.
     static constexpr int32_t kMaxLights = 8;
+    // Further meshes and materials of a file are skipped (with one message each): every
+    // component created with an owner notifies all of that owner's components, on creation and
+    // on destruction, so their count must stay far from what a small hostile file could ask for.
+    static constexpr int32_t kMaxMeshes = 1024;
+    static constexpr int32_t kMaxMaterials = 512;
 
 private:
     // Chunk reading (each adds what it reads to Head.Consumed and to the progress count).
@@ -168,6 +174,7 @@ private:
     int32_t AddMaterial(const std::string& Name);
     void IncProgress(int64_t n);
     void Import(const std::string& FileName);
+    void Reset();
 
     TComponentRef<TZynCamera> FCamera{this};
     TComponentRef<TZynNode> FLightNode{this};
@@ -182,6 +189,8 @@ private:
     T3DSViewportData FViewports[5];
     int32_t FDefaultViewport = 0;
     int32_t FLightCount = 0;
+    int32_t FMeshCount = 0;
+    bool FMaterialsCapped = false;
     int32_t FTransparentCount = 0;
     int32_t FPointTotal = 0;
     int32_t FTriangleTotal = 0;
@@ -189,7 +198,8 @@ private:
     std::string FProgressText;
 
     // The file being imported (valid while LoadFromFile runs).
-    std::vector<uint8_t> FData;
+    const uint8_t* FData = nullptr;
+    int64_t FDataSize = 0;
     std::string FFolder;  // folder of the file, with its separator; "" for the current one
     int64_t FProgressCount = 0;
 };

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -331,6 +332,25 @@ TEST_F(Importer, NinthAndTenthLightsAreRefused) {
     EXPECT_EQ(refused, 2);
 }
 
+TEST_F(Importer, MeshesAndMaterialsBeyondTheirLimitsAreSkippedWithOneMessage) {
+    std::vector<Chunk> chunks;
+    for (int i = 0; i <= TZyn3DS::kMaxMaterials; ++i) chunks.push_back(Material("M" + std::to_string(i)));
+    const Chunk mesh = Cube({"M1", "M512"}).Build();
+    for (int i = 0; i <= TZyn3DS::kMaxMeshes; ++i) chunks.push_back(Object("O", mesh));
+    Import(File(chunks));
+    EXPECT_EQ(InAnchor<TZynMaterial>().size(), size_t(TZyn3DS::kMaxMaterials));
+    EXPECT_EQ(Meshes().size(), size_t(TZyn3DS::kMaxMeshes));
+    int materials = 0, meshes = 0;
+    for (const std::string& m : Messages()) {
+        materials += m == " Error: Too many (>512) materials in File; the rest are skipped.";
+        meshes += m == " Error: Too many (>1024) meshes in File; the rest are skipped.";
+    }
+    EXPECT_EQ(materials, 1);
+    EXPECT_EQ(meshes, 1);
+    EXPECT_TRUE(HasMessage(" Error: 3DS-Material M512 not found."));
+    EXPECT_EQ(Meshes()[0]->GetPrimitiveCount(), 2);  // M1, and the faces without a material
+}
+
 TEST_F(Importer, LightsInTheObjectNodeStandBeforeTheMeshesLastFirst) {
     importer->SetLightNode(objects);
     Import(File({Object("A", Light(1, 0, 0, Color24(1, 1, 1))), Object("M", Cube().Build()),
@@ -595,12 +615,13 @@ TEST_F(Importer, ProgressIsReportedAtEveryHundredThousandBytes) {
     EXPECT_EQ(importer->StepTotal, static_cast<int32_t>(bytes.size() - 6 - 10));
 }
 
-TEST_F(Importer, ANestedImportDoesNothing) {
+TEST_F(Importer, ANestedImportOrClearDoesNothing) {
     Save(Path("other.3ds"), File({Object("Other", Cube().Build())}));
     int nested = 0;
     importer->OnProgress = TZynProgressEvent([&](double, const std::string&) {
         EXPECT_TRUE(importer->Loading());
         importer->LoadFromFile(Path("other.3ds"));
+        importer->Clear();
         ++nested;
     });
     Import(SampleScene());
@@ -608,6 +629,8 @@ TEST_F(Importer, ANestedImportDoesNothing) {
     EXPECT_FALSE(importer->Loading());
     ASSERT_EQ(Meshes().size(), 1u);
     EXPECT_EQ(Meshes()[0]->ObjectName, "Cube");
+    EXPECT_EQ(InAnchor<TZynMaterial>().size(), 2u);
+    EXPECT_NE(LastMessage().find("loaded successfully"), std::string::npos);
 }
 
 TEST_F(Importer, AnUnreadableFileRaisesAndLeavesThePreviousImport) {
@@ -720,3 +743,43 @@ TEST_F(Importer, DamagedFilesEndTheImportWithAMessage) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The fuzz target's seed corpus (tests/fuzz/corpus/importer3ds) comes from these trees:
+//   ZYN_3DS_CORPUS=tests/fuzz/corpus/importer3ds build/asan/tests/library_tests
+//       --gtest_also_run_disabled_tests --gtest_filter='*WritesTheFuzzSeeds'
+TEST(Importer3dsCorpus, DISABLED_WritesTheFuzzSeeds) {
+    const char* folder = std::getenv("ZYN_3DS_CORPUS");
+    ASSERT_NE(folder, nullptr);
+    std::filesystem::create_directories(folder);
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        Save(std::string(folder) + "/" + name + ".3ds", bytes);
+    };
+    write("sample", SampleScene());
+    write("sample-gif-texture", SampleScene("brick.gif"));
+    Mesh plain = Cube();
+    plain.smoothing.clear();
+    plain.uv.clear();
+    write("cube-plain", File({Object("Cube", plain.Build())}));
+    Chunk map = TextureMap("x.JPG");
+    map.Add(Chunk(0xA354).Float(2)).Add(Chunk(0xA358).Float(1)).Add(Chunk(0xA35C).Float(1));
+    write("materials", File({Material("Glass").Add(Chunk(0xA050).Add(PercentFloat(0.5f))).Add(Chunk(0xA085)),
+                             Material("Map").Add(map).Add(Chunk(0xA040).Add(PercentFloat(0.3f))),
+                             Object("A", Cube({"Glass", "Map", "Missing"}).Build())}));
+    View user;
+    user.type = 7;
+    user.h = 0.5f;
+    user.v = 0.25f;
+    write("layout-7011", File({Object("C", Camera(1, 2, 3, 0, 0, 0, 5, 1, 10)),
+                               Layout(2).Add(ViewRecord(user, 0x7011)).Add(ViewRecord(user, 0x7011))}));
+    write("cameras", File({Object("A", Camera(1, 2, 3, 0, 0, 0, 5, 1, 10)), Object("B", Camera(0, 0, 9, 0, 0, 0, 0, 0, 0))}));
+    std::vector<Chunk> many;
+    for (int i = 0; i < 9; ++i) many.push_back(Object("L" + std::to_string(i), SpotLight(1, 2, float(i), 0, 0, 0, 40)));
+    write("lights", File(many));
+    for (const Damage& d : DamagedScenes()) {
+        std::string name = d.what;
+        for (char& c : name)
+            if (c == ' ') c = '-';
+        write("damaged-" + name, d.bytes);
+    }
+}
