@@ -17,6 +17,7 @@
 #include "Zynattr.h"
 #include "Zynmat.h"
 #include "Zynprimitiveobj.h"
+#include "Zynstate.h"
 #include "Zyntex.h"
 #include "classes/Streams.h"
 #include "classes/TypInfo.h"
@@ -32,28 +33,16 @@ const std::string TZynViewportIDStr[6] = {"vpAutomatic", "vpViewport0", "vpViewp
 const std::string TZyn3DSActionsStr[6] = {"acSmoothSplit", "acSmoothMerge", "acTextures",
                                           "acCameras",     "acLights",      "acTriangles"};
 
-namespace {
-
-template <class T, class E, class B>
-E T::*Member(E B::*member) {
-    return member;
-}
-
-template <size_t N>
-std::vector<std::string> Names(const std::string (&names)[N]) {
-    return std::vector<std::string>(std::begin(names), std::end(names));
-}
-
-} // namespace
-
 VCL_IMPLEMENT_CLASS_PROPS(TZyn3DS, TZynCustomExchange, [](TPropertyBuilder<TZyn3DS>& p) {
     using T = TZyn3DS;
     p.Reference("Camera", &T::Camera, &T::SetCamera, TZynCamera::StaticClass());
     p.Reference("LightNode", &T::LightNode, &T::SetLightNode, TZynNode::StaticClass());
     p.Reference("Attributes", &T::Attributes, &T::SetAttributes, TZynAttributes::StaticClass());
     p.Reference("Material", &T::Material, &T::SetMaterial, TZynMaterial::StaticClass());
-    p.Enum("ActiveViewport", &T::ActiveViewport, &T::ActiveViewport, Names(TZynViewportIDStr));
-    p.Set("Actions", &T::Actions, &T::Actions, Names(TZyn3DSActionsStr));
+    p.Enum("ActiveViewport", &T::ActiveViewport, &T::ActiveViewport,
+           std::vector<std::string>(std::begin(TZynViewportIDStr), std::end(TZynViewportIDStr)));
+    p.Set("Actions", &T::Actions, &T::Actions,
+          std::vector<std::string>(std::begin(TZyn3DSActionsStr), std::end(TZyn3DSActionsStr)));
     p.Event("OnLoadTexture", &T::OnLoadTexture);
     p.Reference("ObjectNode", &T::ObjectNode, &T::SetObjectNode, TZynNode::StaticClass());
     p.Event("OnProgress", Member<T>(&TZynCustomExchange::OnProgress));

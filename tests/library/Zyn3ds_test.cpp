@@ -20,6 +20,7 @@
 #include "Zynprimitiveobj.h"
 #include "Zyntex.h"
 #include "graphics/Bitmap.h"
+#include "classes/Filer.h"
 #include "graphics/Picture.h"
 #include "sysutils/Exceptions.h"
 
@@ -672,6 +673,21 @@ TEST_F(Importer, FilesThatAreNo3DSFilesOrHaveNoNode) {
     importer->SetObjectNode(nullptr);
     Import(SampleScene());
     EXPECT_EQ(LastMessage(), "Critical: No ObjectNode assigned");
+}
+
+// The published settings are written to a form even at their construction values, in order.
+TEST(Importer3dsForm, PublishedSettingsAreWrittenInTheirOrder) {
+    vcl::TComponent owner(nullptr);
+    auto* importer = new TZyn3DS(&owner);
+    importer->SetName("Probe");
+    const std::string text = vcl::WriteComponentToText(importer);
+    size_t at = 0;
+    for (const char* line : {"ActiveViewport = vpAutomatic",
+                              "Actions = [acSmoothSplit, acSmoothMerge, acTextures, acCameras, acLights, acTriangles]"}) {
+        const size_t found = text.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line << "\n" << text;
+        at = found == std::string::npos ? at : found;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
