@@ -13,6 +13,7 @@
 #include <limits>
 #include <numbers>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "Zynattr.h"
 #include "Zynmat.h"
@@ -702,73 +703,82 @@ void TZyn3DS::ReadCameraObject(TChunkHead& Head, const std::string& Name) {
 // ---------------------------------------------------------------------------------------------
 // Triangle meshes
 
-namespace {
+namespace detail {
 
-// Per point of a mesh while its faces are read: the smoothing word recorded for the faces that
-// use it (kNoGroup: none yet) and the point split off it for another word (-1: none).
-constexpr int64_t kNoGroup = -1;
-struct TVertexLink {
-    int64_t group = kNoGroup;
-    int32_t next = -1;
-};
+// The smoothing groups of one mesh while its face lists are read: the smoothing word recorded
+// for each point (kNoGroup: none yet) and the copies of file vertices made for further words.
+class TSmoothingGroups {
+public:
+    static constexpr int64_t kNoGroup = -1;
 
-// Marks with pfShareNormal every point that has another point of the same smoothing group at
-// its position. Coincident points are found by the mesh's own search (every point taking
-// part), then each set of them is sorted by group.
-void MergeSmoothingGroups(TZynPrimitiveObj* Mesh, const std::vector<TVertexLink>& Links) {
-    TZynPrimitivePoints* points = Mesh->Points();
-    const int32_t count = points->Count();
-    for (int32_t i = 0; i < count; ++i) points->SetFlag(i, kAllPointsBit, true);
-    iArray masters;
-    Mesh->CalcMaster(kAllPointsBit, masters);
-    for (int32_t i = 0; i < count; ++i) points->SetFlag(i, kAllPointsBit, false);
-
-    // The points of each master, one run after another (counting sort by master).
-    std::vector<int32_t> start(static_cast<size_t>(count) + 1, 0), members(static_cast<size_t>(count));
-    for (int32_t m : masters) ++start[static_cast<size_t>(m) + 1];
-    for (int32_t i = 0; i < count; ++i) start[static_cast<size_t>(i) + 1] += start[static_cast<size_t>(i)];
-    std::vector<int32_t> fill(start.begin(), start.end() - 1);
-    for (int32_t i = 0; i < count; ++i) members[static_cast<size_t>(fill[static_cast<size_t>(masters[static_cast<size_t>(i)])]++)] = i;
-
-    auto group = [&](int32_t p) { return Links[static_cast<size_t>(p)].group; };
-    for (int32_t m = 0; m < count; ++m) {
-        auto first = members.begin() + start[static_cast<size_t>(m)];
-        auto last = members.begin() + start[static_cast<size_t>(m) + 1];
-        if (last - first < 2) continue;
-        std::sort(first, last, [&](int32_t a, int32_t b) { return group(a) < group(b); });
-        for (auto it = first; it + 1 < last; ++it)
-            if (group(*it) == group(*(it + 1))) {
-                points->SetFlag(*it, pfShareNormal, true);
-                points->SetFlag(*(it + 1), pfShareNormal, true);
-            }
+    bool Used() const { return FUsed; }
+    void Start(int32_t Points) {
+        FUsed = true;
+        if (FGroups.size() < static_cast<size_t>(Points)) FGroups.resize(static_cast<size_t>(Points), kNoGroup);
     }
-}
 
-// The point that corner vertex V of a face with smoothing word Group uses: V itself, the copy
-// of V already made for that word, or a new copy of V (welded to it) when V is taken by faces
-// of other words.
-int32_t SplitVertex(TZynPrimitivePoints* Points, std::vector<TVertexLink>& Links, int32_t V, int64_t Group) {
-    int32_t idx = V;
-    while (Links[static_cast<size_t>(idx)].group != kNoGroup && Links[static_cast<size_t>(idx)].next >= 0 &&
-           Links[static_cast<size_t>(idx)].group != Group)
-        idx = Links[static_cast<size_t>(idx)].next;
-    TVertexLink& link = Links[static_cast<size_t>(idx)];
-    if (link.next < 0 && link.group != kNoGroup && link.group != Group) {
-        const int32_t c = Points->Count();
-        link.next = c;
-        idx = c;
-        if (static_cast<size_t>(c) >= Links.size()) Links.resize(static_cast<size_t>(c) + 50);
-        Links[static_cast<size_t>(c)].next = -1;
+    // The point that corner vertex V of a face with smoothing word Word uses: V itself while it
+    // has no word yet or has this one, else the copy of V made for this word, else a new copy
+    // of V (same position and texture coordinate, zero normal) welded to it.
+    int32_t Split(TZynPrimitivePoints* Points, int32_t V, uint32_t Word) {
+        int64_t& own = FGroups[static_cast<size_t>(V)];
+        if (own == Word) return V;
+        if (own == kNoGroup) {
+            own = Word;
+            return V;
+        }
+        const auto [copy, added] = FCopies.try_emplace(uint64_t(uint32_t(V)) << 32 | Word, 0);
+        if (!added) return copy->second;
         const TZynMathVector vertex = Points->Vertices()[V];
         const TZynMathVector texture = Points->Defined(daTexture) ? Points->Textures()[V] : TZynMathVector{};
-        Points->Add(vertex, TZynMathVector{}, texture);
+        const int32_t c = Points->Add(vertex, TZynMathVector{}, texture);
         Points->SetFlag(c, pfWeld, true);
+        FGroups.resize(std::max(FGroups.size(), static_cast<size_t>(c) + 1), kNoGroup);
+        FGroups[static_cast<size_t>(c)] = Word;
+        copy->second = c;
+        return c;
     }
-    Links[static_cast<size_t>(idx)].group = Group;
-    return idx;
-}
 
-} // namespace
+    // Marks with pfShareNormal every point that has another point of the same group at its
+    // position. Coincident points are found by the mesh's own search (every point taking
+    // part), then each set of them is sorted by group.
+    void Merge(TZynPrimitiveObj* Mesh) {
+        TZynPrimitivePoints* points = Mesh->Points();
+        const int32_t count = points->Count();
+        Start(count);
+        for (int32_t i = 0; i < count; ++i) points->SetFlag(i, kAllPointsBit, true);
+        iArray masters;
+        Mesh->CalcMaster(kAllPointsBit, masters);
+        for (int32_t i = 0; i < count; ++i) points->SetFlag(i, kAllPointsBit, false);
+
+        // The points of each master, one run after another (counting sort by master).
+        const auto n = static_cast<size_t>(count);
+        std::vector<int32_t> start(n + 1, 0), members(n);
+        for (int32_t m : masters) ++start[static_cast<size_t>(m) + 1];
+        for (size_t i = 0; i < n; ++i) start[i + 1] += start[i];
+        std::vector<int32_t> fill(start.begin(), start.end() - 1);
+        for (size_t i = 0; i < n; ++i) members[static_cast<size_t>(fill[static_cast<size_t>(masters[i])]++)] = static_cast<int32_t>(i);
+
+        auto group = [&](int32_t p) { return FGroups[static_cast<size_t>(p)]; };
+        for (size_t m = 0; m < n; ++m) {
+            const auto first = members.begin() + start[m], last = members.begin() + start[m + 1];
+            if (last - first < 2) continue;
+            std::sort(first, last, [&](int32_t a, int32_t b) { return group(a) < group(b); });
+            for (auto it = first; it + 1 < last; ++it)
+                if (group(*it) == group(*(it + 1))) {
+                    points->SetFlag(*it, pfShareNormal, true);
+                    points->SetFlag(*(it + 1), pfShareNormal, true);
+                }
+        }
+    }
+
+private:
+    bool FUsed = false;
+    std::vector<int64_t> FGroups;
+    std::unordered_map<uint64_t, int32_t> FCopies;  // (file vertex, word) -> its copy
+};
+
+} // namespace detail
 
 bool TZyn3DS::ReadMesh(TChunkHead& Head, TZynPrimitiveObj* Mesh) {
     TZynPrimitivePoints* points = Mesh->Points();
@@ -802,18 +812,23 @@ bool TZyn3DS::ReadMesh(TChunkHead& Head, TZynPrimitiveObj* Mesh) {
     }
 
     bool transparent = false;
+    detail::TSmoothingGroups smoothing;
     MoveToFirstChild(Head, children);
     while (Head.Consumed < Head.ChunkLength) {
         TChunkHead sub = ReadChunkHead(Head);
-        if (sub.ChunkID == kFaces) transparent |= ReadFaces(sub, Mesh, vertexCount);
+        if (sub.ChunkID == kFaces) transparent |= ReadFaces(sub, Mesh, vertexCount, smoothing);
         Child(Head, sub);
     }
+    // Once per mesh, after all of its face lists (a mesh has one in practice; several share
+    // the groups, so that the merge never runs twice over the same points).
+    if (smoothing.Used() && Actions.Contains(acSmoothMerge)) smoothing.Merge(Mesh);
     return transparent;
 }
 
 // One face list: the material groups, the smoothing words, then the faces into one triangle
 // array per material (and one for faces without a usable material).
-bool TZyn3DS::ReadFaces(TChunkHead& Head, TZynPrimitiveObj* Mesh, int32_t VertexCount) {
+bool TZyn3DS::ReadFaces(TChunkHead& Head, TZynPrimitiveObj* Mesh, int32_t VertexCount,
+                        detail::TSmoothingGroups& Smoothing) {
     TZynPrimitivePoints* points = Mesh->Points();
     const auto faces = static_cast<int32_t>(ReadWord(Head));
     const int64_t recordsEnd = Head.Start + 8 + 8 * int64_t(faces);
@@ -858,8 +873,7 @@ bool TZyn3DS::ReadFaces(TChunkHead& Head, TZynPrimitiveObj* Mesh, int32_t Vertex
         smoothing = Take(s, int64_t(faces) * 4);
     }
     const bool split = smoothing && Actions.Contains(acSmoothSplit);
-    std::vector<TVertexLink> links;
-    if (smoothing) links.resize(static_cast<size_t>(points->Count()) + 49);
+    if (smoothing) Smoothing.Start(points->Count());
 
     for (int32_t i = 0; i < faces; ++i) {
         const int32_t mat = faceMaterial[static_cast<size_t>(i)];
@@ -869,18 +883,17 @@ bool TZyn3DS::ReadFaces(TChunkHead& Head, TZynPrimitiveObj* Mesh, int32_t Vertex
             target->Textured = false;
         }
         const uint8_t* record = Take(Head, 8);
-        const int64_t word = smoothing ? int64_t(DWord(smoothing + 4 * i)) : kNoGroup;
+        const uint32_t word = smoothing ? DWord(smoothing + 4 * i) : 0;
         for (int corner = 0; corner < 3; ++corner) {
             const auto v = static_cast<int32_t>(Word(record + 2 * corner));
             if (v >= VertexCount)
                 Corrupt(Head, Format("face %d names vertex %d of %d", i, v, VertexCount));
             int32_t idx = v;
-            if (split) idx = SplitVertex(points, links, v, word);
+            if (split) idx = Smoothing.Split(points, v, word);
             target->AddIndex(idx);
         }
     }
 
-    if (smoothing && Actions.Contains(acSmoothMerge)) MergeSmoothingGroups(Mesh, links);
     FTriangleTotal += faces;
     return transparent;
 }

@@ -29,7 +29,11 @@ namespace zyn {
 using namespace vcl;
 
 class TZynPrimitiveObj;
+class TZynPrimitivePoints;
 class TZynTexture;
+namespace detail {
+class TSmoothingGroups;  // the smoothing split and merge of one mesh
+}
 
 enum TZynViewportID : uint8_t { vpAutomatic, vpViewport0, vpViewport1, vpViewport2, vpViewport3, vpViewport4 };
 enum TZyn3DSActions : uint8_t { acSmoothSplit, acSmoothMerge, acTextures, acCameras, acLights, acTriangles };
@@ -168,7 +172,8 @@ private:
     void ReadCameraObject(TChunkHead& Head, const std::string& Name);
     void ReadLight(TChunkHead& Head, TZynLight* Light);
     bool ReadMesh(TChunkHead& Head, TZynPrimitiveObj* Mesh);
-    bool ReadFaces(TChunkHead& Head, TZynPrimitiveObj* Mesh, int32_t VertexCount);
+    bool ReadFaces(TChunkHead& Head, TZynPrimitiveObj* Mesh, int32_t VertexCount,
+                   detail::TSmoothingGroups& Smoothing);
     void ReadViewportLayout(TChunkHead& Editor);
     void ReadViewport(TChunkHead& Head, int32_t Slot);
     int32_t AddMaterial(const std::string& Name);
