@@ -29,7 +29,6 @@ namespace zyn {
 using namespace vcl;
 
 class TZynPrimitiveObj;
-class TZynPrimitivePoints;
 class TZynTexture;
 namespace detail {
 class TSmoothingGroups;  // the smoothing split and merge of one mesh
