@@ -973,12 +973,14 @@ void TZyn3DS::SetCameraViewport() {
     const double c = std::sqrt(std::max(0.0, 1 - s * s));
     TZynMathVector d{std::sin(a) * c, s, std::cos(a) * c};
     if (auto* perspective = dynamic_cast<TZynPerspectiveCamera*>(camera)) {
-        // A zero width or zoom leaves the distance undefined: the camera stays where it is.
-        if (v.Width == 0 || v.Zoom == 0) return;
+        // Where the distance is undefined (a zero width or zoom, a view angle of 90 degrees)
+        // the camera stays where it is.
+        if (v.Width == 0) return;
         const double f = v.Zoom / v.Width / 2;
         const double va = perspective->ViewAngle();
-        const double t = (90 - va) * f / 180 * pi;
-        const double dist = 0.5 / std::tan((90 - va) * pi / 180) + (0.5 - f) / std::tan(t);
+        const double tanView = std::tan((90 - va) * pi / 180), tanZoom = std::tan((90 - va) * f / 180 * pi);
+        if (tanView == 0 || tanZoom == 0) return;
+        const double dist = 0.5 / tanView + (0.5 - f) / tanZoom;
         if (!std::isfinite(dist)) return;
         d = {d.x * dist, d.y * dist, d.z * dist};
     }
