@@ -479,6 +479,15 @@ TEST_F(Importer, TransparentMeshesFollowTheOpaqueOnesInFileOrder) {
     for (TZynPrimitiveObj* m : Meshes()) order.push_back(m->ObjectName);
     EXPECT_EQ(order, (std::vector<std::string>{"A", "C", "E", "B", "D"}));
     EXPECT_EQ(importer->TransparentCount(), 2);
+
+    // A transparent template makes every mesh with a material group transparent.
+    auto* clear = new TZynAttributes(&owner);
+    clear->SetTransparency(tmAddAlpha);
+    importer->SetAttributes(clear);
+    Import(File({Material("Stone"), Object("A", Cube({"Stone"}).Build()), Object("E", Cube().Build())}));
+    order.clear();
+    for (TZynPrimitiveObj* m : Meshes()) order.push_back(m->ObjectName);
+    EXPECT_EQ(order, (std::vector<std::string>{"E", "A"}));
 }
 
 // ---------------------------------------------------------------------------------------------
