@@ -18,10 +18,9 @@
 #include "Zyndxfimport.h"
 #include "Zynstartup.h"
 
-#if __has_include(<assimp/Importer.hpp>)
+#ifdef ZYN_HAVE_ASSIMP
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
-#define ZYN_BENCH_PEER 1
 #endif
 
 using namespace zyn;
@@ -84,7 +83,7 @@ int64_t ImportOurs(const std::string& path) {
     return points;
 }
 
-#ifdef ZYN_BENCH_PEER
+#ifdef ZYN_HAVE_ASSIMP
 // Reads the drawing with the peer library, without post-processing; returns its vertices.
 int64_t ImportPeer(const std::string& path) {
     Assimp::Importer importer;
@@ -102,7 +101,7 @@ void BM_DxfImport(benchmark::State& state) {
     const std::string path = WriteDrawing(entities);
     int64_t ourPoints = 0;
     auto ours = [&] { ourPoints = ImportOurs(path); };
-#ifdef ZYN_BENCH_PEER
+#ifdef ZYN_HAVE_ASSIMP
     int64_t peerVertices = 0;
     auto peer = [&] { peerVertices = ImportPeer(path); };
     zynbench::TAlternation rounds;
