@@ -6,9 +6,14 @@
 // offers (N nodes per axis), on the field of the first animation step.
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
 #include <chrono>
+#include <filesystem>
 
 #include "ExtrusionMain.h"
+#include "ImportMain.h"
+#include "ImportProgress.h"
 #include "Main.h"
 #include "Mainwindow.h"
 #include "Shadow.h"
@@ -16,6 +21,7 @@
 #include "VolumeMain.h"
 #include "Zynstartup.h"
 #include "forms/Backend.h"
+#include "support/Writer3ds.h"
 #include "sysutils/Keys.h"
 
 namespace {
@@ -146,6 +152,22 @@ void BM_ZynVolumeActualRate(benchmark::State& state) {
     Close(form);
 }
 BENCHMARK(BM_ZynVolumeActualRate)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Import has no timer: a frame of the test suite's 3DS sample scene (a cube with two
+// materials under its lights), as a repaint after a mouse move draws it.
+void BM_ImportFrame(benchmark::State& state) {
+    auto* form = ShowForm<importdemo::TForm1>();
+    importdemo::Form2 = vcl::NewForm<importdemo::TForm2>(form);
+    char pattern[] = "/tmp/zyn_import_bench_XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    zyn3ds::Save(folder + "/scene.3ds", zyn3ds::SampleScene());
+    form->Zyn3DS1->LoadFromFile(folder + "/scene.3ds");
+    std::filesystem::remove_all(folder);
+    for (auto _ : state) form->ZynView1->PaintControl();
+    Close(form);
+    importdemo::Form2 = nullptr;
+}
+BENCHMARK(BM_ImportFrame)->Unit(benchmark::kMillisecond);
 
 void BM_VolumeContour(benchmark::State& state) {
     auto* form = ShowForm<zynvolume::TForm1>();

@@ -19,6 +19,8 @@
 #include "forms/Backend.h"
 #include "support/Writer3ds.h"
 
+#include "DemoHeadless.h"
+
 using namespace vcl;
 using namespace zyn;
 using importdemo::TForm1;
@@ -47,16 +49,14 @@ std::string ReadFile(const std::string& path) {
     return s.str();
 }
 
-class Import : public ::testing::Test {
+class Import : public demotest::ShownForm<TForm1> {
 protected:
     void SetUp() override {
         char pattern[] = "/tmp/zyn_import_demo_XXXXXX";
         folder = mkdtemp(pattern);
-        ZynInitialize();
-        form = NewForm<TForm1>(nullptr);
+        ShownForm::SetUp();
         importdemo::Form1 = form;
         importdemo::Form2 = NewForm<importdemo::TForm2>(form);
-        form->Show();
         SetHeadlessHook([this](THeadlessRequest& r) {
             if (r.Kind != THeadlessRequest::OpenFile && r.Kind != THeadlessRequest::SaveFile) return 0;
             if (chosen.empty()) return 0;
@@ -66,10 +66,9 @@ protected:
     }
     void TearDown() override {
         SetHeadlessHook(nullptr);
-        form->Free();
+        ShownForm::TearDown();  // Form2 goes with the main form, its owner
         importdemo::Form1 = nullptr;
         importdemo::Form2 = nullptr;
-        Backend().ProcessMessages();
         std::filesystem::remove_all(folder);
     }
     std::string Write(const std::string& name, const std::string& bytes) {
@@ -97,7 +96,6 @@ protected:
 
     std::string folder;
     std::string chosen;
-    TForm1* form = nullptr;
 };
 
 TEST_F(Import, TheFormsAreBuiltFromTheirResources) {

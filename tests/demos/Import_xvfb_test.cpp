@@ -9,12 +9,11 @@
 
 #include "ImportMain.h"
 #include "ImportProgress.h"
-#include "Zynstartup.h"
-#include "forms/Backend.h"
 #include "support/Writer3ds.h"
 #include "support/Xvfb.h"
 
 #include "DemoXvfb.h"
+#include "DemoWindow.h"
 
 using namespace vcl;
 using namespace demotest;
@@ -37,18 +36,13 @@ int DrawnSamples(Display* x, Window w, int width, int height) {
 }
 
 void RunOnDisplay() {
-    ASSERT_FALSE(Backend().IsHeadless());
-    zyn::ZynInitialize();
-    Display* x = XOpenDisplay(nullptr);
-    ASSERT_NE(x, nullptr);
-    Application->CreateForm(importdemo::Form1);
+    ShownWindow<importdemo::TForm1> window;
+    ASSERT_TRUE(window.Open(importdemo::Form1));
     Application->CreateForm(importdemo::Form2);
-    importdemo::TForm1* form = importdemo::Form1;
-    form->Show();
-    zyn::TZynView* view = form->ZynView1;
-    ASSERT_TRUE(PumpUntil([&] { return view->Active() && view->NativeWindow() != 0; }));
-    const Window viewWindow = view->NativeWindow();
-    const int w = view->ClientWidth(), h = view->ClientHeight();
+    importdemo::TForm1* form = window.form;
+    Display* x = window.x;
+    const Window viewWindow = window.view;
+    const int w = window.width, h = window.height;
     int settle = 0;
     PumpUntil([&] { return ++settle > 30; });  // let the first frames settle
     const int empty = DrawnSamples(x, viewWindow, w, h);
@@ -61,7 +55,7 @@ void RunOnDisplay() {
     // The file's top view; back at the start, where the cube fills the upper right.
     form->ZynPerspectiveCamera1->Transformation()->Rotation()->SetValues(0, 0, 0);
     form->ZynPerspectiveCamera1->Transformation()->Translation()->SetValues(0, 0, 2);
-    view->InvalidateGL();
+    form->ZynView1->InvalidateGL();
     int loaded = 0;
     EXPECT_TRUE(PumpUntil([&] {
         loaded = DrawnSamples(x, viewWindow, w, h);
@@ -75,15 +69,9 @@ void RunOnDisplay() {
     EXPECT_NEAR(progress->Left() + progress->Width() / 2, form->Left() + form->Width() / 2, 4);
     progress->Hide();
 
-    const Window top = TopLevelOf(x, viewWindow);
-    EXPECT_TRUE(LooksLikeMenuBar(WindowPixel(x, top, form->Width() - 10, 5)));
-
-    form->Exit1->Click();
-    EXPECT_TRUE(PumpUntil([&] { return !form->Visible(); }));
+    EXPECT_TRUE(window.MenuBarShown());
     progress->Free();
-    form->Free();
-    Application->ProcessMessages();
-    XCloseDisplay(x);
+    window.Close();
 }
 
 } // namespace
