@@ -141,6 +141,7 @@ void SetLastRenderedAttributes(TZynAttributes* A) { LastRenderedAttributes = A; 
 TZynAttributes::TZynAttributes(TComponent* AOwner)
     : TZynRender(AOwner), FColorAmbient(std::make_unique<TZynColor>()) {
     FColorAmbient->SetColor(0x333333);
+    FColorAmbient->SetInitialColor(0x333333);
 }
 
 TZynAttributes::~TZynAttributes() {

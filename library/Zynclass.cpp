@@ -260,8 +260,9 @@ void TZynColor::DefineProperties(TFiler* Filer) {
 }
 
 void TZynColor::WriteValues(IZynExchange* Exchange) {
+    const bool keepWhite = FColor == 0xFFFFFF && FInitialColor != 0xFFFFFF;
     Exchange->addtag("Color", Variant(Exchange->int2hex(FColor)),
-                     Variant(Exchange->int2hex(0xFFFFFF)));
+                     keepWhite ? Variant::Null() : Variant(Exchange->int2hex(0xFFFFFF)));
     Exchange->addtag("Alpha", Variant(static_cast<double>(FAlpha)), Variant(1.0));
 }
 

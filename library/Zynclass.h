@@ -303,9 +303,16 @@ public:
     void WriteValues(IZynExchange* Exchange) override;  // "Color" (hex), "Alpha"
     void ReadValues(IZynExchange* Exchange) override;
 
+    // The colour its owner starts it with (white unless the owner says otherwise). A scene file
+    // that leaves out default values still keeps a white colour whose owner starts from another
+    // one: left out, it would read back as the owner's colour.
+    int32_t InitialColor() const { return FInitialColor; }
+    void SetInitialColor(int32_t Value) { FInitialColor = Value; }
+
 private:
     int32_t FColor = 0;
     float FAlpha = 0;
+    int32_t FInitialColor = 0xFFFFFF;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -35,6 +35,7 @@ namespace {
 std::unique_ptr<TZynColor> MakeColor(TZynLight* Owner, int32_t Value) {
     auto c = std::make_unique<TZynColor>();
     c->SetColor(Value);
+    c->SetInitialColor(Value);
     c->OnChange = TNotifyEvent(Owner, &TZynLight::SubChange);
     return c;
 }

@@ -43,6 +43,7 @@ TZynMaterial::TZynMaterial(TComponent* AOwner) : TZynRender(AOwner) {
     for (int i = 0; i < 4; ++i) {
         FColors[i] = std::make_unique<TZynColor>();
         FColors[i]->SetColor(kPartDefaults[i]);
+        FColors[i]->SetInitialColor(kPartDefaults[i]);
         FColors[i]->OnChange = TNotifyEvent(this, &TZynMaterial::SubChange);
     }
     SetShininess(0);

@@ -16,6 +16,7 @@
 
 #include "Zynexchange.h"
 #include "Zynexchange_classes.h"
+#include "Zynattr.h"
 #include "Zynclip.h"
 #include "Zynlight.h"
 #include "Zynmat.h"
@@ -809,6 +810,42 @@ TEST_F(XmlExchange, ARoundTripPreservesEveryWrittenProperty) {
         EXPECT_EQ(static_cast<TTestPaint*>(readBall->Shade.Get())->Shine, -0.0001);
         EXPECT_EQ(static_cast<TTestPaint*>(readBall->Paint.Get())->Next.Get(), readBall->Shade.Get());
     }
+}
+
+// A lean save leaves out white colours; colours whose owner starts them from another colour
+// (material parts, a light's ambient, the attributes' ambient) keep their white, which would
+// otherwise read back as the owner's colour.
+TEST_F(XmlExchange, WhiteColoursOfOwnersStartingElsewhereSurviveALeanSave) {
+    auto* root = new TZynNode(&owner);
+    auto* material = new TZynMaterial(root->GetAnchor());
+    material->SetName("M");
+    for (TZynColor* c : {material->ColorAmbient(), material->ColorDiffuse(), material->ColorSpecular(),
+                         material->ColorEmission()})
+        c->SetColor(0xFFFFFF);
+    root->GetAnchor()->Add(material);
+    auto* light = new TZynLight(&owner);
+    light->SetName("L");
+    light->ColorAmbient()->SetColor(0xFFFFFF);
+    root->Add(light);
+    auto* attributes = new TZynAttributes(&owner);
+    attributes->SetName("A");
+    attributes->ColorAmbient()->SetColor(0xFFFFFF);
+    root->Add(attributes);
+
+    exchange->NoDefaultValues = true;
+    ASSERT_TRUE(exchange->SaveToFile(Path("lean.xml"), root));
+    vcl::TComponent form(nullptr);
+    auto* copy = new TZynNode(&form);
+    exchange->LoadFromFile(Path("lean.xml"), copy);
+    ASSERT_NE(copy->Anchor(), nullptr);
+    auto* readMaterial = dynamic_cast<TZynMaterial*>(copy->Anchor()->GetItems(0));
+    auto* readLight = dynamic_cast<TZynLight*>(copy->GetItems(0));
+    auto* readAttributes = dynamic_cast<TZynAttributes*>(copy->GetItems(1));
+    ASSERT_TRUE(readMaterial && readLight && readAttributes);
+    for (TZynColor* c : {readMaterial->ColorAmbient(), readMaterial->ColorDiffuse(),
+                         readMaterial->ColorSpecular(), readMaterial->ColorEmission(),
+                         readLight->ColorAmbient(), readAttributes->ColorAmbient()})
+        EXPECT_EQ(c->Color(), 0xFFFFFF);
 }
 
 TEST_F(XmlExchange, LightAndClipNumbersSurviveBesideTheReferenceNumberUnderTheSameName) {
