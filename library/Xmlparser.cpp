@@ -77,6 +77,24 @@ struct TStopBytes {
 };
 const TStopBytes kStop;
 
+// Index of the first c in p[0..n), n when there is none; Amp is set when a '&' comes before it
+// (the bytes may then hold escapes to decode). Most runs in a document are a few bytes long
+// (values, the indentation between tags), where a plain loop beats the set-up of memchr;
+// longer runs go to memchr.
+size_t FindByteNotingAmp(const char* p, size_t n, char c, bool& Amp) {
+    constexpr size_t kShortRun = 16;
+    const size_t head = std::min(n, kShortRun);
+    for (size_t i = 0; i < head; ++i) {
+        if (p[i] == c) return i;
+        Amp |= p[i] == '&';
+    }
+    if (head == n) return n;
+    const void* at = std::memchr(p + head, c, n - head);
+    const size_t end = at ? static_cast<size_t>(static_cast<const char*>(at) - p) : n;
+    Amp |= std::memchr(p + head, '&', end - head) != nullptr;
+    return end;
+}
+
 // Bytes of p[0..n) before the first one that Stop marks.
 size_t RunUntil(const char* p, size_t n, const bool (&Stop)[256]) {
     size_t i = 0;
@@ -153,6 +171,7 @@ void TXMLParser::ResetRun(TObject* Obj) {
     FValueStart = 0;
     FTokenAdded = 0;
     FClosedEarly = false;
+    FTokenHasAmp = false;
 }
 
 void TXMLParser::execute(TObject* Obj) {
@@ -189,40 +208,20 @@ void TXMLParser::CheckDocument() const {
         throw EInvalidOperation("The XML buffer was changed while it was parsed");
 }
 
-void TXMLParser::ParseDocument() {
-    // The size counts the terminating NUL of the buffer, so the last report stays below 1.
-    const double size = static_cast<double>(FDocumentSize) + 1.0;
-    size_t offset = 0;
-    while (offset < FDocumentSize) {
-        const size_t end = std::min(FDocumentSize, offset + kProgressStep);
-        while (offset < end) {
-            offset += TakePlainRun(FDocument + offset, end - offset);
-            if (offset < end) HandleByte(FDocument[offset++]);
-        }
-        if (offset % kProgressStep == 0) Fire(OnProgress, static_cast<double>(offset) / size);
-    }
-    Fire(OnProgress, static_cast<double>(FDocumentSize) / size);
-}
-
 // Bytes that the current state only appends to the token (or ignores) are taken as one run.
 // Returns how many leading bytes of p[0..n) were such bytes; the byte after them, if any, goes
-// through HandleByte.
-size_t TXMLParser::TakePlainRun(const char* p, size_t n) {
-    // Bytes up to the first c (n when none).
-    auto upTo = [p, n](char c) {
-        const void* at = std::memchr(p, c, n);
-        return at ? static_cast<size_t>(static_cast<const char*>(at) - p) : n;
-    };
+// through HandleByte. Both are inlined into the document loop, which calls them for every run.
+[[gnu::always_inline]] inline size_t TXMLParser::TakePlainRun(const char* p, size_t n) {
     size_t i = 0;
     switch (FState) {
     case stDefault:
-        return upTo('<');
+        return static_cast<size_t>(std::find(p, p + n, '<') - p);
     case stValue:
-        i = upTo('<');
+        i = FindByteNotingAmp(p, n, '<', FTokenHasAmp);
         break;
     case stParam:
         if (FCounter != 0) {
-            i = upTo('"');
+            i = FindByteNotingAmp(p, n, '"', FTokenHasAmp);
             if (i == n) ReserveQuotedValue(p + n);
         } else {
             i = RunUntil(p, n, kStop.param);
@@ -248,7 +247,7 @@ size_t TXMLParser::TakePlainRun(const char* p, size_t n) {
     return i;
 }
 
-void TXMLParser::HandleByte(char c) {
+[[gnu::always_inline]] inline void TXMLParser::HandleByte(char c) {
     switch (FState) {
     case stDefault: HandleDefault(c); break;
     case stOpenTag: HandleOpenTag(c); break;
@@ -258,6 +257,21 @@ void TXMLParser::HandleByte(char c) {
     case stSpecial: HandleSpecial(c); break;
     case stComment: HandleComment(c); break;
     }
+}
+
+void TXMLParser::ParseDocument() {
+    // The size counts the terminating NUL of the buffer, so the last report stays below 1.
+    const double size = static_cast<double>(FDocumentSize) + 1.0;
+    size_t offset = 0;
+    while (offset < FDocumentSize) {
+        const size_t end = std::min(FDocumentSize, offset + kProgressStep);
+        while (offset < end) {
+            offset += TakePlainRun(FDocument + offset, end - offset);
+            if (offset < end) HandleByte(FDocument[offset++]);
+        }
+        if (offset % kProgressStep == 0) Fire(OnProgress, static_cast<double>(offset) / size);
+    }
+    Fire(OnProgress, static_cast<double>(FDocumentSize) / size);
 }
 
 void TXMLParser::Fire(const TTagEvent& event) {
@@ -308,7 +322,7 @@ void TXMLParser::HandleOpenTag(char c) {
     if (FCounter == 0 && c != '/' && c != '!') OpenElement();
     switch (c) {
     case ' ':
-        FCurrent->Name = FToken;
+        FCurrent->Name.swap(FToken);
         Fire(OnTagName);
         FState = stParam;
         FToken.clear();
@@ -317,7 +331,7 @@ void TXMLParser::HandleOpenTag(char c) {
         FTokenAdded = 0;
         break;
     case '>':
-        FCurrent->Name = FToken;
+        FCurrent->Name.swap(FToken);
         Fire(OnTagName);
         CompleteTag();
         FState = stValue;
@@ -365,7 +379,7 @@ void TXMLParser::HandleParam(char c) {
             FCounter = 1;
         } else {
             FCounter = 0;
-            DecodeXMLEscapes(FToken, FValueStart);
+            DecodeToken(FValueStart);
             FParamList->Add(FToken);
             FTokenAdded = FToken.size();
             Fire(OnParam);
@@ -381,6 +395,7 @@ void TXMLParser::HandleParam(char c) {
         break;
     default:
         FToken += c;
+        FTokenHasAmp |= c == '&';
         break;
     }
 }
@@ -394,6 +409,13 @@ void TXMLParser::ReserveQuotedValue(const char* From) {
     const void* quote = std::memchr(From, '"', static_cast<size_t>(end - From));
     FQuoteAhead = quote ? static_cast<const char*>(quote) : end;
     FToken.reserve(FToken.size() + static_cast<size_t>(FQuoteAhead - From));
+}
+
+// Decodes the escapes of the token from index From on, when its runs brought a '&' in.
+void TXMLParser::DecodeToken(size_t From) {
+    if (!FTokenHasAmp) return;
+    DecodeXMLEscapes(FToken, From);
+    FTokenHasAmp = false;
 }
 
 void TXMLParser::EndParamToken(char c) {
@@ -460,10 +482,11 @@ void TXMLParser::HandleCloseTag(char c) {
 void TXMLParser::HandleValue(char c) {
     if (c != '<') {
         FToken += c;
+        FTokenHasAmp |= c == '&';
         return;
     }
-    DecodeXMLEscapes(FToken);
-    FCurrent->Value = FToken;
+    DecodeToken(0);
+    FCurrent->Value.swap(FToken);
     Fire(OnValue);
     FState = stOpenTag;
     FToken.clear();

@@ -108,6 +108,7 @@ private:
     void HandleComment(char c);
 
     void OpenElement();
+    void DecodeToken(size_t From);
     void EndParamToken(char c);
     void ReserveQuotedValue(const char* From);
     void KeepSpare(TXMLTag* Tag);
@@ -131,6 +132,9 @@ private:
     size_t FTokenAdded = 0;
     // stCloseTag: the element of this "/>" was already closed by CloseMode 1.
     bool FClosedEarly = false;
+    // A '&' came into the token since it was last decoded (set by the runs of text and quoted
+    // values, the only bytes that are decoded; left set, it costs a needless look only).
+    bool FTokenHasAmp = false;
     bool FRunning = false;
     // The document of the current run: the buffer's bytes, read in place.
     const char* FDocument = nullptr;

@@ -1,6 +1,7 @@
 #include "classes/Strings.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 #include "classes/MergeSort.h"
@@ -350,14 +351,14 @@ void TStringList::Insert(int Index, const std::string& S) {
 
 void TStringList::InsertItem(int Index, const std::string& S, TObject* AObject) {
     Changing();
-    if (Index == Count() && !FSpare.empty()) {
-        std::string line = std::move(FSpare.back());
-        FSpare.pop_back();
-        line.assign(S);
-        FList.push_back(Item{std::move(line), AObject});
+    if (static_cast<size_t>(Index) == FCount && FCount < FList.size()) {
+        Item& item = FList[FCount];
+        item.FString.assign(S);
+        item.FObject = AObject;
     } else {
         FList.insert(FList.begin() + Index, Item{S, AObject});
     }
+    ++FCount;
     Changed();
 }
 
@@ -365,19 +366,24 @@ void TStringList::Delete(int Index) {
     CheckIndex(Index);
     Changing();
     FList.erase(FList.begin() + Index);
+    --FCount;
     Changed();
 }
 
-// Short lines leave their memory to the next lines appended (a list filled and cleared over and
-// over, such as a parser's attribute list, then allocates nothing per line).
+// Short lines stay in place for the next lines appended (a list filled and cleared over and
+// over, such as a parser's attribute list, then allocates nothing per line); long ones give
+// their memory back.
 void TStringList::Clear() {
-    if (FList.empty()) return;
+    if (FCount == 0) return;
     Changing();
     constexpr size_t kSpareLines = 64, kSpareLength = 256;
-    for (Item& item : FList)
-        if (FSpare.size() < kSpareLines && item.FString.capacity() <= kSpareLength)
-            FSpare.push_back(std::move(item.FString));
-    FList.clear();
+    for (size_t i = 0; i < FCount; ++i) {
+        Item& item = FList[i];
+        item.FObject = nullptr;
+        if (item.FString.capacity() > kSpareLength) std::string().swap(item.FString);
+    }
+    FCount = 0;
+    if (FList.size() > kSpareLines) FList.resize(kSpareLines);
     Changed();
 }
 
@@ -386,7 +392,9 @@ int TStringList::Add(const std::string& S) { return AddObject(S, nullptr); }
 int TStringList::Add(std::string&& S) {
     if (FSorted) return Add(static_cast<const std::string&>(S));
     Changing();
-    FList.push_back(Item{std::move(S), nullptr});
+    if (FCount < FList.size()) FList[FCount] = Item{std::move(S), nullptr};
+    else FList.push_back(Item{std::move(S), nullptr});
+    ++FCount;
     Changed();
     return Count() - 1;
 }
@@ -430,6 +438,7 @@ bool TStringList::Find(const std::string& S, int& Index) const {
 void TStringList::Sort() {
     if (Count() < 2) return;
     Changing();
+    FList.resize(FCount);
     detail::MergeSort(FList, [this](const Item& a, const Item& b) {
         return CompareStrings(a.FString, b.FString) < 0;
     });
@@ -439,6 +448,7 @@ void TStringList::Sort() {
 void TStringList::CustomSort(TStringListSortCompare Compare) {
     if (Count() < 2 || !Compare) return;
     // Sort a permutation so that Compare always sees the list as it was.
+    FList.resize(FCount);
     std::vector<int> order(FList.size());
     std::iota(order.begin(), order.end(), 0);
     detail::MergeSort(order, [&](int a, int b) { return Compare(this, a, b) < 0; });
@@ -464,18 +474,23 @@ void TStringList::SetCaseSensitive(bool Value) {
 
 void TStringList::AppendText(std::string& Out) const {
     size_t size = Out.size();
-    for (const Item& item : FList) size += item.FString.size() + 2;
-    Out.reserve(size);
-    for (const Item& item : FList) {
-        Out += item.FString;
-        Out += "\r\n";
+    for (size_t i = 0; i < FCount; ++i) size += FList[i].FString.size() + 2;
+    const size_t at = Out.size();
+    Out.resize(size);
+    char* out = Out.data() + at;
+    for (size_t i = 0; i < FCount; ++i) {
+        const std::string& line = FList[i].FString;
+        std::memcpy(out, line.data(), line.size());
+        out += line.size();
+        *out++ = '\r';
+        *out++ = '\n';
     }
 }
 
 int TStringList::IndexOfName(const std::string& Name) const {
     const size_t n = Name.size();
     auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    for (size_t i = 0; i < FList.size(); ++i) {
+    for (size_t i = 0; i < FCount; ++i) {
         const std::string& s = FList[i].FString;
         if (s.size() <= n || s[n] != '=' || s.find('=') != n) continue;
         const bool same = FCaseSensitive

@@ -103,7 +103,7 @@ public:
     TStringList() = default;
     ~TStringList() override;
 
-    int Count() const override { return static_cast<int>(FList.size()); }
+    int Count() const override { return static_cast<int>(FCount); }
     std::string Strings(int Index) const override;
     TObject* Objects(int Index) const override;
     void SetStrings(int Index, const std::string& S) override;
@@ -157,8 +157,9 @@ private:
     void InsertItem(int Index, const std::string& S, TObject* AObject);
     void CheckIndex(int Index) const;
 
+    // The lines, then (from FCount on) a few emptied lines whose memory the next lines reuse.
     std::vector<Item> FList;
-    std::vector<std::string> FSpare;  // emptied short lines whose memory is reused
+    size_t FCount = 0;
     bool FSorted = false;
     bool FCaseSensitive = false;
     TDuplicates FDuplicates = dupIgnore;

@@ -320,6 +320,22 @@ TEST(XmlParser, HugeAttributeValueKeepsItsBytes) {
     EXPECT_EQ(read, value);
 }
 
+// Escapes are decoded whether they come early or late in a long value or text, and also where
+// the document is handed over in two pieces (progress is reported every 2000 bytes).
+TEST(XmlParser, EscapesAreDecodedWhereverTheyFall) {
+    for (size_t pad : {size_t{0}, size_t{5}, size_t{15}, size_t{16}, size_t{40}, size_t{1985},
+                       size_t{1990}, size_t{1993}, size_t{2000}}) {
+        const std::string before(pad, 'p');
+        Recorder r;
+        std::string value, text;
+        r.parser.OnTag = [&](TXMLTag*&) { value = r.parser.ParamList()->Values("v"); };
+        r.parser.OnValue = [&](TXMLTag*& t) { text = t->Value; };
+        r.Parse("<a v=\"" + before + "&amp;x\">" + before + "&lt;y</a>");
+        EXPECT_EQ(value, before + "&x") << pad;
+        EXPECT_EQ(text, before + "<y") << pad;
+    }
+}
+
 TEST(XmlParser, AttributeListStaysLinearInTheDocument) {
     // Quoted values glued together without blanks must not re-add the growing token.
     std::string doc = "<a ";

@@ -7,6 +7,7 @@
 #include "classes/Streams.h"
 #include "classes/Strings.h"
 #include "sysutils/Exceptions.h"
+#include "sysutils/SysUtils.h"
 
 using namespace vcl;
 
@@ -107,6 +108,36 @@ TEST(TStringList, ObjectsFollowTheirLines) {
     EXPECT_EQ(Lines(copy), Lines(list));
     EXPECT_EQ(copy.Objects(0), &o2);
     EXPECT_TRUE(copy.Equals(&list));
+}
+
+// A cleared list keeps its lines' memory for the next lines; none of the old lines or objects
+// may show through any operation afterwards.
+TEST(TStringList, ClearedLinesNeverShowAgain) {
+    TObject o;
+    TStringList list;
+    for (const char* s : {"e=5", "d=4", "c=3", "b=2", "a=1"}) list.AddObject(s, &o);
+    list.Add(std::string(1000, 'x'));  // a long line gives its memory back
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.Text(), "");
+    list.Add("b=20");
+    list.Add(std::string("a=10"));
+    EXPECT_EQ(Lines(list), (L{"b=20", "a=10"}));
+    EXPECT_EQ(list.Objects(0), nullptr);
+    EXPECT_EQ(list.IndexOfName("c"), -1);
+    EXPECT_EQ(list.IndexOf("e=5"), -1);
+    EXPECT_EQ(list.IndexOfObject(&o), -1);
+    EXPECT_THROW(list.Strings(2), EStringListError);
+    list.Insert(1, "z=0");
+    list.Sort();
+    EXPECT_EQ(Lines(list), (L{"a=10", "b=20", "z=0"}));
+    list.Delete(0);
+    list.Add("y=9");
+    list.CustomSort([](TStringList* l, int a, int b) { return CompareStr(l->Strings(b), l->Strings(a)); });
+    EXPECT_EQ(list.Text(), "z=0\r\ny=9\r\nb=20\r\n");
+    std::string text = ">";
+    list.AppendText(text);
+    EXPECT_EQ(text, ">z=0\r\ny=9\r\nb=20\r\n");
 }
 
 TEST(TStringList, IndexErrors) {
