@@ -1,6 +1,7 @@
 #include "Xmlparser.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 #include <utility>
@@ -10,6 +11,10 @@
 #include "classes/TypInfo.h"
 #include "sysutils/Exceptions.h"
 #include "sysutils/ScopeExit.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zyn {
 
@@ -66,39 +71,51 @@ void Increment(int32_t& counter, size_t by = 1) {
     counter = by > static_cast<size_t>(INT32_MAX - counter) ? INT32_MAX : counter + static_cast<int32_t>(by);
 }
 
-// Bytes that end a plain run: of an unquoted attribute token, and of an element name.
-struct TStopBytes {
-    bool param[256] = {}, name[256] = {}, endName[256] = {};
-    TStopBytes() {
-        for (unsigned char c : {' ', '"', '/', '>'}) param[c] = true;
-        for (unsigned char c : {' ', '>', '/', '!', '?'}) name[c] = true;
-        for (int c = 0; c < 256; ++c) endName[c] = !IsEndTagNameByte(static_cast<char>(c));
+// Index of the first byte of p[0..n) that is one of Stops, n when there is none. The bytes
+// p[0..readable) may be read (readable >= n): blocks of 16 bytes are compared at once while they
+// lie within them, the rest byte by byte. Most runs of a document are a few bytes long (names,
+// values, the indentation between tags), so one block usually settles a run.
+template <char... Stops>
+size_t FindFirstOf(const char* p, size_t n, size_t readable) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i < n && readable - i >= 16; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        __m128i hits = _mm_setzero_si128();
+        ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(Stops)))), ...);
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        if (mask != 0) return std::min(n, i + static_cast<size_t>(__builtin_ctz(mask)));
     }
-};
-const TStopBytes kStop;
-
-// Index of the first c in p[0..n), n when there is none; Amp is set when a '&' comes before it
-// (the bytes may then hold escapes to decode). Most runs in a document are a few bytes long
-// (values, the indentation between tags), where a plain loop beats the set-up of memchr;
-// longer runs go to memchr.
-size_t FindByteNotingAmp(const char* p, size_t n, char c, bool& Amp) {
-    constexpr size_t kShortRun = 16;
-    const size_t head = std::min(n, kShortRun);
-    for (size_t i = 0; i < head; ++i) {
-        if (p[i] == c) return i;
-        Amp |= p[i] == '&';
-    }
-    if (head == n) return n;
-    const void* at = std::memchr(p + head, c, n - head);
-    const size_t end = at ? static_cast<size_t>(static_cast<const char*>(at) - p) : n;
-    Amp |= std::memchr(p + head, '&', end - head) != nullptr;
-    return end;
+#else
+    (void)readable;
+#endif
+    for (; i < n; ++i)
+        if (((p[i] == Stops) || ...)) return i;
+    return n;
 }
 
-// Bytes of p[0..n) before the first one that Stop marks.
-size_t RunUntil(const char* p, size_t n, const bool (&Stop)[256]) {
+// Like FindFirstOf<c>, for the runs of text and quoted values whose escapes are decoded: Amp is
+// set when a '&' comes before the c.
+template <char c>
+size_t FindNotingAmp(const char* p, size_t n, size_t readable, bool& Amp) {
+    size_t i = FindFirstOf<c, '&'>(p, n, readable);
+    while (i < n && p[i] == '&') {
+        Amp = true;
+        ++i;
+        i += FindFirstOf<c, '&'>(p + i, n - i, readable - i);
+    }
+    return i;
+}
+
+// Bytes of p[0..n) that an end tag's name may hold, from the first on.
+size_t EndTagNameRun(const char* p, size_t n) {
+    static const auto kNameByte = [] {
+        std::array<bool, 256> table{};
+        for (int c = 0; c < 256; ++c) table[static_cast<size_t>(c)] = IsEndTagNameByte(static_cast<char>(c));
+        return table;
+    }();
     size_t i = 0;
-    while (i < n && !Stop[static_cast<unsigned char>(p[i])]) ++i;
+    while (i < n && kNameByte[static_cast<unsigned char>(p[i])]) ++i;
     return i;
 }
 
@@ -212,33 +229,34 @@ void TXMLParser::CheckDocument() const {
 // Returns how many leading bytes of p[0..n) were such bytes; the byte after them, if any, goes
 // through HandleByte. Both are inlined into the document loop, which calls them for every run.
 [[gnu::always_inline]] inline size_t TXMLParser::TakePlainRun(const char* p, size_t n) {
+    const size_t readable = static_cast<size_t>(FDocument + FDocumentSize - p);
     size_t i = 0;
     switch (FState) {
     case stDefault:
-        return static_cast<size_t>(std::find(p, p + n, '<') - p);
+        return FindFirstOf<'<'>(p, n, readable);
     case stValue:
-        i = FindByteNotingAmp(p, n, '<', FTokenHasAmp);
+        i = FindNotingAmp<'<'>(p, n, readable, FTokenHasAmp);
         break;
     case stParam:
         if (FCounter != 0) {
-            i = FindByteNotingAmp(p, n, '"', FTokenHasAmp);
+            i = FindNotingAmp<'"'>(p, n, readable, FTokenHasAmp);
             if (i == n) ReserveQuotedValue(p + n);
         } else {
-            i = RunUntil(p, n, kStop.param);
+            i = FindFirstOf<' ', '"', '/', '>'>(p, n, readable);
         }
         break;
     case stComment:
-        while (i < n && p[i] != '-' && p[i] != '>') ++i;
+        i = FindFirstOf<'-', '>'>(p, n, readable);
         if (i > 0) FCounter = 0;
         break;
     case stOpenTag:
         // Name bytes after the first one (the first may open the element).
         if (FCounter == 0) return 0;
-        i = RunUntil(p, n, kStop.name);
+        i = FindFirstOf<' ', '>', '/', '!', '?'>(p, n, readable);
         Increment(FCounter, i);
         break;
     case stCloseTag:
-        i = RunUntil(p, n, kStop.endName);
+        i = EndTagNameRun(p, n);
         break;
     default:
         return 0;
