@@ -3,7 +3,10 @@
 // every attribute by name), and 10^6 small elements through the parser. Each read runs in a
 // child process so that its peak resident size is its own (wait4 reports it):
 //   scripts/bench memory_bench
-// Counters: file_MB, peak_MB and peak_per_file (the aim is at most 3).
+// Counters: file_MB, peak_MB and peak_per_file. While a start tag is handled, the long value
+// stands in the file's buffer, in the attribute list (twice when it is the last attribute), in
+// the element's Params (as often as in the list) and in what the handler makes of it (the node's
+// name): 4 times the file when another attribute follows it, 6 times when it is the last.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -27,16 +30,21 @@ std::string FileName(const char* what) {
     return "/tmp/zyn_memory_bench_" + std::to_string(::getpid()) + "_" + what + ".xml";
 }
 
+// Where the long value stands among its element's attributes: the parser lists the last
+// attribute of a start tag twice, and its text (Params) holds every listed line.
+enum TPlace { kLast, kBeforeAnother };
+
 // A scene whose one node carries a value of `bytes` bytes as its object name, then 1 MB more.
-std::string WriteBigValueFile(size_t bytes) {
+std::string WriteBigValueFile(size_t bytes, TPlace place) {
     const std::string name = FileName("big");
     std::ofstream out(name, std::ios::binary);
     out << "<ZYNGL version=\"Version 3.2, Build 180\">\r\n  <Objects ID=\"0\">\r\n";
     out << "    <TZYNNODE ID=\"1\" ObjectName=\"";
     const std::string chunk(1 << 20, 'x');
     for (size_t done = 0; done < bytes; done += chunk.size()) out << chunk;
+    out << (place == kLast ? "\"" : "\" Cached=\"false\"");
     // A long comment after the value: what follows a value must not matter to reading it.
-    out << "\"/>\r\n  <!-- " << std::string(1 << 20, 'c') << " -->\r\n  </Objects>\r\n</ZYNGL>\r\n";
+    out << "/>\r\n  <!-- " << std::string(1 << 20, 'c') << " -->\r\n  </Objects>\r\n</ZYNGL>\r\n";
     return name;
 }
 
@@ -104,20 +112,21 @@ void MeasurePeak(benchmark::State& state, const std::string& file, F Read) {
     std::remove(file.c_str());
 }
 
+// range(0): the TPlace of the long value.
 void BM_BigValueThroughExchange(benchmark::State& state) {
-    MeasurePeak(state, WriteBigValueFile(200u << 20), LoadThroughExchange);
+    MeasurePeak(state, WriteBigValueFile(200u << 20, TPlace(state.range(0))), LoadThroughExchange);
 }
 
 void BM_BigValueThroughParser(benchmark::State& state) {
-    MeasurePeak(state, WriteBigValueFile(200u << 20), ParseReadingEveryAttribute);
+    MeasurePeak(state, WriteBigValueFile(200u << 20, TPlace(state.range(0))), ParseReadingEveryAttribute);
 }
 
 void BM_SmallElementsThroughParser(benchmark::State& state) {
     MeasurePeak(state, WriteSmallElementsFile(1000000), ParseReadingEveryAttribute);
 }
 
-BENCHMARK(BM_BigValueThroughExchange)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BigValueThroughParser)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigValueThroughExchange)->Arg(kLast)->Arg(kBeforeAnother)->ArgName("before_another")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigValueThroughParser)->Arg(kLast)->Arg(kBeforeAnother)->ArgName("before_another")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmallElementsThroughParser)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

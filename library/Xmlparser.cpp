@@ -182,7 +182,7 @@ void TXMLParser::ResetRun(TObject* Obj) {
     *FRoot = TXMLTag();
     FRoot->UserObject = Obj;
     FParamList->Clear();
-    FToken.clear();
+    ClearToken();
     FState = stDefault;
     FCounter = 0;
     FValueStart = 0;
@@ -198,8 +198,7 @@ void TXMLParser::execute(TObject* Obj) {
     TScopeExit endRun([this] {
         FRunning = false;
         FBuffer->Clear();
-        FToken.clear();
-        FToken.shrink_to_fit();  // a huge value's memory is not kept between runs
+        ClearToken();  // a huge value's memory is not kept between runs
     });
     ResetRun(Obj);
     FDocument = static_cast<const char*>(FBuffer->Memory());
@@ -343,7 +342,7 @@ void TXMLParser::HandleOpenTag(char c) {
         FCurrent->Name.swap(FToken);
         Fire(OnTagName);
         FState = stParam;
-        FToken.clear();
+        ClearToken();
         FCounter = 0;
         FValueStart = 0;
         FTokenAdded = 0;
@@ -353,7 +352,7 @@ void TXMLParser::HandleOpenTag(char c) {
         Fire(OnTagName);
         CompleteTag();
         FState = stValue;
-        FToken.clear();
+        ClearToken();
         FCounter = 0;
         break;
     case '/':
@@ -363,7 +362,7 @@ void TXMLParser::HandleOpenTag(char c) {
     case '!':
     case '?':
         if (FCounter == 0) {
-            FToken.clear();
+            ClearToken();
             FToken += '<';
             FToken += c;
             FState = stSpecial;
@@ -383,7 +382,7 @@ void TXMLParser::HandleParam(char c) {
         if (quoted || FToken.empty()) {
             FToken += c;
         } else {
-            FToken.clear();
+            ClearToken();
             FTokenAdded = 0;
         }
         break;
@@ -429,6 +428,13 @@ void TXMLParser::ReserveQuotedValue(const char* From) {
     FToken.reserve(FToken.size() + static_cast<size_t>(FQuoteAhead - From));
 }
 
+// Empties the token; a long one gives its memory back, so that a huge value that went into the
+// attribute list is not held twice for the rest of the tag.
+void TXMLParser::ClearToken() {
+    if (FToken.capacity() > kLongToken) std::string().swap(FToken);
+    else FToken.clear();
+}
+
 // Decodes the escapes of the token from index From on, when its runs brought a '&' in.
 void TXMLParser::DecodeToken(size_t From) {
     if (!FTokenHasAmp) return;
@@ -456,7 +462,7 @@ void TXMLParser::EndParamToken(char c) {
     // When CloseMode 1 closed the element already, its "/>" must not close the parent.
     FClosedEarly = closed && c == '/';
     FParamList->Clear();
-    FToken.clear();
+    ClearToken();
     FCounter = 0;
     FTokenAdded = 0;
 }
@@ -476,7 +482,7 @@ void TXMLParser::EndAction() {
         FCurrent = closed->Parent;
         KeepSpare(closed);
     }
-    FToken.clear();
+    ClearToken();
     FCounter = 0;
     FCurrent->CloseMode = 0;
     FState = FCurrent->Level > 0 ? stValue : stDefault;
@@ -486,7 +492,7 @@ void TXMLParser::HandleCloseTag(char c) {
     if (c == '>') {
         if (FClosedEarly) {
             FClosedEarly = false;
-            FToken.clear();
+            ClearToken();
             FCounter = 0;
             FState = FCurrent->Level > 0 ? stValue : stDefault;
         } else {
@@ -507,7 +513,7 @@ void TXMLParser::HandleValue(char c) {
     FCurrent->Value.swap(FToken);
     Fire(OnValue);
     FState = stOpenTag;
-    FToken.clear();
+    ClearToken();
 }
 
 void TXMLParser::HandleSpecial(char c) {
@@ -521,7 +527,7 @@ void TXMLParser::HandleSpecial(char c) {
     Fire(OnSpecial, FToken);
     EndAction();
     FState = stValue;
-    FToken.clear();
+    ClearToken();
 }
 
 void TXMLParser::HandleComment(char c) {
@@ -535,7 +541,7 @@ void TXMLParser::HandleComment(char c) {
             FToken += c;
             Fire(OnComment, FToken);
             FState = stValue;
-            FToken.clear();
+            ClearToken();
             FCounter = 0;  // the dash run must not count as a name length in the next tag
         }
         break;

@@ -108,6 +108,7 @@ private:
     void HandleComment(char c);
 
     void OpenElement();
+    void ClearToken();
     void DecodeToken(size_t From);
     void EndParamToken(char c);
     void ReserveQuotedValue(const char* From);

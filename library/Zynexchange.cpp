@@ -599,7 +599,9 @@ void TZynExchange::atXMLEndTag(TXMLTag*&) {}
 // "NAN", which the writer gives an undefined value, reads as the default (as "INF" does), with a
 // warning naming the attribute.
 Variant TZynExchange::getvalue(const std::string& Name, const Variant& Def) {
-    const std::string text = ParamText(Name);
+    std::string text = ParamText(Name);
+    // A text value is handed on as it is, without copying it (values can be very long).
+    if (Def.IsString() && !text.empty()) return Variant(std::move(text));
     if (Def.IsFloat() && ZynIsNaNText(text)) ReportNaN(Name);
     return Strto(text, Def);
 }

@@ -75,7 +75,12 @@ double Variant::AsFloat() const {
     }
 }
 
-std::string Variant::AsString() const {
+std::string Variant::AsString() && {
+    if (FType == varString) return std::move(FString);
+    return static_cast<const Variant&>(*this).AsString();
+}
+
+std::string Variant::AsString() const& {
     if (IsOrdinal()) return IntToStr(FInt);
     switch (FType) {
     case varEmpty: case varNull: return {};

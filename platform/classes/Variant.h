@@ -62,7 +62,8 @@ public:
     // as booleans they accept "True"/"False" (any case) or a number.
     int64_t AsInteger() const;
     double AsFloat() const;
-    std::string AsString() const;   // numbers: IntToStr / FloatToStr; booleans "True"/"False"
+    std::string AsString() const&;  // numbers: IntToStr / FloatToStr; booleans "True"/"False"
+    std::string AsString() &&;      // the same; a string is moved out, not copied
     bool AsBool() const;
     int64_t CurrencyUnits() const;  // a currency value in 1/10000 units
 

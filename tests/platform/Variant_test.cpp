@@ -79,6 +79,10 @@ TEST(Variant, Conversions) {
     EXPECT_EQ(Variant(true).AsString(), "True");
     EXPECT_EQ(Variant().AsString(), "");
     EXPECT_EQ(Variant::Null().AsString(), "");
+    const Variant text("kept");
+    EXPECT_EQ(text.AsString(), "kept");
+    EXPECT_EQ(text.AsString(), "kept");
+    EXPECT_EQ(Variant("moved").AsString(), "moved");
     EXPECT_TRUE(Variant("true").AsBool());
     EXPECT_FALSE(Variant("FALSE").AsBool());
     EXPECT_TRUE(Variant("2").AsBool());
