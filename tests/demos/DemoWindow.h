@@ -1,12 +1,13 @@
-// Shared by the windowed tests of the programs whose main form draws into ZynView1: the form
-// created through the application (as the program's entry does), shown on the Xvfb display, and
-// closed and freed again. Include after DemoXvfb.h.
+// Shared by the windowed tests of the programs: the main form created through the application
+// (as the program's entry does), shown on the Xvfb display until its view draws into an X
+// window, and closed and freed again. Include after DemoXvfb.h.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include "Zynstartup.h"
 #include "forms/Backend.h"
+#include "forms/Menus.h"
 
 namespace demotest {
 
@@ -17,8 +18,9 @@ struct ShownWindow {
     Window view = 0;  // the view's X window
     int width = 0, height = 0;
 
-    // Creates the form into Global and shows it; true once its view draws into an X window.
-    bool Open(TForm*& Global) {
+    // Creates the form into Global and shows it; true once its view (ZynView1 unless named)
+    // draws into an X window.
+    bool Open(TForm*& Global, zyn::TZynView* TForm::*View = &TForm::ZynView1) {
         if (vcl::Backend().IsHeadless()) return false;
         zyn::ZynInitialize();
         x = XOpenDisplay(nullptr);
@@ -26,7 +28,7 @@ struct ShownWindow {
         vcl::Application->CreateForm(Global);
         form = Global;
         form->Show();
-        zyn::TZynView* v = form->ZynView1;
+        zyn::TZynView* v = form->*View;
         if (!PumpUntil([&] { return v->Active() && v->NativeWindow() != 0; })) return false;
         view = v->NativeWindow();
         width = v->ClientWidth();
@@ -37,10 +39,12 @@ struct ShownWindow {
     bool MenuBarShown() {
         return LooksLikeMenuBar(WindowPixel(x, TopLevelOf(x, view), form->Width() - 10, 5));
     }
-    // Closes the form, waits until it is hidden, frees it and the display connection.
-    void Close() {
+    // Closes the form (through its Exit menu item when one is given), waits until it is
+    // hidden, frees it and the display connection.
+    void Close(vcl::TMenuItem* Exit = nullptr) {
         if (form) {
-            form->Close();
+            if (Exit) Exit->Click();
+            else form->Close();
             EXPECT_TRUE(PumpUntil([&] { return !form->Visible(); }));
             form->Free();
             vcl::Application->ProcessMessages();

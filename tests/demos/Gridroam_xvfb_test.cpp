@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "Mainwindow.h"
-#include "Zynstartup.h"
-#include "forms/Backend.h"
 #include "support/Xvfb.h"
 
 #include "DemoXvfb.h"
+#include "DemoWindow.h"
 
 using namespace vcl;
 using namespace demotest;
@@ -17,17 +16,13 @@ namespace {
 constexpr const char* kChildVar = "ZYN_GRIDROAM_XVFB_CHILD";
 
 void RunOnDisplay() {
-    ASSERT_FALSE(Backend().IsHeadless());
-    zyn::ZynInitialize();
-    Display* x = XOpenDisplay(nullptr);
-    ASSERT_NE(x, nullptr);
-    Application->CreateForm(gridroam::Form1);
-    gridroam::TForm1* form = gridroam::Form1;
-    form->Show();
+    ShownWindow<gridroam::TForm1> window;
+    ASSERT_TRUE(window.Open(gridroam::Form1, &gridroam::TForm1::MazeView));
+    gridroam::TForm1* form = window.form;
     zyn::TZynView* view = form->MazeView;
-    ASSERT_TRUE(PumpUntil([&] { return view->Active() && view->NativeWindow() != 0; }));
-    const Window viewWindow = view->NativeWindow();
-    const int w = view->ClientWidth(), h = view->ClientHeight();
+    Display* x = window.x;
+    const Window viewWindow = window.view;
+    const int w = window.width, h = window.height;
 
     // Walls to the left and right of the corridor, the minimap's clear centre, its frame.
     Rgb wall{}, map{};
@@ -43,14 +38,8 @@ void RunOnDisplay() {
     EXPECT_EQ(form->Heading(), 3);
     EXPECT_TRUE(PumpUntil([&] { return WindowPixel(x, viewWindow, w / 2, h / 2).r > 60; }));
 
-    const Window top = TopLevelOf(x, viewWindow);
-    EXPECT_TRUE(LooksLikeMenuBar(WindowPixel(x, top, form->Width() - 10, 5)));
-
-    form->Exit1->Click();
-    EXPECT_TRUE(PumpUntil([&] { return !form->Visible(); }));
-    form->Free();
-    Application->ProcessMessages();
-    XCloseDisplay(x);
+    EXPECT_TRUE(window.MenuBarShown());
+    window.Close(form->Exit1);
 }
 
 } // namespace

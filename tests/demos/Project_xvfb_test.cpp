@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "Shadow.h"
-#include "Zynstartup.h"
-#include "forms/Backend.h"
 #include "support/Xvfb.h"
 
 #include "DemoXvfb.h"
+#include "DemoWindow.h"
 
 using namespace vcl;
 using namespace demotest;
@@ -17,22 +16,17 @@ namespace {
 constexpr const char* kChildVar = "ZYN_PROJECT_XVFB_CHILD";
 
 void RunOnDisplay() {
-    ASSERT_FALSE(Backend().IsHeadless());
-    zyn::ZynInitialize();
-    Display* x = XOpenDisplay(nullptr);
-    ASSERT_NE(x, nullptr);
-    Application->CreateForm(project::Form1);
-    project::TForm1* form = project::Form1;
-    form->Show();
-    zyn::TZynView* view = form->ZynView1;
-    ASSERT_TRUE(PumpUntil([&] { return view->Active() && view->NativeWindow() != 0; }));
+    ShownWindow<project::TForm1> window;
+    ASSERT_TRUE(window.Open(project::Form1));
+    project::TForm1* form = window.form;
+    Display* x = window.x;
     // The timer runs from the loop's idle time: the caster goes round.
     ASSERT_TRUE(PumpUntil([] { return project::Phase >= 100; }));
 
     // Somewhere in the lower half the floor is darkened to 30 %: look for a run of pixels
     // whose left neighbour is lit floor more than twice as bright.
-    const Window viewWindow = view->NativeWindow();
-    const int w = view->ClientWidth(), h = view->ClientHeight();
+    const Window viewWindow = window.view;
+    const int w = window.width, h = window.height;
     XSync(x, False);
     XImage* image = XGetImage(x, viewWindow, 0, 0, w, h, AllPlanes, ZPixmap);
     ASSERT_NE(image, nullptr);
@@ -46,14 +40,8 @@ void RunOnDisplay() {
     XDestroyImage(image);
     EXPECT_GT(edges, 3);
 
-    const Window top = TopLevelOf(x, viewWindow);
-    EXPECT_TRUE(LooksLikeMenuBar(WindowPixel(x, top, form->Width() - 10, 5)));
-
-    form->Exit1->Click();
-    EXPECT_TRUE(PumpUntil([&] { return !form->Visible(); }));
-    form->Free();
-    Application->ProcessMessages();
-    XCloseDisplay(x);
+    EXPECT_TRUE(window.MenuBarShown());
+    window.Close(form->Exit1);
 }
 
 } // namespace
