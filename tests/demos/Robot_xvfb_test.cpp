@@ -38,6 +38,9 @@ void RunOnDisplay() {
     Application->CreateForm(robot::Form1);
     Application->CreateForm(robot::Form2);
     robot::TForm1* form = robot::Form1;
+    // The boxes stand in random places; one right in front of the robot would hide the fog
+    // and keep it turning. Out in a corner they leave the view to the checks below.
+    for (auto& o : robot::Obstacles) o = {0.95, 0.95, 0, 0.02, 0.06, 0.02};
     form->Show();
     zyn::TZynView* view = form->ZynView1;
     ASSERT_TRUE(PumpUntil([&] { return view->Active() && view->NativeWindow() != 0; }));
