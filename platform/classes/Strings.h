@@ -157,7 +157,8 @@ private:
     void InsertItem(int Index, const std::string& S, TObject* AObject);
     void CheckIndex(int Index) const;
 
-    // The lines, then (from FCount on) a few emptied lines whose memory the next lines reuse.
+    // The lines, then (from FCount on) lines of earlier contents, kept only for their memory,
+    // which the next lines appended reuse.
     std::vector<Item> FList;
     size_t FCount = 0;
     bool FSorted = false;
