@@ -202,17 +202,21 @@ void TZyn3DS::LoadFromFile(const std::string& FileName) {
         FData = nullptr;
         FDataSize = 0;
     });
+    auto start = [&] {
+        Reset();
+        Error(40, "Loading file " + Quoted(FileName));
+    };
+    if (!ObjectNode()) {  // the file is not opened then
+        start();
+        Error(0, "No ObjectNode assigned");
+        return;
+    }
     // Read first: a file that cannot be read raises before the previous import is touched.
     TMemoryStream stream;
     stream.LoadFromFile(FileName);
     FData = static_cast<const uint8_t*>(stream.Memory());
     FDataSize = stream.Size();
-    Reset();
-    Error(40, "Loading file " + Quoted(FileName));
-    if (!ObjectNode()) {
-        Error(0, "No ObjectNode assigned");
-        return;
-    }
+    start();
     FFolder = ExtractFilePath(FileName);
     FProgressCount = StepCount;
     try {

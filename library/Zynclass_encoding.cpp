@@ -95,7 +95,7 @@ std::string ZynEncodeFloat(double V, int32_t Decimals) {
     if (V == 0) return "0";
     const bool negative = V < 0;
     const double magnitude = std::fabs(V);
-    if (Decimals <= 0) return Layout(negative, ShortestDigits(magnitude), ShortestFixedDigits);
+    if (Decimals == 0) return Layout(negative, ShortestDigits(magnitude), ShortestFixedDigits);
     const int32_t P = std::clamp(Decimals, 2, 18);
     return Layout(negative, RoundedDigits(magnitude, P), P);
 }
@@ -223,7 +223,7 @@ std::string ZynEncodeArray(const void* Data, int32_t Count, const Variant& Kind,
         if (i > 0) text += ',';
         if (IsIntegerKind(Kind))
             text += std::to_string(static_cast<const int32_t*>(Data)[i]);
-        else if (IsFloatKind(Kind))
+        else if (Kind.VarType() == varDouble)  // the items are doubles; other kinds give empty items
             text += ZynEncodeFloat(static_cast<const double*>(Data)[i], Decimals);
     }
     return text;

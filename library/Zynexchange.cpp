@@ -237,6 +237,16 @@ TXMLTag* TZynExchange::GetAktTag() const {
     return FTagStack.empty() ? FRootTag.get() : FTagStack.back().get();
 }
 
+void TZynExchange::pushstack(TXMLTag* Tag) { FTagStack.emplace_back(Tag); }
+
+void TZynExchange::popstack() {
+    if (!FTagStack.empty()) FTagStack.pop_back();
+}
+
+TXMLTag* TZynExchange::lastbefore() const {
+    return FTagStack.size() > 1 ? FTagStack[FTagStack.size() - 2].get() : FRootTag.get();
+}
+
 TXMLTag& TZynExchange::InnermostTag() {
     if (FTagStack.empty()) throw EInvalidOperation("No element is open for writing.");
     return *FTagStack.back();
@@ -246,7 +256,7 @@ void TZynExchange::StartTag(const std::string& Name) {
     // Positions are 32-bit; a document that would outgrow them is refused.
     if (FDocument.size() + Name.size() > static_cast<size_t>(INT32_MAX) - 1024)
         throw EInvalidOperation("The scene document is too large.");
-    auto tag = std::make_unique<TXMLTag>();
+    std::unique_ptr<TXMLTag> tag(getnew());
     tag->Level = GetDepth();
     tag->Name = Name;
     ++GetAktTag()->ChildCount;
@@ -259,7 +269,7 @@ void TZynExchange::StartTag(const std::string& Name) {
     FDocument += Name;
     FDocument += '>';
     FDocument += kCrLf;
-    FTagStack.push_back(std::move(tag));
+    pushstack(tag.release());
 }
 
 void TZynExchange::EndTag() {
@@ -269,8 +279,7 @@ void TZynExchange::EndTag() {
     const bool bare = tag.ParamEnd == tag.NameEnd;
     if (childless && textless && bare && NoDefaultValues) {
         // Dropped: the element's line goes, and the parent forgets it.
-        TXMLTag* parent = FTagStack.size() > 1 ? FTagStack[FTagStack.size() - 2].get() : FRootTag.get();
-        --parent->ChildCount;
+        --lastbefore()->ChildCount;
         const size_t lineStart = static_cast<size_t>(tag.StartPos - 1 - 2 * tag.Level);
         FDocument.resize(lineStart);
     } else if (childless && textless) {
@@ -282,7 +291,7 @@ void TZynExchange::EndTag() {
         FDocument += '>';
         FDocument += kCrLf;
     }
-    FTagStack.pop_back();
+    popstack();
 }
 
 void TZynExchange::WriteAttribute(const std::string& Name, const std::string& Text) {

@@ -182,6 +182,13 @@ public:
     void EndSave();
     int32_t GetDepth() const { return static_cast<int32_t>(FTagStack.size()); }
     TXMLTag* GetAktTag() const;
+    // The element stack: getnew creates an empty record, pushstack takes it over as the new
+    // innermost one (Depth + 1), popstack frees the innermost one (Depth - 1; nothing when none
+    // is open), lastbefore gives the innermost one's parent (RootTag when fewer than two are open).
+    TXMLTag* getnew() const { return new TXMLTag(); }
+    void pushstack(TXMLTag* Tag);
+    void popstack();
+    TXMLTag* lastbefore() const;
 
     // The document being built (valid while a save runs).
     const std::string& Document() const { return FDocument; }

@@ -77,7 +77,7 @@ void BadGridFile(const std::string& Why) { throw EReadError("Invalid grid file: 
 
 } // namespace
 
-TZynGridFileData LoadGridFile(const std::string& FileName) {
+std::optional<TZynGridFileData> LoadGridFile(const std::string& FileName) {
     TFileStream stream(FileName, fmOpenRead);
     const int64_t size = stream.Size();
     // Records are at least 12 bytes: a count that fits in 32 bits bounds the useful size.
@@ -91,10 +91,9 @@ TZynGridFileData LoadGridFile(const std::string& FileName) {
 // ---------------------------------------------------------------------------------------------
 // Grid file
 
-TZynGridFileData ReadGridFile(const uint8_t* Data, size_t Size) {
-    if (Size < kHeaderSize) BadGridFile("the header is incomplete");
-    if (std::memcmp(Data, "GEOS", 4) != 0) BadGridFile("the magic is not \"GEOS\"");
-    if (ReadInt32(Data + 12) != 1) BadGridFile(Format("version %d is not 1", ReadInt32(Data + 12)));
+std::optional<TZynGridFileData> ReadGridFile(const uint8_t* Data, size_t Size) {
+    if (Size < kHeaderSize || std::memcmp(Data, "GEOS", 4) != 0 || ReadInt32(Data + 12) != 1)
+        return std::nullopt;
     const bool ints = std::memcmp(Data + 44, "INT4", 4) == 0;
     if (!ints && std::memcmp(Data + 44, "DBL8", 4) != 0) BadGridFile("unknown record type");
     const int32_t count = ReadInt32(Data + 40);
@@ -874,7 +873,9 @@ void TZynPointSet::CalcTriangulation() {
 // Grid files
 
 bool TZynPointSet::LoadfromFile(const std::string& FileName) {
-    ApplyGridFile(LoadGridFile(FileName));
+    const std::optional<TZynGridFileData> file = LoadGridFile(FileName);
+    if (!file) return false;
+    ApplyGridFile(*file);
     return true;
 }
 
@@ -963,22 +964,26 @@ void TZynPointSet::ReadValues(IZynExchange* Exchange) {
     SetSize(1, persist::ReadInt(Exchange, "GridSizeY", FGridSize[1]));
     const std::string name = persist::ReadString(Exchange, "FileName", "");
     const std::string file = Exchange->SideFilePath(name);
-    if (!name.empty() && FileExists(file)) {
-        // A side file is outside input: one that cannot be read is reported and changes nothing.
-        try {
-            const TZynGridFileData data = LoadGridFile(file);
-            const TZynPSetMode mode = FMode;
-            // The file of a saved grid holds the grid's points row by row: they come back as
-            // that grid instead of being resampled onto it.
-            const bool grid = mode != mdPoints && data.Records.size() == static_cast<size_t>(FGridSize[0]) * FGridSize[1];
-            if (grid) FMode = mdPoints;
-            ApplyGridFile(data);
-            if (grid) RestoreGrid(mode);
-        } catch (const std::exception& e) {
-            Exchange->Error(10, Format("Point set %s: %s", ObjectName.c_str(), std::string(e.what())));
-        }
-    }
+    if (!name.empty() && FileExists(file)) ReadSideFile(Exchange, file);
     TZynPrimitiveObj::ReadValues(Exchange);
+}
+
+// A side file is outside input: one that cannot be read is reported and changes nothing; a file
+// that is no grid file at all is passed over.
+void TZynPointSet::ReadSideFile(IZynExchange* Exchange, const std::string& File) {
+    try {
+        const std::optional<TZynGridFileData> data = LoadGridFile(File);
+        if (!data) return;
+        const TZynPSetMode mode = FMode;
+        // The file of a saved grid holds the grid's points row by row: they come back as that
+        // grid instead of being resampled onto it.
+        const bool grid = mode != mdPoints && data->Records.size() == static_cast<size_t>(FGridSize[0]) * FGridSize[1];
+        if (grid) FMode = mdPoints;
+        ApplyGridFile(*data);
+        if (grid) RestoreGrid(mode);
+    } catch (const std::exception& e) {
+        Exchange->Error(10, Format("Point set %s: %s", ObjectName.c_str(), std::string(e.what())));
+    }
 }
 
 TObject* TZynPointSet::ReadComp(IZynExchange* Exchange, TXMLTag* Tag) {

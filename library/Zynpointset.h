@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <optional>
 #include <vector>
 
 #include "Zynprimitiveobj.h"
@@ -29,12 +30,13 @@ struct TZynGridFileData {
     std::vector<TZynMathVector> Records;
 };
 
-// Parses a whole grid file held in memory. A file that is not a valid grid file (short header,
-// wrong magic or version, a count that is negative or larger than the records present, an
-// unknown record type, a value that is not finite) raises EReadError with the reason.
-TZynGridFileData ReadGridFile(const uint8_t* Data, size_t Size);
+// Parses a whole grid file held in memory. Nothing when the header is too short or holds another
+// magic or version (such a file is passed over quietly). A grid file that is damaged (a count
+// that is negative or larger than the records present, an unknown record type, a value that is
+// not finite) raises EReadError with the reason.
+std::optional<TZynGridFileData> ReadGridFile(const uint8_t* Data, size_t Size);
 // The same for a file; EFOpenError when it cannot be opened.
-TZynGridFileData LoadGridFile(const std::string& FileName);
+std::optional<TZynGridFileData> LoadGridFile(const std::string& FileName);
 
 // The angle key of a point around (cx, cy), a cheap stand-in for its angle: 0 straight right,
 // 100000 straight above, 200000 straight left, 300000 straight below (and 0 at (cx, cy)).
@@ -106,8 +108,9 @@ public:
     // gives none; fewer than three points change nothing.
     void CalcTriangulation();
 
-    // Grid files. LoadfromFile raises EFOpenError for a file it cannot open and EReadError for
-    // one that is not a valid grid file; the point set is then unchanged. It returns true.
+    // Grid files. LoadfromFile returns true when it read the file; false, changing nothing, when
+    // the file is no grid file (a short header, another magic or version). It raises EFOpenError
+    // for a file it cannot open and EReadError for a damaged grid file, changing nothing.
     bool LoadfromFile(const std::string& FileName);
     void SavetoFile(const std::string& FileName);
 
@@ -127,6 +130,7 @@ private:
     void FinishFill();
     int32_t GridIndex(int32_t Row, int32_t Col) const;
     void ApplyGridFile(const TZynGridFileData& File);
+    void ReadSideFile(IZynExchange* Exchange, const std::string& File);
     void RestoreGrid(TZynPSetMode AMode);
 
     TZynPSetMode FMode = mdArray;

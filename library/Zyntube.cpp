@@ -527,8 +527,10 @@ void TZynTube::WriteValues(IZynExchange* Exchange) {
 
 void TZynTube::ReadValues(IZynExchange* Exchange) {
     TZynPrimitiveObj::ReadValues(Exchange);
-    // Slices is kept positive: a ring needs at least one step around.
-    SetSlices(persist::ReadInt(Exchange, "slices", FSlices));
+    // Slices is kept positive: a ring needs at least one step around. Stored as it is: a tube
+    // saved with its mesh (smAll) keeps that mesh instead of being built again.
+    const int32_t slices = persist::ReadInt(Exchange, "slices", FSlices);
+    if (slices > 0) FSlices = slices;
 }
 
 TObject* TZynTube::ReadComp(IZynExchange* Exchange, TXMLTag* Tag) {

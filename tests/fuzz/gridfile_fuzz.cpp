@@ -1,5 +1,5 @@
-// Point-set grid files from outside: whatever the bytes, loading either raises EReadError and
-// leaves the point set as it was, or fills it with the file's points (scattered) or a grid of
+// Point-set grid files from outside: whatever the bytes, loading either refuses the file (no
+// grid file, or EReadError) and leaves the point set as it was, or fills it with the file's points (scattered) or a grid of
 // GridSizeX x GridSizeY points; regridding and triangulating the result stay within bounds.
 // The last byte of the input picks the scale mode, the layout and the grid size.
 #include <cstdint>
@@ -69,9 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         loaded = p->LoadfromFile(TempFile());
     } catch (const vcl::EReadError&) {
-        zynfuzz::Check(Same(Vertices(*p), before) && p->Mode() == mode, "a refused file changes nothing", text);
     }
-    if (loaded) {
+    if (!loaded) {
+        zynfuzz::Check(Same(Vertices(*p), before) && p->Mode() == mode, "a refused file changes nothing", text);
+    } else {
         if (mode == mdPoints) zynfuzz::Check(p->Points()->Count() == p->DataSizeX, "scattered points", text);
         else zynfuzz::Check(p->Points()->Count() == p->GridSizeX() * p->GridSizeY(), "grid size", text);
     }

@@ -681,6 +681,11 @@ TEST_F(Importer, FilesThatAreNo3DSFilesOrHaveNoNode) {
     importer->SetObjectNode(nullptr);
     Import(SampleScene());
     EXPECT_EQ(LastMessage(), "Critical: No ObjectNode assigned");
+    // Without a node the file is not even opened: a missing one raises nothing.
+    const std::string missing = Path("missing.3ds");
+    EXPECT_NO_THROW(importer->LoadFromFile(missing));
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"     Loading file \"" + missing + "\"",
+                                                    "Critical: No ObjectNode assigned"}));
 }
 
 // The published settings are written to a form even at their construction values, in order.

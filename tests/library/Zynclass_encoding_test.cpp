@@ -25,6 +25,7 @@ TEST(ZynEncoding, FloatTextWithSignificantDigits) {
         {-2.5e-7, 8, "-2.5E-7"},
         {static_cast<double>(0.8f), 8, "0.80000001"},
         {1.26, 1, "1.3"},  // fewer than 2 digits count as 2
+        {1.0 / 3, -1, "0.33"},  // so do negative counts (only 0 means the shortest exact text)
         {12345, 2, "1.2E4"},
         {99, 2, "99"},
         {999, 2, "1E3"},     // rounding carries into a new digit
@@ -188,5 +189,7 @@ TEST(ZynEncoding, ArrayTexts) {
     EXPECT_EQ(ZynEncodeArray(ints, 3, Variant(int32_t(0)), 0), "1,-2,3");
     EXPECT_EQ(ZynEncodeArray(doubles, 2, Variant(0.0), 0), "0.5,1E-5");
     EXPECT_EQ(ZynEncodeArray(doubles, 2, Variant("x"), 0), ",");
+    EXPECT_EQ(ZynEncodeArray(doubles, 2, Variant(0.0f), 0), ",");  // only a double kind reads doubles
+    EXPECT_EQ(ZynEncodeArray(doubles, 2, Variant::Currency(0), 0), ",");
     EXPECT_EQ(ZynEncodeArray(ints, 0, Variant(int32_t(0)), 0), "");
 }

@@ -508,6 +508,28 @@ TEST_F(XmlExchange, NoSaveWithoutAFileNameAndNoneDuringAnotherSave) {
               std::vector<std::string>{" Error: Save refused: the exchange is busy with another save or load."});
 }
 
+// The stack helpers that StartTag and EndTag build on, as a class writing its own elements
+// would use them.
+TEST_F(XmlExchange, TheElementStackHelpersFollowTheOpenElements) {
+    auto* ex = new TZynExchange(&owner);
+    TXMLTag* root = ex->GetAktTag();
+    EXPECT_EQ(root->Level, -1);
+    EXPECT_EQ(ex->lastbefore(), root);
+    ex->StartTag("a");
+    TXMLTag* a = ex->GetAktTag();
+    EXPECT_EQ(ex->lastbefore(), root);  // fewer than two open
+    ex->StartTag("b");
+    EXPECT_EQ(ex->lastbefore(), a);
+    TXMLTag* fresh = ex->getnew();
+    EXPECT_TRUE(fresh->Name.empty() && fresh->Level == 0 && fresh->Parent == nullptr);
+    ex->pushstack(fresh);
+    EXPECT_EQ(ex->GetDepth(), 3);
+    EXPECT_EQ(ex->GetAktTag(), fresh);
+    for (int i = 0; i < 4; ++i) ex->popstack();  // one more than open: nothing happens
+    EXPECT_EQ(ex->GetDepth(), 0);
+    EXPECT_EQ(ex->GetAktTag(), root);
+}
+
 TEST_F(XmlExchange, AFailedSaveLeavesNoStaleDocumentBehind) {
     TZynNode* node = BuildScene();
     exchange->NoDefaultValues = true;

@@ -152,7 +152,7 @@ TEST_F(PointSetFiles, ReadingIntoAGridModeResamplesOntoTheGrid) {
     EXPECT_EQ(p->GetPrimitiveCount(), 2);
 }
 
-TEST_F(PointSetFiles, BadFilesRaiseAClearErrorAndChangeNothing) {
+TEST_F(PointSetFiles, NoGridFilesAreIgnoredAndDamagedOnesRaiseAClearError) {
     const std::vector<int32_t> box{0, 100, 0, 100, 0, 10};
     Bytes shortRecords = GridFile(box, "DBL8", {{1, 2, 3}, {4, 5, 6}});
     shortRecords.resize(shortRecords.size() - 1);
@@ -165,19 +165,20 @@ TEST_F(PointSetFiles, BadFilesRaiseAClearErrorAndChangeNothing) {
     struct Case {
         const char* name;
         Bytes file;
+        bool damaged;  // a grid file that raises; the others are no grid files and pass quietly
     };
     const Case cases[] = {
-        {"empty", {}},
-        {"short header", shortHeader},
-        {"magic", magic},
-        {"version 2", GridFile(box, "DBL8", {{1, 2, 3}}, -1, 2)},
-        {"unknown record type", GridFile(box, "REAL", {{1, 2, 3}})},
-        {"count past the records", GridFile(box, "INT4", {{1, 2, 3}}, 2)},
-        {"count past memory", GridFile(box, "DBL8", {{1, 2, 3}}, 0x7FFFFFFF)},
-        {"negative count", GridFile(box, "DBL8", {{1, 2, 3}}, -5)},
-        {"truncated record", shortRecords},
-        {"NaN", nan},
-        {"infinity", inf},
+        {"empty", {}, false},
+        {"short header", shortHeader, false},
+        {"magic", magic, false},
+        {"version 2", GridFile(box, "DBL8", {{1, 2, 3}}, -1, 2), false},
+        {"unknown record type", GridFile(box, "REAL", {{1, 2, 3}}), true},
+        {"count past the records", GridFile(box, "INT4", {{1, 2, 3}}, 2), true},
+        {"count past memory", GridFile(box, "DBL8", {{1, 2, 3}}, 0x7FFFFFFF), true},
+        {"negative count", GridFile(box, "DBL8", {{1, 2, 3}}, -5), true},
+        {"truncated record", shortRecords, true},
+        {"NaN", nan, true},
+        {"infinity", inf, true},
     };
     TZynPointSet* p = NewSet(smEqualize, mdArray);
     const double data[] = {0, 0, 1, 1, 0, 2, 0, 1, 3, 1, 1, 4};
@@ -189,7 +190,8 @@ TEST_F(PointSetFiles, BadFilesRaiseAClearErrorAndChangeNothing) {
         if (std::string(c.name) == "negative count") {  // GridFile treats -1 as "the records"
             file[40] = 0xFB, file[41] = file[42] = file[43] = 0xFF;
         }
-        EXPECT_THROW(p->LoadfromFile(Write("bad.int", file)), vcl::EReadError);
+        if (c.damaged) EXPECT_THROW(p->LoadfromFile(Write("bad.int", file)), vcl::EReadError);
+        else EXPECT_FALSE(p->LoadfromFile(Write("bad.int", file)));
         EXPECT_EQ(p->Mode(), mdArray);
         EXPECT_EQ(p->DataSizeX, 2);
         ASSERT_EQ(p->Points()->Count(), 4);
@@ -256,6 +258,40 @@ TEST_F(PointSetFiles, SceneRoundTripsKeepThePointsInEveryModeAndScale) {
                 for (size_t i = 0; i < a.size(); ++i) ExpectNear(b[i], a[i], 1e-9 * std::max(1.0, std::fabs(a[i].z)));
                 EXPECT_EQ(q->GetPrimitiveCount(), p->GetPrimitiveCount());
             }
+}
+
+// A scene's side file that is no grid file is passed over without a word; a damaged one is
+// reported. Either way the point set keeps what it had.
+TEST_F(PointSetFiles, SceneSideFilesThatAreNoGridFilesPassQuietly) {
+    const double data[] = {0, 0, 1, 1, 0, 2, 0, 1, 3, 1, 1, 4};
+    auto* node = new TZynNode(&owner);
+    TZynPointSet* p = NewSet(smEqualize, mdPoints);
+    p->SetArray(data, 2, 2, mdPoints);
+    node->Add(p);
+    auto* exchange = new TZynExchange(&owner);
+    ASSERT_TRUE(exchange->SaveToFile(Path("scene.xml"), node));
+    std::string side;
+    for (const auto& entry : std::filesystem::directory_iterator(Path("")))
+        if (entry.path().extension() != ".xml") side = entry.path().string();
+    ASSERT_FALSE(side.empty());
+    const std::vector<int32_t> box{0, 100, 0, 100, 0, 10};
+    const struct {
+        Bytes file;
+        const char* message;
+    } cases[] = {
+        {GridFile(box, "DBL8", {{1, 2, 3}}, -1, 2), ""},
+        {GridFile(box, "DBL8", {{1, 2, 3}}, 5), "Point set"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(side, std::ios::binary).write(reinterpret_cast<const char*>(c.file.data()),
+                                                    static_cast<std::streamsize>(c.file.size()));
+        auto* target = new TZynNode(&owner);
+        exchange->LoadFromFile(Path("scene.xml"), target);
+        const std::string messages = exchange->Messages.Text();
+        if (*c.message) EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+        else EXPECT_EQ(messages, "");
+        ASSERT_EQ(target->Count(), 1);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

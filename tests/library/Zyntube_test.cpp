@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -245,6 +247,31 @@ TEST_F(TubeScene, ARoundTripKeepsSectionsEndAnglesAndThePoints) {
     ASSERT_EQ(r->Points()->Count(), t->Points()->Count());
     for (int32_t i = 0; i < t->Points()->Count(); ++i)
         ExpectNear(r->Points()->Vertices()[i], t->Points()->Vertices()[i]);
+}
+
+// A tube saved with its mesh comes back with that mesh, built, and saves it again.
+TEST_F(TubeScene, ATubeSavedWithItsMeshKeepsIt) {
+    auto* node = new TZynNode(&owner);
+    auto* t = new TZynTube(&owner);
+    t->AddLine(0, 0, 1, 0.4, 3);
+    t->SetSlices(5);
+    node->Add(t);
+    t->Init();
+    t->StoreMode = smAll;
+    auto* exchange = new TZynExchange(&owner);
+    ASSERT_TRUE(exchange->SaveToFile((dir / "tube.xml").string(), node));
+    auto* target = new TZynNode(&owner);
+    exchange->LoadFromFile((dir / "tube.xml").string(), target);
+    auto* r = dynamic_cast<TZynTube*>(target->GetItems(0));
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(r->Inited);
+    EXPECT_EQ(r->StoreMode, smAll);
+    EXPECT_EQ(r->Slices(), 5);
+    EXPECT_EQ(r->Points()->Count(), t->Points()->Count());
+    ASSERT_TRUE(exchange->SaveToFile((dir / "again.xml").string(), target));
+    std::ifstream again(dir / "again.xml");
+    const std::string text((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Points"), std::string::npos);
 }
 
 class TubePixels : public zyntest::SceneFixture {};
