@@ -280,9 +280,23 @@ void TZynRender::ClearCache() {
 
 void TZynRender::SetNode(TZynCustomNode* Value) {
     if (Value == FNode.Get()) return;
-    if (FNode) FNode->Remove(this);
+    // Moving to another node never frees the item: the new node takes it from the old one.
+    if (Value) {
+        Value->Add(this);
+        return;
+    }
+    if (FNode && IsDying()) {
+        FNode->Remove(this);  // a node never frees an item that is being destroyed
+    } else if (FNode) {
+        // Leaving frees an item the old node owns, and then nothing may touch it any more: a
+        // watched reference on the stack tells whether it is still there.
+        TComponent watcher(nullptr);
+        TComponentRef<TZynRender> alive(&watcher);
+        alive = this;
+        FNode->Remove(this);
+        if (!alive) return;
+    }
     FNode = nullptr;
-    if (Value) Value->Add(this);
 }
 
 void TZynRender::SetNodeDirect(TZynCustomNode* Value) {

@@ -624,7 +624,7 @@ void TZynPrimitiveArray::SwitchToTriangles() {
     if ((FType == GL_TRIANGLE_STRIP || FType == GL_QUAD_STRIP) && n > 2) {
         if (FType == GL_QUAD_STRIP && n % 2 == 1) --n;
         const int32_t count = 3 * (n - 2);
-        if (count > FSize) SetSize(count);
+        SetSize(count);  // the storage takes the new count (only lower sources are read)
         int32_t* s = FIndices.data();
         // From the last triangle backwards: triangle i reads s[i..i+2] and writes 3i..3i+2,
         // never below i, so the sources of earlier triangles stay intact.
@@ -639,7 +639,7 @@ void TZynPrimitiveArray::SwitchToTriangles() {
     } else if (FType == GL_QUADS && n > 3) {
         n -= n % 4;
         const int32_t count = 3 * n / 2;
-        if (count > FSize) SetSize(count);
+        SetSize(count);  // the storage takes the new count (only lower sources are read)
         int32_t* s = FIndices.data();
         for (int32_t q = n / 4 - 1; q >= 0; --q) {
             const int32_t c = s[4 * q], d = s[4 * q + 1], e = s[4 * q + 2], f = s[4 * q + 3];
@@ -651,7 +651,7 @@ void TZynPrimitiveArray::SwitchToTriangles() {
         FType = GL_TRIANGLES;
     } else if (FType == GL_TRIANGLE_FAN && n > 2) {
         const int32_t count = 3 * (n - 2);
-        if (count > FSize) SetSize(count);
+        SetSize(count);  // the storage takes the new count (only lower sources are read)
         int32_t* s = FIndices.data();
         const int32_t centre = s[0];
         for (int32_t i = n - 2; i >= 2; --i) {
@@ -772,14 +772,6 @@ void TZynTextureFlags::Assign(TPersistent* Source) {
     ScaleX = source->ScaleX;
     FParamVector->Assign(source->FParamVector.get());
     TZynProperty::Assign(Source);
-}
-
-void TZynTextureFlags::Clear() {
-    Mode = txStandard;
-    ShiftX = ShiftY = 0;
-    ScaleX = ScaleY = 1;
-    EnvMapping = false;
-    FParamVector->SetAsMathVector(ZEROVEC);
 }
 
 void TZynTextureFlags::WriteValues(IZynExchange* Exchange) {

@@ -385,7 +385,6 @@ public:
 
     // From texture flags only (EnvMapping is not copied); anything else does nothing at all.
     void Assign(TPersistent* Source) override;
-    void Clear() override;
     void WriteValues(IZynExchange* Exchange) override;
     TObject* ReadComp(IZynExchange* Exchange, TXMLTag* Tag) override;
     void ReadValues(IZynExchange* Exchange) override;

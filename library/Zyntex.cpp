@@ -294,10 +294,12 @@ void TZynTexture::SetFilter(TZynTexFilter Value) {
 // A picture that cannot be read raises and leaves the texture as it was, its name included, so
 // a later save does not name a file whose picture the texture does not show. A name without a
 // file is stored: the picture may come later, and the scene keeps pointing at it.
-void TZynTexture::SetFileName(const std::string& Value) {
-    if (Value == FFileName) return;
-    if (!Designing() && FileExists(Value)) FBitmap->LoadFromFile(Value);
-    FFileName = Value;
+void TZynTexture::SetFileName(const std::string& Value) { SetFileNameFrom(Value, Value); }
+
+void TZynTexture::SetFileNameFrom(const std::string& Name, const std::string& Path) {
+    if (Name == FFileName) return;
+    if (!Designing() && FileExists(Path)) FBitmap->LoadFromFile(Path);
+    FFileName = Name;
 }
 
 bool TZynTexture::SetMaskAlpha(double OtherAlpha, int32_t Color, double MaskAlpha) {
@@ -500,14 +502,16 @@ void TZynTexture::ReadValues(IZynExchange* Exchange) {
     // A picture file is outside input: one that is missing or cannot be read is reported. A
     // missing one's name is kept (see SetFileName); an unreadable one leaves the texture's name
     // and picture as they were.
-    // A relative name is found beside the scene file first, then in the current folder.
-    const std::string file = Exchange->SideFilePath(persist::ReadString(Exchange, "Bitmap", ""));
+    // A relative name is found beside the scene file first, then in the current folder; the
+    // name is kept as the file gives it, so the next save writes it unchanged.
+    const std::string name = persist::ReadString(Exchange, "Bitmap", "");
+    const std::string file = Exchange->SideFilePath(name);
     if (!file.empty() && !Designing() && !FileExists(file))
         Exchange->Error(10, Format("Texture %s: %s", file,
                                    std::string(DirectoryExists(file) ? "is a folder, not a picture"
                                                                      : "file not found")));
     try {
-        SetFileName(file);
+        SetFileNameFrom(name, file);
     } catch (const std::exception& e) {
         Exchange->Error(10, Format("Texture %s: %s", file, std::string(e.what())));
     }

@@ -54,6 +54,8 @@ public:
     // Loads the file into Bitmap when it exists (not at design time) and stores the name, also
     // when there is no such file. A file that cannot be read raises and changes nothing.
     void SetFileName(const std::string& Value);
+    // The same for a name whose picture is read from Path (a scene's file beside the scene).
+    void SetFileNameFrom(const std::string& Name, const std::string& Path);
 
     // Alpha MaskAlpha for the pixels of colour Color ($00BBGGRR), OtherAlpha for the others.
     // False when there is no pixel buffer.

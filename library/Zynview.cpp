@@ -266,7 +266,9 @@ TZynView::TZynView(TComponent* AOwner)
 
 TZynView::~TZynView() {
     RemoveViewfromList(this);
-    if (FCamera) FCamera->OnChange = nullptr;
+    // The camera must not call back into a freed view; a handler of another view sharing the
+    // camera stays.
+    if (FCamera && FCamera->OnChange == TNotifyEvent(this, &TZynView::SubChange)) FCamera->OnChange = nullptr;
 }
 
 unsigned long TZynView::WindowVisualID() const {

@@ -105,6 +105,35 @@ TEST_F(SceneGraph, MovingAnOwnedChildToAnotherNodeKeepsItAlive) {
     EXPECT_EQ(b->Count(), 0);
 }
 
+// SetNode moves a child without freeing it; leaving for no node frees it only when the old node
+// owns it. A failed Insert leaves the item where it was.
+TEST_F(SceneGraph, SetNodeMovesChildrenAndFreesThemOnlyWhenTheyLeaveForNone) {
+    for (bool ownedByOld : {true, false})
+        for (bool toAnother : {true, false}) {
+            SCOPED_TRACE(std::string(ownedByOld ? "owned by the old node, " : "owned elsewhere, ") +
+                         (toAnother ? "to another node" : "to none"));
+            TZynNode* a = NewNode("a");
+            TZynNode* b = NewNode("b");
+            TZynObject* item = NewObject("item", ownedByOld ? static_cast<vcl::TComponent*>(a) : nullptr);
+            a->Add(item);
+            FreeWatch watch(item);
+            item->SetNode(toAnother ? b : nullptr);
+            EXPECT_EQ(a->Count(), 0);
+            EXPECT_EQ(watch.freed, ownedByOld && !toAnother);
+            if (watch.freed) continue;
+            EXPECT_EQ(item->Node(), toAnother ? b : nullptr);
+            EXPECT_EQ(b->Count(), toAnother ? 1 : 0);
+        }
+
+    TZynNode* a = NewNode("a");
+    TZynNode* b = NewNode("b");
+    TZynObject* item = NewObject("item", a);
+    a->Add(item);
+    EXPECT_THROW(b->Insert(5, item), vcl::EListError);
+    EXPECT_EQ(a->Count(), 1);
+    EXPECT_EQ(item->Node(), a);
+}
+
 TEST_F(SceneGraph, RemovingAnOwnedChildFreesItAfterNotifying) {
     TZynNode* node = NewNode();
     TZynObject* item = NewObject("x", node);

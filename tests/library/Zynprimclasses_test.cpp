@@ -397,14 +397,22 @@ class PrimitiveConversion : public ::testing::TestWithParam<Conversion> {};
 
 TEST_P(PrimitiveConversion, RewritesInPlace) {
     const Conversion& c = GetParam();
-    TZynPrimitiveArray a(c.type);
-    Fill(a, c.indices);
-    a.SetSize(a.Count());  // work at the tightest storage
-    if (c.op == 0) a.SwitchToTriangles();
-    else if (c.op == 1) a.SwitchToQuads();
-    else a.Invert();
-    EXPECT_EQ(a.Type(), c.expected_type);
-    EXPECT_EQ(IndicesOf(a), c.expected);
+    // At the tightest storage, and with room to spare: a switch to triangles resizes the
+    // storage to the new count either way.
+    for (bool tight : {true, false}) {
+        SCOPED_TRACE(tight ? "tight" : "roomy");
+        TZynPrimitiveArray a(c.type);
+        Fill(a, c.indices);
+        a.SetSize(tight ? a.Count() : 100);
+        if (c.op == 0) a.SwitchToTriangles();
+        else if (c.op == 1) a.SwitchToQuads();
+        else a.Invert();
+        EXPECT_EQ(a.Type(), c.expected_type);
+        EXPECT_EQ(IndicesOf(a), c.expected);
+        if (c.op == 0 && c.type != c.expected_type) {
+            EXPECT_EQ(a.Size(), a.Count());
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -555,6 +563,12 @@ TEST(TextureFlags, AssignSkipsEnvMappingAndRoundTrips) {
     ExpectVec(b.ParamVector()->GetAsMathVector(), V(1, 2, 3));
     b.Assign(nullptr);
     EXPECT_EQ(b.Mode, txLinearZX);
+    // Clear is the property base's: it lets go of the change handler and keeps the values.
+    b.OnChange = [](vcl::TObject*) {};
+    b.Clear();
+    EXPECT_FALSE(b.OnChange.Assigned());
+    EXPECT_EQ(b.Mode, txLinearZX);
+    EXPECT_EQ(b.ScaleX, 2);
 
     zyntest::RecordingExchange out;
     a.WriteComp(&out, "TextureFlags");

@@ -5,12 +5,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "support/GLState.h"
 #include "support/SceneLoad.h"
 #include "support/RenderProbe.h"
+#include "Zynexchange.h"
 #include "Zynobj.h"
+#include "Zynstartup.h"
 #include "Zyntex.h"
 
 using namespace zyn;
@@ -357,6 +360,29 @@ TEST_F(TextureFiles, BitmapFilesLoadAtRunTimeAndBadFilesAreReported) {
             << in.Messages()[0];
         EXPECT_NE(in.Messages()[0].find(c.reason), std::string::npos) << in.Messages()[0];
     }
+}
+
+// A picture found beside the scene keeps the name the scene gives it: loading a scene from
+// another folder and saving it again writes the same name.
+TEST_F(TextureFiles, ASceneKeepsThePictureNameItWasGiven) {
+    ZynInitialize();
+    std::filesystem::create_directory("sub");
+    auto* node = new TZynNode(&owner);
+    node->Add(NewTexture(4, 4));
+    auto* exchange = new TZynExchange(&owner);
+    ASSERT_TRUE(exchange->SaveToFile("sub/scene.xml", node));
+    auto* back = new TZynNode(&owner);
+    exchange->LoadFromFile((dir / "sub" / "scene.xml").string(), back);
+    ASSERT_EQ(back->Count(), 1) << exchange->Messages.Text();
+    auto* t = dynamic_cast<TZynTexture*>(back->GetItems(0));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->FileName(), "scene0.bmp");
+    EXPECT_EQ(t->Bitmap()->Width(), 4);
+    EXPECT_EQ(exchange->Messages.Text(), "");
+    ASSERT_TRUE(exchange->SaveToFile("sub/again.xml", back));
+    std::ifstream again("sub/again.xml");
+    const std::string text((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Bitmap=\"scene0.bmp\""), std::string::npos) << text;
 }
 
 TEST_F(TextureFiles, SceneValuesNameTheFileOrWriteASideFile) {

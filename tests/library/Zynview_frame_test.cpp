@@ -428,9 +428,20 @@ TEST_F(ViewFrame, RepaintRules) {
     Paint();
     EXPECT_EQ(PendingPaints(), 0);
 
+    // A second view sharing the camera takes its changes; freeing the first view leaves them
+    // with the second.
+    view->OnRender = nullptr;
+    TZynView* second = NewView();
+    second->SetCamera(camera);
+    view->Free();
+    Backend().ProcessMessages();
+    camera->Transformation()->Translation()->SetZ(5.0f);
+    EXPECT_EQ(PendingPaints(), 1);
+    Backend().ProcessMessages();
+
     // Freeing the camera clears the view's reference.
     camera->Free();
-    EXPECT_EQ(view->Camera(), nullptr);
+    EXPECT_EQ(second->Camera(), nullptr);
 }
 
 // A controller that records what it was handed and reports it handled.
