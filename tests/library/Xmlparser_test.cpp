@@ -336,6 +336,27 @@ TEST(XmlParser, EscapesAreDecodedWhereverTheyFall) {
     }
 }
 
+// The same document shifted by leading blanks (ignored before the first tag) gives the same
+// events, whichever construct falls on the parser's 2000-byte steps.
+TEST(XmlParser, EventsDoNotDependOnWhereTheStepsFall) {
+    std::string doc = "<?xml version=\"1.0\"?>\r\n<root_element_with_a_long_name version=\"3.2\">\r\n";
+    for (int i = 0; doc.size() < 2300; ++i) {
+        const std::string n = std::to_string(i);
+        doc += "  <!-- comment " + n + " - with -- dashes -->\r\n";
+        doc += "  <TZYNSPHERE_" + n + " Radius=\"0." + n + "\" Name=\"a rather long value &amp; more " + n +
+               "\" Path=\"C:/dir/file" + n + ".bmp\">text &lt;" + n + "&gt; of the element\r\n";
+        doc += "    <Translation P=\"1,2," + n + "\"/>\r\n    <empty/>\r\n  </TZYNSPHERE_" + n + ">\r\n";
+    }
+    doc += "</root_element_with_a_long_name>\r\n";
+    Recorder r;
+    const Events expected = r.Parse(doc);
+    ASSERT_GT(expected.size(), 100u);
+    for (size_t shift = 1; shift <= 120; ++shift) {
+        Recorder shifted;
+        EXPECT_EQ(shifted.Parse(std::string(shift, ' ') + doc), expected) << shift;
+    }
+}
+
 TEST(XmlParser, AttributeListStaysLinearInTheDocument) {
     // Quoted values glued together without blanks must not re-add the growing token.
     std::string doc = "<a ";
