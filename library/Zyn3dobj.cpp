@@ -95,7 +95,7 @@ void TZyn3dObj::SetTexMode(TZynTextureMode Mode) {
 
 TZynMathVector TZyn3dObj::calcz(const TZynMathVector& oldpoint, double v) {
     const bool bottomCap = HasBottomCap(FClosed), topCap = HasTopCap(FClosed);
-    const double s = bottomCap ? v : v + 1;
+    const double s = FClosed == TZynClosed::None || FClosed == TZynClosed::Top ? v + 1 : v;
     switch (FObjArt) {
     case TZyn3dObjects::Sphere: return SphereProfile(s, bottomCap, topCap);
     case TZyn3dObjects::Cylinder: return CylinderProfile(s, bottomCap, topCap);

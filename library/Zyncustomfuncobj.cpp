@@ -109,7 +109,7 @@ TZynCustomFuncObj::TPair TZynCustomFuncObj::ColumnPair(int32_t j, int32_t slices
 
 TZynMathVector TZynCustomFuncObj::CalcNormal(int32_t i, int32_t stacks, int32_t j, int32_t slices) {
     const int64_t rows = static_cast<int64_t>(stacks) * FOverDraw;
-    if (stacks < 1 || slices < 1 || i < 0 || j < 0) return ZEROVEC;
+    if (stacks < 1 || slices < 1) return ZEROVEC;
     const TPair k = RowPair(i, rows);
     const TPair m = ColumnPair(j, slices);
     const TZynMathVector z0 = calcz({0, 0, 1}, static_cast<double>(k.first) / stacks);

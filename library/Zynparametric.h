@@ -88,6 +88,15 @@ public:
         }
     }
 
+    // An angle in degrees: a kept value a whole number of turns from the read one points the
+    // same way and is no change (a disc's start angle of 360 reads back as 0).
+    void Angle(const std::string& Key, double (C::*Get)() const, void (C::*Set)(double)) {
+        const double read = ReadFloat(FExchange, Key, (FShape->*Get)());
+        (FShape->*Set)(read);
+        const double kept = (FShape->*Get)();
+        if (!(std::fmod(read - kept, 360.0) == 0)) Changed(Key, FloatToStr(read), FloatToStr(kept));
+    }
+
     // Warns when the parameters just read ask for more points than kMaxShapePoints.
     void CheckPoints(int64_t Points) {
         if (Points <= kMaxShapePoints) return;

@@ -526,7 +526,7 @@ void TZynDisc::ReadValues(IZynExchange* Exchange) {
     persist::TParamReader<TZynDisc> read(Exchange, this);
     read.Value("OuterRadius", &TZynDisc::OuterRadius, &TZynDisc::SetOuterRadius);
     read.Value("InnerRadius", &TZynDisc::InnerRadius, &TZynDisc::SetInnerRadius);
-    read.Value("StartAngle", &TZynDisc::StartAngle, &TZynDisc::SetStartAngle);
+    read.Angle("StartAngle", &TZynDisc::StartAngle, &TZynDisc::SetStartAngle);
     read.Value("SweepAngle", &TZynDisc::SweepAngle, &TZynDisc::SetSweepAngle);
     read.Value("slices", &TZynDisc::Slices, &TZynDisc::SetSlices);
     read.Value("stacks", &TZynDisc::Stacks, &TZynDisc::SetStacks);

@@ -298,12 +298,17 @@ INSTANTIATE_TEST_SUITE_P(
                 })},
         BadCase{"TZynDisc",
                 {{"OuterRadius", "0"}, {"InnerRadius", "-1"}, {"StartAngle", "-10"}, {"SweepAngle", "400"}},
+                // -10 and 350 point the same way: no warning for the start angle.
                 {"  Warning: TZynDisc: OuterRadius 0 became 1.", "  Warning: TZynDisc: InnerRadius -1 became 0.",
-                 "  Warning: TZynDisc: StartAngle -10 became 350.", "  Warning: TZynDisc: SweepAngle 400 became 360."},
+                 "  Warning: TZynDisc: SweepAngle 400 became 360."},
                 Check<TZynDisc>([](TZynDisc* d) {
                     EXPECT_EQ(d->OuterRadius(), 1.0);
                     EXPECT_EQ(d->StartAngle(), 350.0);
                 })},
+        BadCase{"TZynDisc",
+                {{"StartAngle", "360"}},
+                {},  // what the writer gives a start angle of -360: reads as 0 without a word
+                Check<TZynDisc>([](TZynDisc* d) { EXPECT_EQ(d->StartAngle(), 0.0); })},
         BadCase{"TZynTorus",
                 {{"slices", "2000000000"}, {"stacks", "2000000000"}, {"Radius", "-1"}, {"Thickness", "1e308"}},
                 {"  Warning: TZynTorus: Radius -1 became 0.",

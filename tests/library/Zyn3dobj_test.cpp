@@ -119,6 +119,13 @@ TEST_F(Obj3dTest, TheWorkedProfilesOfTheCylinderAndTheTorus) {
     const double s2 = std::sin(0.125 * M_PI), c2 = std::cos(0.125 * M_PI);
     ExpectProfile(*zone, {{0, c1}, {s1 / 2, c1}, {s1, c1}, {std::sqrt(0.5), std::sqrt(0.5)}, {s2, c2},
                           {s2 / 2, c2}, {0, c2}});
+
+    // A Closed value outside the enumeration runs the profile from v itself, as for a bottom cap
+    // (only None and Top start at v + 1).
+    auto* odd = new TZyn3dObj(&owner);
+    odd->SetObjArt(TZyn3dObjects::Cylinder);
+    odd->SetClosed(static_cast<TZynClosed>(5));
+    ExpectVec(odd->calcz(ZEROVEC, 0), {1, 0, -1.5});
 }
 
 TEST_F(Obj3dTest, SettersAndTheirLimits) {

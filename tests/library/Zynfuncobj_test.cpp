@@ -185,6 +185,11 @@ TEST_F(FuncObjTest, BadCountsAndScalesSettleOnFiniteBodies) {
     }
     TZynFuncObj f(&owner);
     bodies::ExpectVec(f.CalcNormal(0, 0, 0, 0), ZEROVEC, 0);
+    // Negative rows and columns are asked of the handlers like any other.
+    f.OnCalcZ = [](const TZynMathVector&, double v, TZynMathVector& r) { r = {0, 0, v}; };
+    f.OnCalcXY = [](const TZynMathVector& base, double u, TZynMathVector& r) { r = {u, 0, base.z}; };
+    const TZynMathVector n = f.CalcNormal(-1, 10, 0, 10);
+    EXPECT_NEAR(std::fabs(n.y), 1, 1e-9);
 }
 
 TEST_F(FuncObjTest, SceneValuesAndTheirOutOfRangeCountsAreReported) {
