@@ -9,6 +9,7 @@
 
 #include "classes/Filer.h"
 #include "classes/TypInfo.h"
+#include "sysutils/SysUtils.h"
 
 namespace zyn {
 
@@ -40,12 +41,6 @@ VCL_IMPLEMENT_CLASS_PROPS(TZynOrthographicCamera, TZynCamera,
 namespace {
 
 constexpr double kDegrees = 180.0 / std::numbers::pi;
-
-// A sum or difference of two 32-bit values, clamped to the 32-bit range (sides of a viewport
-// come from properties and must not overflow).
-int32_t Clamp32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
 
 // The aspect ratio of a view; a view without height counts as square, so that the projection
 // stays finite.

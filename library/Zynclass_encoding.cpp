@@ -105,9 +105,16 @@ bool ZynIsNaNText(const std::string& S) {
     return S.size() == start + 3 && SameText(S.substr(start), "NAN");
 }
 
+namespace {
+// "INF" in any form, or the writer's "NAN": a floating text that reads as the default.
+bool IsNonFiniteText(const std::string& S) {
+    return S.find_first_of("iI") != std::string::npos || ZynIsNaNText(S);
+}
+} // namespace
+
 // A file written with an undefined value reads back, as an infinite one does: as the default.
 double ZynDecodeFloat(const std::string& S, double Def) {
-    if (S.empty() || S.find_first_of("iI") != std::string::npos || ZynIsNaNText(S)) return Def;
+    if (S.empty() || IsNonFiniteText(S)) return Def;
     return StrToFloat(S);
 }
 
@@ -205,7 +212,7 @@ Variant ZynDecodeVariant(const std::string& S, const Variant& Def) {
         return Variant(StrToInt(S));
     }
     if (IsFloatKind(Def)) {
-        if (S.find_first_of("iI") != std::string::npos || ZynIsNaNText(S)) return Def;
+        if (IsNonFiniteText(S)) return Def;
         return Variant(StrToFloat(S));
     }
     if (Def.IsBoolean()) {

@@ -3,7 +3,6 @@
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <climits>
 
 #include "Zyncanvasview.h"
 #include "Zynpersist.h"
@@ -29,8 +28,6 @@ VCL_IMPLEMENT_CLASS_PROPS(TZynLabel, TZynObject, [](TPropertyBuilder<TZynLabel>&
 })
 
 namespace {
-
-int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // Puts the canvas's transparency and transformation back when the label is done with them.
 class TCanvasStateScope {

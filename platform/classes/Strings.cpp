@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <utility>
 
 #include "classes/MergeSort.h"
 #include "classes/Streams.h"
@@ -349,14 +350,15 @@ void TStringList::Insert(int Index, const std::string& S) {
     InsertItem(Index, S, nullptr);
 }
 
-void TStringList::InsertItem(int Index, const std::string& S, TObject* AObject) {
+template <class S>
+void TStringList::InsertItem(int Index, S&& Str, TObject* AObject) {
     Changing();
     if (static_cast<size_t>(Index) == FCount && FCount < FList.size()) {
         Item& item = FList[FCount];
-        item.FString.assign(S);
+        item.FString = std::forward<S>(Str);
         item.FObject = AObject;
     } else {
-        FList.insert(FList.begin() + Index, Item{S, AObject});
+        FList.insert(FList.begin() + Index, Item{std::forward<S>(Str), AObject});
     }
     ++FCount;
     Changed();
@@ -391,12 +393,9 @@ int TStringList::Add(const std::string& S) { return AddObject(S, nullptr); }
 
 int TStringList::Add(std::string&& S) {
     if (FSorted) return Add(static_cast<const std::string&>(S));
-    Changing();
-    if (FCount < FList.size()) FList[FCount] = Item{std::move(S), nullptr};
-    else FList.push_back(Item{std::move(S), nullptr});
-    ++FCount;
-    Changed();
-    return Count() - 1;
+    const int index = Count();
+    InsertItem(index, std::move(S), nullptr);
+    return index;
 }
 
 int TStringList::AddObject(const std::string& S, TObject* AObject) {

@@ -154,7 +154,8 @@ private:
         std::string FString;
         TObject* FObject = nullptr;
     };
-    void InsertItem(int Index, const std::string& S, TObject* AObject);
+    // S is a const std::string& (copied into a kept line's memory) or a std::string&& (moved).
+    template <class S> void InsertItem(int Index, S&& Str, TObject* AObject);
     void CheckIndex(int Index) const;
 
     // The lines, then (from FCount on) lines of earlier contents, kept only for their memory,

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -396,10 +397,9 @@ int64_t ClampIntegral(double v) {
     return static_cast<int64_t>(v);
 }
 
-int32_t Clamp32(int64_t v) {
-    return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(v, INT32_MIN), INT32_MAX));
-}
 } // namespace
+
+int32_t Clamp32(int64_t Value) { return static_cast<int32_t>(std::clamp<int64_t>(Value, INT32_MIN, INT32_MAX)); }
 
 int64_t Round(double Value) {
     if (std::isnan(Value)) return 0;

@@ -184,6 +184,8 @@ int64_t Trunc(double Value);
 // Round / Trunc clamped to the int32 range.
 int32_t Round32(double Value);
 int32_t Trunc32(double Value);
+// A 64-bit value clamped to the int32 range (sums of 32-bit sizes and positions, for example).
+int32_t Clamp32(int64_t Value);
 double Frac(double Value);
 
 } // namespace vcl
