@@ -6,11 +6,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <climits>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <limits>
 #include <numbers>
 #include <stdexcept>
 #include <unordered_map>
@@ -23,7 +20,6 @@
 #include "classes/Streams.h"
 #include "classes/TypInfo.h"
 #include "graphics/Picture.h"
-#include "sysutils/Exceptions.h"
 #include "sysutils/ScopeExit.h"
 #include "sysutils/SysUtils.h"
 
@@ -123,11 +119,6 @@ int32_t ChannelByte(float v) {
 }
 
 int32_t PackColor(int32_t r, int32_t g, int32_t b) { return r + 256 * g + 65536 * b; }
-
-std::string BaseName(const std::string& Name) {
-    const size_t at = Name.find_last_of("/\\");
-    return at == std::string::npos ? Name : Name.substr(at + 1);
-}
 
 bool IsAbsolute(const std::string& Name) { return !Name.empty() && Name[0] == '/'; }
 
@@ -241,7 +232,7 @@ void TZyn3DS::Import(const std::string& FileName) {
 void TZyn3DS::IncProgress(int64_t n) {
     const int64_t before = FProgressCount;
     FProgressCount += n;
-    StepCount = static_cast<int32_t>(std::min<int64_t>(FProgressCount, INT32_MAX));
+    StepCount = Clamp32(FProgressCount);
     if (before / kProgressStep != FProgressCount / kProgressStep && StepTotal != 0)
         Progress(static_cast<double>(FProgressCount) / StepTotal, FProgressText);
 }
@@ -311,10 +302,21 @@ TChunkHead TZyn3DS::SeekChunk(TChunkHead& Parent, int32_t ID, int64_t From) {
     return TChunkHead{};
 }
 
+// Calls Read with every child of Parent with ID, from the child starting at From on (each found
+// by SeekChunk; Parent's own position does not move).
+template <class F>
+void TZyn3DS::ForEachChunk(TChunkHead& Parent, int32_t ID, int64_t From, F Read) {
+    for (TChunkHead c = SeekChunk(Parent, ID, From); c.ChunkID != 0;) {
+        const int64_t next = c.Start + c.ChunkLength;
+        Read(c);
+        c = SeekChunk(Parent, ID, next);
+    }
+}
+
 void TZyn3DS::MoveToFirstChild(TChunkHead& Head, int64_t DataStart) { Head.Consumed = DataStart - Head.Start; }
 
-const uint8_t* TZyn3DS::Take(TChunkHead& Head, int64_t n) {
-    if (n < 0 || n > Head.ChunkLength - Head.Consumed) Corrupt(Head, "the data runs past the chunk's end");
+const uint8_t* TZyn3DS::Take(TChunkHead& Head, int64_t n, const char* What) {
+    if (n < 0 || n > Head.ChunkLength - Head.Consumed) Corrupt(Head, What);
     const uint8_t* p = FData + Head.Start + Head.Consumed;
     Head.Consumed += n;
     IncProgress(n);
@@ -338,7 +340,6 @@ std::string TZyn3DS::ReadFixedString(TChunkHead& Head, int32_t n) {
 
 uint32_t TZyn3DS::ReadWord(TChunkHead& Head) { return Word(Take(Head, 2)); }
 uint32_t TZyn3DS::ReadDWord(TChunkHead& Head) { return DWord(Take(Head, 4)); }
-uint8_t TZyn3DS::ReadByte(TChunkHead& Head) { return *Take(Head, 1); }
 
 float TZyn3DS::ReadFloat(TChunkHead& Head) {
     const float v = std::bit_cast<float>(ReadDWord(Head));
@@ -353,12 +354,13 @@ TZynMathVector TZyn3DS::ReadVector(TChunkHead& Head) {
     return SceneAxes(x, y, z);
 }
 
-int32_t TZyn3DS::ReadByteColor(TChunkHead& Head) {
-    const uint8_t* p = Take(Head, 3);
-    return PackColor(p[0], p[1], p[2]);
-}
-
-int32_t TZyn3DS::ReadFloatColor(TChunkHead& Head) {
+// The colour of a colour chunk of any of the four kinds: three bytes (0x0011, 0x0012) or three
+// floats of 0..1 (0x0010, 0x0013).
+int32_t TZyn3DS::ReadColorValue(TChunkHead& Head) {
+    if (Head.ChunkID == kColor24 || Head.ChunkID == kLinColor24) {
+        const uint8_t* p = Take(Head, 3);
+        return PackColor(p[0], p[1], p[2]);
+    }
     const int32_t r = ChannelByte(ReadFloat(Head));
     const int32_t g = ChannelByte(ReadFloat(Head));
     const int32_t b = ChannelByte(ReadFloat(Head));
@@ -375,13 +377,13 @@ bool TZyn3DS::ReadColor(TChunkHead& Head, int32_t& Color) {
         case kColor24:
         case kColorFloat:
             if (!linear) {
-                Color = sub.ChunkID == kColor24 ? ReadByteColor(sub) : ReadFloatColor(sub);
+                Color = ReadColorValue(sub);
                 found = true;
             }
             break;
         case kLinColor24:
         case kLinColorFloat:
-            Color = sub.ChunkID == kLinColor24 ? ReadByteColor(sub) : ReadFloatColor(sub);
+            Color = ReadColorValue(sub);
             found = linear = true;
             break;
         default: break;
@@ -406,28 +408,22 @@ bool TZyn3DS::ReadPercent(TChunkHead& Head, double& Percent) {
 // The scene
 
 void TZyn3DS::ReadEditor(TChunkHead& Head) {
-    StepTotal = static_cast<int32_t>(std::min<int64_t>(Head.ChunkLength, INT32_MAX));
+    StepTotal = Clamp32(Head.ChunkLength);
     StepCount = 0;
     FProgressCount = 0;
     FProgressText = "Loading Materials...";
     Progress(0, FProgressText);
     const int64_t first = Head.Start + kHeadSize;
-    for (TChunkHead m = SeekChunk(Head, kMaterial, first); m.ChunkID != 0;) {
-        const int64_t next = m.Start + m.ChunkLength;
-        ReadMaterial(m);
-        m = SeekChunk(Head, kMaterial, next);
-    }
+    ForEachChunk(Head, kMaterial, first, [this](TChunkHead& m) { ReadMaterial(m); });
     Error(40, "Materials loaded: " + IntToStr(FMaterialNames.Count()) + " data set[s]");
 
     FProgressText = "Loading Objects...";
     Progress(0, FProgressText);
     int32_t objects = 0;
-    for (TChunkHead o = SeekChunk(Head, kObject, first); o.ChunkID != 0;) {
-        const int64_t next = o.Start + o.ChunkLength;
+    ForEachChunk(Head, kObject, first, [&](TChunkHead& o) {
         ++objects;
         ReadObject(o);
-        o = SeekChunk(Head, kObject, next);
-    }
+    });
     Error(40, "Objects loaded: " + IntToStr(objects) + " objects, " + IntToStr(FPointTotal) +
                   " points, " + IntToStr(FTriangleTotal) + " triangles");
 
@@ -538,7 +534,7 @@ std::string TZyn3DS::LocateFile(const std::string& Name) const {
         if (FileExists(FFolder + Name)) return FFolder + Name;
         if (FileExists(Name)) return Name;
     }
-    const std::string base = BaseName(Name);
+    const std::string base = ExtractFileName(Name);
     if (base.empty()) return {};
     if (FileExists(FFolder + base)) return FFolder + base;
     return FindIgnoringCase(FFolder, base);
@@ -549,23 +545,22 @@ void TZyn3DS::LoadTextureFile(TZynTexture* Texture, const std::string& Name) {
     const std::string ext = ExtractFileExt(Name);
     const std::string base = Name.substr(0, Name.size() >= 4 ? Name.size() - 4 : 0);
     Texture->ObjectName = base;
-    std::string file;
-    if (ImageExtension(ext)) file = Name;
-    else if (!LocateFile(base + ".BMP").empty()) file = base + ".BMP";
-    else if (!LocateFile(base + ".JPG").empty()) file = base + ".JPG";
-    else state = stCannotLoad;
+    std::string path;
+    if (ImageExtension(ext)) {
+        path = LocateFile(Name);
+        if (path.empty()) state = stNotFound;
+    } else {
+        path = LocateFile(base + ".BMP");
+        if (path.empty()) path = LocateFile(base + ".JPG");
+        if (path.empty()) state = stCannotLoad;
+    }
 
     TPicture picture;
-    if (state != stCannotLoad) {
-        const std::string path = LocateFile(file);
-        if (path.empty() || !ImageExtension(ExtractFileExt(file))) {
-            state = stNotFound;
-        } else {
-            try {
-                picture.LoadFromFile(path);
-            } catch (const std::exception& e) {
-                Error(10, "Cannot load texture file " + Quoted(path) + ": " + e.what());
-            }
+    if (!path.empty()) {
+        try {
+            picture.LoadFromFile(path);
+        } catch (const std::exception& e) {
+            Error(10, "Cannot load texture file " + Quoted(path) + ": " + e.what());
         }
     }
     if (OnLoadTexture) OnLoadTexture(Name, &picture);
@@ -659,8 +654,7 @@ void TZyn3DS::ReadLight(TChunkHead& Head, TZynLight* Light) {
         case kColor24:
         case kLinColor24:
         case kLinColorFloat: {
-            const bool bytes = sub.ChunkID == kColor24 || sub.ChunkID == kLinColor24;
-            const int32_t color = bytes ? ReadByteColor(sub) : ReadFloatColor(sub);
+            const int32_t color = ReadColorValue(sub);
             Light->ColorAmbient()->SetColor(0);
             Light->ColorDiffuse()->SetColor(color);
             break;
@@ -842,7 +836,7 @@ bool TZyn3DS::ReadFaces(TChunkHead& Head, TZynPrimitiveObj* Mesh, int32_t Vertex
     std::vector<TZynPrimitiveArray*> slots(materials + 1, nullptr);
     bool transparent = false;
 
-    for (TChunkHead g = SeekChunk(Head, kFaceMaterial, recordsEnd); g.ChunkID != 0;) {
+    ForEachChunk(Head, kFaceMaterial, recordsEnd, [&](TChunkHead& g) {
         const std::string name = ReadString(g);
         const int32_t mat = FMaterialNames.IndexOf(name);
         TZynPrimitiveArray*& slot = slots[static_cast<size_t>(mat < 0 ? materials : mat)];
@@ -858,24 +852,18 @@ bool TZyn3DS::ReadFaces(TChunkHead& Head, TZynPrimitiveObj* Mesh, int32_t Vertex
         }
         if (mat < 0) Error(10, "3DS-Material " + name + " not found.");
         const auto k = static_cast<int32_t>(ReadWord(g));
-        if (int64_t(k) * 2 > g.ChunkLength - g.Consumed) Corrupt(g, "the face count exceeds the chunk");
-        const uint8_t* list = Take(g, int64_t(k) * 2);
+        const uint8_t* list = Take(g, int64_t(k) * 2, "the face count exceeds the chunk");
         for (int32_t i = 0; i < k; ++i) {
             const auto q = static_cast<int32_t>(Word(list + 2 * i));
             if (q < faces) faceMaterial[static_cast<size_t>(q)] = mat;
         }
         if (mat >= 0) slot->SetSize(slot->Size() + 3 * k);
-        const int64_t next = g.Start + g.ChunkLength;
         SkipChunk(g);
-        g = SeekChunk(Head, kFaceMaterial, next);
-    }
+    });
 
     const uint8_t* smoothing = nullptr;
     TChunkHead s = SeekChunk(Head, kSmoothing, recordsEnd);
-    if (s.ChunkID != 0) {
-        if (int64_t(faces) * 4 > s.ChunkLength - s.Consumed) Corrupt(s, "the smoothing words exceed the chunk");
-        smoothing = Take(s, int64_t(faces) * 4);
-    }
+    if (s.ChunkID != 0) smoothing = Take(s, int64_t(faces) * 4, "the smoothing words exceed the chunk");
     const bool split = smoothing && Actions.Contains(acSmoothSplit);
     if (smoothing) Smoothing.Start(points->Count());
 

@@ -143,17 +143,17 @@ private:
     void SkipChunk(TChunkHead& Head);
     void SkipBytes(TChunkHead& Head, int64_t n);
     TChunkHead SeekChunk(TChunkHead& Parent, int32_t ID, int64_t From);
+    template <class F>
+    void ForEachChunk(TChunkHead& Parent, int32_t ID, int64_t From, F Read);
     void MoveToFirstChild(TChunkHead& Head, int64_t DataStart);
-    const uint8_t* Take(TChunkHead& Head, int64_t n);
+    const uint8_t* Take(TChunkHead& Head, int64_t n, const char* What = "the data runs past the chunk's end");
     std::string ReadString(TChunkHead& Head);
     std::string ReadFixedString(TChunkHead& Head, int32_t n);
     uint32_t ReadWord(TChunkHead& Head);
     uint32_t ReadDWord(TChunkHead& Head);
     float ReadFloat(TChunkHead& Head);
-    uint8_t ReadByte(TChunkHead& Head);
     TZynMathVector ReadVector(TChunkHead& Head);
-    int32_t ReadByteColor(TChunkHead& Head);
-    int32_t ReadFloatColor(TChunkHead& Head);
+    int32_t ReadColorValue(TChunkHead& Head);  // Head: a colour chunk (0x0010..0x0013)
     bool ReadColor(TChunkHead& Head, int32_t& Color);
     bool ReadPercent(TChunkHead& Head, double& Percent);
     void Child(TChunkHead& Parent, TChunkHead& Sub);  // skips Sub, adds its bytes to Parent

@@ -6,7 +6,6 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "Zynmath.h"
@@ -222,12 +221,8 @@ bool TZynDXFImport::FindnrbyValue(const std::string& Value, int32_t Code, int32_
 bool TZynDXFImport::findnrIn(int32_t Code) {
     const int32_t groups = getcount();
     const int32_t end = RangeEnd > 0 && RangeEnd < groups ? RangeEnd : groups;
-    for (int32_t i = std::max(RangeStart + 1, 0); i < end; ++i)
-        if (getkey(i) == Code) {
-            FoundIndex = i;
-            return true;
-        }
-    return false;
+    const int32_t from = std::max(RangeStart + 1, 0);
+    return from < end && findnr(Code, from, end - from);
 }
 
 bool TZynDXFImport::ValueIn(int32_t Code, std::string_view& Text) {
@@ -254,8 +249,8 @@ std::string_view TZynDXFImport::ReadText(int32_t Code) {
 Variant TZynDXFImport::GetValue(int32_t Code, const Variant& Default) {
     std::string_view text;
     if (!ValueIn(Code, text)) return Default;
-    if (Default.IsOrdinal()) return Variant(ReadInteger(Code, 0));
-    if (Default.IsFloat()) return Variant(ReadFloat(Code, 0));
+    if (Default.IsOrdinal()) return Variant(StrToInt(std::string(text)));
+    if (Default.IsFloat()) return Variant(TextToFloat(text));
     if (Default.IsBoolean()) return Variant(text != "0");
     return Variant(std::string(text));
 }
@@ -584,9 +579,10 @@ void TZynDXFImport::parse3dface(TZynNode* Node) {
     TZynPrimitivePoints* points = mesh->Points();
     const int32_t base = points->Count();
     int32_t kept = 0;
-    TZynArrays defined = points->DefineArrays();
-    defined.Include(daFlag);
-    points->SetDefineArrays(defined);
+    if (TZynArrays defined = points->DefineArrays(); !defined.Contains(daFlag)) {
+        defined.Include(daFlag);
+        points->SetDefineArrays(defined);
+    }
     for (int32_t k = 0; k < 4; ++k) {
         if (Findxyz(k) == 0) continue;
         if (k >= 2) {

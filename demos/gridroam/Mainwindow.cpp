@@ -1,6 +1,5 @@
 #include "Mainwindow.h"
 
-#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -109,6 +108,23 @@ std::unique_ptr<TBitmap> EdgeMaskPicture() {
     return bitmap;
 }
 
+// The pictures the form's textures start with, drawn by code: a stone floor (128 x 128), a
+// brick wall (256 x 256), the minimap's edge mask (128 x 128, dark in the middle, white at the
+// rim) and a placeholder (32 x 32).
+void MakePictures(TForm1* Form) {
+    Form->GroundTex->SetBitmap(FloorPicture().get());
+    Form->WallTex->SetBitmap(WallPicture().get());
+    Form->MapTex->SetBitmap(EdgeMaskPicture().get());
+    Form->shadowtex->SetBitmap(NewPicture(32).get());
+}
+
+// Draws Box on the cell at row r, column c.
+void RenderCell(TZynBox* Box, TZynView* View, int r, int c) {
+    Box->Transformation()->Translation()->SetX(c + 0.5);
+    Box->Transformation()->Translation()->SetZ(r);
+    Box->Render(View);
+}
+
 } // namespace
 
 const std::array<TMazeRow, kMazeSize> Maze = BuildMaze();
@@ -118,13 +134,6 @@ TForm1* Form1 = nullptr;
 VCL_IMPLEMENT_CLASS(TForm1, TForm)
 
 TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) { RegisterForm1(); }
-
-void MakePictures(TForm1* Form) {
-    Form->GroundTex->SetBitmap(FloorPicture().get());
-    Form->WallTex->SetBitmap(WallPicture().get());
-    Form->MapTex->SetBitmap(EdgeMaskPicture().get());
-    Form->shadowtex->SetBitmap(NewPicture(32).get());
-}
 
 void TForm1::FormCreate(TObject*) {
     MakePictures(this);
@@ -217,11 +226,8 @@ void TForm1::DrawGround() {
     Box->SetTexture(GroundTex);
     Box->SetFaces(TBoxFaces{bfBottom});
     for (int c = 1; c <= 20; ++c)
-        for (int r = 1; r <= 20; ++r) {
-            Box->Transformation()->Translation()->SetX(c + 0.5);
-            Box->Transformation()->Translation()->SetZ(r);
-            if (Maze[r][c] == 1) Box->Render(MazeView);
-        }
+        for (int r = 1; r <= 20; ++r)
+            if (Maze[r][c] == 1) RenderCell(Box, MazeView, r, c);
 }
 
 void TForm1::DrawBorders() {
@@ -235,9 +241,7 @@ void TForm1::DrawBorders() {
             if (Maze[r + 1][c] == 0) faces.Include(bfFront);
             if (Maze[r][c - 1] == 0) faces.Include(bfLeft);
             Box->SetFaces(faces);
-            Box->Transformation()->Translation()->SetX(c + 0.5);
-            Box->Transformation()->Translation()->SetZ(r);
-            Box->Render(MazeView);
+            RenderCell(Box, MazeView, r, c);
         }
 }
 

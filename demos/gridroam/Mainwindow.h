@@ -69,9 +69,4 @@ private:
 
 extern TForm1* Form1;
 
-// The pictures the form's textures start with, drawn by code: a stone floor (128 x 128), a
-// brick wall (256 x 256), the minimap's edge mask (128 x 128, dark in the middle, white at the
-// rim) and a placeholder (32 x 32).
-void MakePictures(TForm1* Form);
-
 } // namespace gridroam

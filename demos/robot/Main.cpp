@@ -1,6 +1,8 @@
 #include "Main.h"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "DemoPictures.h"
 #include "Unit2.h"
@@ -69,8 +71,6 @@ void RegisterForm1() {
     (void)done;
 }
 
-int32_t RandomBelow(int32_t n) { return n == 0 ? 0 : Random(n); }
-
 constexpr double kDegree = M_PI / 180;
 
 // Sand with soft round bumps; its grey levels are the ground's relief.
@@ -111,6 +111,23 @@ std::unique_ptr<TBitmap> EnvironmentPicture() {
     return bitmap;
 }
 
+// The pictures the form's textures start with, drawn by code: a bumpy sandy ground (its grey
+// levels also raise the ground's relief), a brick-faced box and a sky-and-ground environment
+// map for the robot's dome.
+void MakePictures(TForm1* Form) {
+    Form->ZynTexture1->SetBitmap(GroundPicture().get());
+    Form->ZynTexture2->SetBitmap(BoxPicture().get());
+    Form->ZynTexture3->SetBitmap(EnvironmentPicture().get());
+}
+
+// Turns each of Wheels about its axle by Angle degrees.
+void TurnWheels(std::initializer_list<TZynCylinder*> Wheels, double Angle) {
+    for (TZynCylinder* wheel : Wheels) {
+        TZynRotation* r = wheel->Transformation()->Rotation();
+        r->SetZ(r->Z() + Angle);
+    }
+}
+
 // The X-Z distance from the robot to the surface point seen at window point (x, y).
 double SensorDistance(TZynView* View, TZynNode* Robot, int32_t x, int32_t y) {
     TZynMathVector v{};
@@ -131,19 +148,13 @@ TForm1* Form1 = nullptr;
 
 void ScatterObstacles() {
     for (TObstacle& o : Obstacles) {
-        o.PosX = RandomBelow(90) * 0.01 + 0.1;
-        o.PosZ = RandomBelow(90) * 0.01 + 0.1;
-        o.AngleY = RandomBelow(360);
-        o.Width = RandomBelow(8) * 0.01 + 0.02;
-        o.Height = RandomBelow(10) * 0.01 + 0.06;
-        o.Depth = RandomBelow(8) * 0.01 + 0.02;
+        o.PosX = Random(90) * 0.01 + 0.1;
+        o.PosZ = Random(90) * 0.01 + 0.1;
+        o.AngleY = Random(360);
+        o.Width = Random(8) * 0.01 + 0.02;
+        o.Height = Random(10) * 0.01 + 0.06;
+        o.Depth = Random(8) * 0.01 + 0.02;
     }
-}
-
-void MakePictures(TForm1* Form) {
-    Form->ZynTexture1->SetBitmap(GroundPicture().get());
-    Form->ZynTexture2->SetBitmap(BoxPicture().get());
-    Form->ZynTexture3->SetBitmap(EnvironmentPicture().get());
 }
 
 VCL_IMPLEMENT_CLASS(TForm1, TForm)
@@ -171,30 +182,18 @@ void TForm1::MeasureSensors(TZynView* aView) {
         SensorDist[i] = SensorDistance(aView, RoboNode, (aView->Width() / 4) * (i + 1), aView->Height() / 2);
 }
 
-void TForm1::TurnWheels(double Angle) {
-    for (TZynCylinder* wheel : {Wheel1, Wheel2, Wheel3, Wheel4}) {
-        TZynRotation* r = wheel->Transformation()->Rotation();
-        r->SetZ(r->Z() + Angle);
-    }
-}
-
 void TForm1::ZynTimer1Timer(TObject*, int32_t) {
     ZynView1->SetCamera(RoboCam);
     TZynTransformation* robot = RoboNode->Transformation();
     if (TurnCounter == -1) {
         if (OverviewMode) MeasureSensors(ZynView1);
-        double m = SensorDist[0];
-        for (double d : SensorDist)
-            if (d < m) m = d;
-        if (m < kNearDistance) TurnCounter = 10;
+        if (std::ranges::min(SensorDist) < kNearDistance) TurnCounter = 10;
         else Speed += Speed < 0.007 ? 0.0006 : 0.0005;
     }
     if (TurnCounter > 0) {
         robot->Rotation()->SetY(robot->Rotation()->Y() + 1);
-        for (TZynCylinder* wheel : {Wheel1, Wheel2})
-            wheel->Transformation()->Rotation()->SetZ(wheel->Transformation()->Rotation()->Z() + 2);
-        for (TZynCylinder* wheel : {Wheel3, Wheel4})
-            wheel->Transformation()->Rotation()->SetZ(wheel->Transformation()->Rotation()->Z() - 2);
+        TurnWheels({Wheel1, Wheel2}, 2);
+        TurnWheels({Wheel3, Wheel4}, -2);
     }
     if (TurnCounter >= 0) TurnCounter -= 1;
     if (Speed > 0) {
@@ -202,7 +201,8 @@ void TForm1::ZynTimer1Timer(TObject*, int32_t) {
         const double a = robot->Rotation()->Y() * kDegree;
         robot->Translation()->SetX(robot->Translation()->X() - Speed * std::sin(a));
         robot->Translation()->SetZ(robot->Translation()->Z() - Speed * std::cos(a));
-        TurnWheels(-Speed * 7.692307692307692 * 360);  // one turn per 0.13 of distance
+        // One turn per 0.13 of distance.
+        TurnWheels({Wheel1, Wheel2, Wheel3, Wheel4}, -Speed * 7.692307692307692 * 360);
     }
     if (NoDetail1->Checked()) {
         robot->Rotation()->SetX(0);

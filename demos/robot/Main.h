@@ -113,14 +113,8 @@ private:
     void DrawMirrorOutline(zyn::TZynView* aView);
     void RenderMirror(zyn::TZynView* aView);
     void DrawInstruments(zyn::TZynView* aView);
-    void TurnWheels(double Angle);
 };
 
 extern TForm1* Form1;
-
-// The pictures the form's textures start with, drawn by code: a bumpy sandy ground (its grey
-// levels also raise the ground's relief), a brick-faced box and a sky-and-ground environment
-// map for the robot's dome.
-void MakePictures(TForm1* Form);
 
 } // namespace robot

@@ -11,8 +11,8 @@ double Grain(uint32_t x, uint32_t y, uint32_t seed) {
 }
 
 vcl::TColor Rgb(double r, double g, double b) {
-    auto channel = [](double v) { return static_cast<vcl::TColor>(std::clamp(v, 0.0, 1.0) * 255.0); };
-    return channel(r) | (channel(g) << 8) | (channel(b) << 16);
+    auto channel = [](double v) { return static_cast<uint8_t>(std::clamp(v, 0.0, 1.0) * 255.0); };
+    return vcl::RGB(channel(r), channel(g), channel(b));
 }
 
 std::unique_ptr<vcl::TBitmap> NewPicture(int width, int height) {

@@ -56,14 +56,8 @@ void RegisterForm1() {
     (void)done;
 }
 
-} // namespace
-
-TForm1* Form1 = nullptr;
-
-VCL_IMPLEMENT_CLASS(TForm1, TForm)
-
-TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) { RegisterForm1(); }
-
+// The background picture: a 256 x 256 true-colour board of orange and slate squares, 64 pixels
+// wide and shifted by half a square, so the middle of the picture lies inside one square.
 std::unique_ptr<TBitmap> BackgroundPicture() {
     auto bitmap = demos::NewPicture(256, 256);
     for (int y = 0; y < 256; ++y)
@@ -76,6 +70,14 @@ std::unique_ptr<TBitmap> BackgroundPicture() {
         }
     return bitmap;
 }
+
+} // namespace
+
+TForm1* Form1 = nullptr;
+
+VCL_IMPLEMENT_CLASS(TForm1, TForm)
+
+TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) { RegisterForm1(); }
 
 void TForm1::FormCreate(TObject*) {
     BackgroundTex->SetBitmap(BackgroundPicture().get());

@@ -3,8 +3,6 @@
 // sphere's render attributes, its material's diffuse alpha and its diffuse colour.
 #pragma once
 
-#include <memory>
-
 #include "Zynattr.h"
 #include "Zyncam.h"
 #include "Zynlight.h"
@@ -19,10 +17,6 @@
 #include "forms/Forms.h"
 #include "forms/Menus.h"
 #include "forms/StdCtrls.h"
-
-namespace vcl {
-class TBitmap;
-}
 
 namespace transparency {
 
@@ -69,10 +63,5 @@ public:
 };
 
 extern TForm1* Form1;
-
-// The background picture, drawn by code: a 256 x 256 true-colour board of orange and slate
-// squares, 64 pixels wide and shifted by half a square, so the middle of the picture lies
-// inside one square.
-std::unique_ptr<vcl::TBitmap> BackgroundPicture();
 
 } // namespace transparency

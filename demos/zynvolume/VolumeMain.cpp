@@ -59,26 +59,10 @@ void RegisterForm1() {
     (void)done;
 }
 
-} // namespace
-
-std::array<std::array<double, 3>, 3> Centers{};
-bool GridChanged = false;
-TForm1* Form1 = nullptr;
-
 double Square(double x) { return x * x; }
 
-void MoveCenters(double t) {
-    const double s1 = std::sin(t / 23), c1 = std::cos(t / 23);
-    const double s2 = std::sin(t / 13 + 1), c2 = std::cos(t / 13 + 1);
-    const double s3 = std::sin(t / 24), c3 = std::cos(t / 28);
-    Centers[0] = {0.1 * s1 + 0.5 + 0.08 * c2 + 0.3 * c3, 0.15 * c1 + 0.5 + 0.05 * s2,
-                  0.1 * std::sin(t / 17 + 1) + 0.4 + 0.3 * s3};
-    Centers[1] = {0.2 * s2 + 0.5 - 0.07 * c1 + 0.3 * c3, 0.2 * c2 + 0.4 - 0.03 * s1,
-                  0.1 * std::sin(t / 15 + 1) + 0.5 + 0.3 * s3};
-    Centers[2] = {0.4 - 0.15 * s2 - 0.1 * s1 + 0.3 * c3, 0.17 * c2 + 0.6 - 0.12 * c1,
-                  0.1 * std::sin(t / 15) + 0.5 + 0.3 * s3};
-}
-
+// The environment map: a sphere map of a blue sky over a brown ground with a bright sun,
+// 128 x 128.
 std::unique_ptr<TBitmap> EnvironmentPicture() {
     constexpr int kSize = 128;
     auto bitmap = demos::NewPicture(kSize, kSize);
@@ -93,6 +77,24 @@ std::unique_ptr<TBitmap> EnvironmentPicture() {
             bitmap->PutPixel(x, y, c);
         }
     return bitmap;
+}
+
+} // namespace
+
+std::array<std::array<double, 3>, 3> Centers{};
+bool GridChanged = false;
+TForm1* Form1 = nullptr;
+
+void MoveCenters(double t) {
+    const double s1 = std::sin(t / 23), c1 = std::cos(t / 23);
+    const double s2 = std::sin(t / 13 + 1), c2 = std::cos(t / 13 + 1);
+    const double s3 = std::sin(t / 24), c3 = std::cos(t / 28);
+    Centers[0] = {0.1 * s1 + 0.5 + 0.08 * c2 + 0.3 * c3, 0.15 * c1 + 0.5 + 0.05 * s2,
+                  0.1 * std::sin(t / 17 + 1) + 0.4 + 0.3 * s3};
+    Centers[1] = {0.2 * s2 + 0.5 - 0.07 * c1 + 0.3 * c3, 0.2 * c2 + 0.4 - 0.03 * s1,
+                  0.1 * std::sin(t / 15 + 1) + 0.5 + 0.3 * s3};
+    Centers[2] = {0.4 - 0.15 * s2 - 0.1 * s1 + 0.3 * c3, 0.17 * c2 + 0.6 - 0.12 * c1,
+                  0.1 * std::sin(t / 15) + 0.5 + 0.3 * s3};
 }
 
 VCL_IMPLEMENT_CLASS(TForm1, TForm)

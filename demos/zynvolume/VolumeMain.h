@@ -4,7 +4,6 @@
 #pragma once
 
 #include <array>
-#include <memory>
 
 #include "Zynattr.h"
 #include "Zyncam.h"
@@ -17,10 +16,6 @@
 #include "Zynvolume.h"
 #include "forms/Forms.h"
 #include "forms/Menus.h"
-
-namespace vcl {
-class TBitmap;
-}
 
 namespace zynvolume {
 
@@ -79,12 +74,7 @@ public:
 
 extern TForm1* Form1;
 
-double Square(double x);
 // The centres of the sources at animation step t.
 void MoveCenters(double t);
-
-// The environment map, drawn by code: a sphere map of a blue sky over a brown ground with a
-// bright sun, 128 x 128.
-std::unique_ptr<vcl::TBitmap> EnvironmentPicture();
 
 } // namespace zynvolume

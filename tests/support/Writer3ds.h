@@ -11,6 +11,13 @@
 
 namespace zyn3ds {
 
+// A chunk's 6-byte head: its id, then its length (head included).
+inline void AppendHead(std::string& out, uint16_t id, uint32_t n) {
+    const char head[6] = {char(id & 0xFF),     char(id >> 8),         char(n & 0xFF),
+                          char(n >> 8 & 0xFF), char(n >> 16 & 0xFF), char(n >> 24)};
+    out.append(head, 6);
+}
+
 struct Chunk {
     uint16_t id = 0;
     std::string data;
@@ -56,10 +63,7 @@ struct Chunk {
         return n;
     }
     void AppendTo(std::string& out) const {
-        const auto n = static_cast<uint32_t>(claim >= 0 ? claim : static_cast<int64_t>(Size()));
-        const char head[6] = {char(id & 0xFF), char(id >> 8),        char(n & 0xFF),
-                              char(n >> 8 & 0xFF), char(n >> 16 & 0xFF), char(n >> 24)};
-        out.append(head, 6);
+        AppendHead(out, id, static_cast<uint32_t>(claim >= 0 ? claim : static_cast<int64_t>(Size())));
         out += data;
         for (const Chunk& k : kids) k.AppendTo(out);
     }
@@ -193,10 +197,7 @@ inline std::string File(const std::vector<Chunk>& Editor) { return Main(Editor).
 // Unknown chunks nested Depth deep, each holding the next.
 inline Chunk Nested(uint16_t id, int depth) {
     std::string bytes;
-    for (int i = depth; i > 0; --i) {
-        const auto n = static_cast<uint32_t>(6 * i);
-        bytes += {char(id & 0xFF), char(id >> 8), char(n & 0xFF), char(n >> 8 & 0xFF), char(n >> 16 & 0xFF), char(n >> 24)};
-    }
+    for (int i = depth; i > 0; --i) AppendHead(bytes, id, static_cast<uint32_t>(6 * i));
     Chunk c(id);
     c.data = bytes.substr(6);
     return c;
