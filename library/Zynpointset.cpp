@@ -159,7 +159,7 @@ void TZynPointSet::SetMode(TZynPSetMode Value) {
 // Finds the box of the values and records it in DataOrigin and DataRange by the scale mode;
 // returns what each value is shifted and divided by.
 TZynPointSet::TBox TZynPointSet::ScaleStep(const TZynMathVector* Values, int32_t Count, TZynScaleMode Mode) {
-    TZynMathVector lo, hi, R;
+    TZynMathVector lo, R;
     for (int k = 0; k < 3; ++k) {
         double mn = std::numeric_limits<double>::infinity(), mx = -mn;
         for (int32_t i = 0; i < Count; ++i) {
@@ -170,7 +170,6 @@ TZynPointSet::TBox TZynPointSet::ScaleStep(const TZynMathVector* Values, int32_t
         }
         if (mn > mx) mn = mx = 0;  // no finite value on this axis
         Component(lo, k) = mn;
-        Component(hi, k) = mx;
         double r = (mx - mn) / Component(FScaleDims->GetAsMathVector(), k);
         if (r == 0 || !std::isfinite(r)) r = 1;
         Component(R, k) = r;
@@ -237,9 +236,9 @@ void TZynPointSet::InitArray(const void* Data, int32_t nx, int32_t ny, int32_t K
     for (int32_t o = 0; o < count; ++o) {
         const int32_t c = o % nx, r = o / nx;
         const TZynMathVector& v = data[static_cast<size_t>(o)];
-        const double z = (v.z - box.Min.z) / box.Range.z;
-        if (AMode == mdOnlyZ) AddGridPoint(c, r, nx, ny, {GridFraction(c, nx), GridFraction(r, ny), z});
-        else AddGridPoint(c, r, nx, ny, {(v.x - box.Min.x) / box.Range.x, (v.y - box.Min.y) / box.Range.y, z});
+        const TZynMathVector s = box.Apply(v);
+        if (AMode == mdOnlyZ) AddGridPoint(c, r, nx, ny, {GridFraction(c, nx), GridFraction(r, ny), s.z});
+        else AddGridPoint(c, r, nx, ny, s);
     }
     FMode = AMode;
     FinishFill();
@@ -258,9 +257,7 @@ void TZynPointSet::ScaleData() {
     const TBox box = ScaleStep(points->Vertices(), points->Count(), ScaleMode);
     if (ScaleMode == smNoScale) return;
     TZynMathVector* v = points->Vertices();
-    for (int32_t i = 0; i < points->Count(); ++i)
-        v[i] = {(v[i].x - box.Min.x) / box.Range.x, (v[i].y - box.Min.y) / box.Range.y,
-                (v[i].z - box.Min.z) / box.Range.z};
+    for (int32_t i = 0; i < points->Count(); ++i) v[i] = box.Apply(v[i]);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -879,16 +876,22 @@ bool TZynPointSet::LoadfromFile(const std::string& FileName) {
     return true;
 }
 
-void TZynPointSet::ApplyGridFile(const TZynGridFileData& File) {
+// The file's records, scaled, become the points (one row of DataSizeX); no arrays yet.
+void TZynPointSet::SetFilePoints(const TZynGridFileData& File) {
     const TBox box = ApplyScaleMode(File.Origin, File.Range, ScaleMode);
-    const TZynMathVector &O = box.Min, &R = box.Range;
     const auto count = static_cast<int32_t>(File.Records.size());
     ClearAll();
     Points()->SetSize(count);
-    for (const TZynMathVector& r : File.Records)
-        Points()->Add((r.x - O.x) / R.x, (r.y - O.y) / R.y, (r.z - O.z) / R.z);
+    for (const TZynMathVector& r : File.Records) {
+        const TZynMathVector p = box.Apply(r);
+        Points()->Add(p.x, p.y, p.z);
+    }
     DataSizeX = count;
     DataSizeY = 1;
+}
+
+void TZynPointSet::ApplyGridFile(const TZynGridFileData& File) {
+    SetFilePoints(File);
     if (FMode == mdPoints) {
         InitPrimitives();
     } else {
@@ -974,13 +977,14 @@ void TZynPointSet::ReadSideFile(IZynExchange* Exchange, const std::string& File)
     try {
         const std::optional<TZynGridFileData> data = LoadGridFile(File);
         if (!data) return;
-        const TZynPSetMode mode = FMode;
         // The file of a saved grid holds the grid's points row by row: they come back as that
         // grid instead of being resampled onto it.
-        const bool grid = mode != mdPoints && data->Records.size() == static_cast<size_t>(FGridSize[0]) * FGridSize[1];
-        if (grid) FMode = mdPoints;
-        ApplyGridFile(*data);
-        if (grid) RestoreGrid(mode);
+        if (FMode != mdPoints && data->Records.size() == static_cast<size_t>(FGridSize[0]) * FGridSize[1]) {
+            SetFilePoints(*data);
+            RestoreGrid(FMode);
+        } else {
+            ApplyGridFile(*data);
+        }
     } catch (const std::exception& e) {
         Exchange->Error(10, Format("Point set %s: %s", ObjectName.c_str(), std::string(e.what())));
     }

@@ -123,12 +123,17 @@ public:
 private:
     struct TBox {
         TZynMathVector Min, Range;  // the divisor per axis (never 0)
+        // v shifted by Min and divided by Range, axis by axis.
+        TZynMathVector Apply(const TZynMathVector& v) const {
+            return {(v.x - Min.x) / Range.x, (v.y - Min.y) / Range.y, (v.z - Min.z) / Range.z};
+        }
     };
     TBox ScaleStep(const TZynMathVector* Values, int32_t Count, TZynScaleMode Mode);
     TBox ApplyScaleMode(TZynMathVector Min, TZynMathVector Range, TZynScaleMode Mode);
     void AddGridPoint(int32_t Col, int32_t Row, int32_t nx, int32_t ny, const TZynMathVector& Vertex);
     void FinishFill();
     int32_t GridIndex(int32_t Row, int32_t Col) const;
+    void SetFilePoints(const TZynGridFileData& File);
     void ApplyGridFile(const TZynGridFileData& File);
     void ReadSideFile(IZynExchange* Exchange, const std::string& File);
     void RestoreGrid(TZynPSetMode AMode);

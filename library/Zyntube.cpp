@@ -49,6 +49,13 @@ TZynMathVector Unit(TZynMathVector a) {
 // The angle of an end tilt per ring (0 for no tilt).
 double AngleStep(double Degrees, int32_t n) { return Degrees == eaNoChange ? 0.0 : Degrees * kPi / 180 / n; }
 
+// The ring of From (radius and in-plane axes) given to To; To's centre step stays.
+void CopyRing(TZynTubeSegment& To, const TZynTubeSegment& From) {
+    To.Radius = From.Radius;
+    To.VecX()->SetAsMathVector(From.VecX()->GetAsMathVector());
+    To.VecY()->SetAsMathVector(From.VecY()->GetAsMathVector());
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -262,10 +269,8 @@ TZynTubeSegment* TZynTube::GetSegment(int32_t i) const {
 void TZynTube::SetStartSegment(TZynTubeSegment* Segment) {
     if (!Segment) return;
     TZynTubeSegment& s = *FSegments.front();
-    s.Radius = Segment->Radius;
+    CopyRing(s, *Segment);
     s.StartPos()->SetAsMathVector(Segment->StartPos()->GetAsMathVector());
-    s.VecX()->SetAsMathVector(Segment->VecX()->GetAsMathVector());
-    s.VecY()->SetAsMathVector(Segment->VecY()->GetAsMathVector());
 }
 
 TZynMathVector TZynTube::GetSegmentPos(int32_t i) const {
@@ -286,13 +291,7 @@ void TZynTube::DeleteSection(int32_t i) {
     if (i < 0 || i >= GetSegCount()) return;
     if (i == 0 && GetSegCount() > 1) {
         const int32_t last = FSections[1]->FirstSegment - 1;
-        if (last > 0 && last < SegmentCount()) {
-            const TZynTubeSegment& from = *FSegments[static_cast<size_t>(last)];
-            TZynTubeSegment& start = *FSegments.front();
-            start.Radius = from.Radius;
-            start.VecX()->SetAsMathVector(from.VecX()->GetAsMathVector());
-            start.VecY()->SetAsMathVector(from.VecY()->GetAsMathVector());
-        }
+        if (last > 0 && last < SegmentCount()) CopyRing(*FSegments.front(), *FSegments[static_cast<size_t>(last)]);
     }
     FSections.erase(FSections.begin() + i);
     if (i > 0 && i < GetSegCount()) FSections[static_cast<size_t>(i)]->NeedsRebuild = true;
@@ -320,11 +319,8 @@ void TZynTube::Clear() {
 
 void TZynTube::AddTube(TZynTube* Other) {
     if (!Other || Other == this) return;
-    const TZynTubeSegment& last = *FSegments.back();
     TZynTubeSegment& start = *Other->FSegments.front();
-    start.VecX()->SetAsMathVector(last.VecX()->GetAsMathVector());
-    start.VecY()->SetAsMathVector(last.VecY()->GetAsMathVector());
-    start.Radius = last.Radius;
+    CopyRing(start, *FSegments.back());
     start.StartPos()->SetAsMathVector(Transformation()->Translation()->GetAsMathVector() +
                                       GetSegmentPos(SegmentCount() - 1));
     Other->Rebuild();
@@ -376,11 +372,11 @@ void TZynTube::ConstructSection(int32_t k) {
     const double cosine = len > 0 ? Dot(D0, E) / len : 1.0;
     const bool straight = s.SectionType == stLine || len == 0 || Length(D0) == 0 ||
                           std::fabs(std::fabs(cosine) - 1) == 0 || !std::isfinite(len);
-    if (straight) ConstructStraight(k, s, last, D0);
+    if (straight) ConstructStraight(k, s, last);
     else ConstructBend(k, s, last, D0);
 }
 
-void TZynTube::ConstructStraight(int32_t k, TZynTubeSection& s, const TZynTubeSegment& last, const TZynMathVector&) {
+void TZynTube::ConstructStraight(int32_t k, TZynTubeSection& s, const TZynTubeSegment& last) {
     const int32_t n = s.Stacks;
     const double r0 = last.Radius;
     const TZynMathVector X0 = last.VecX()->GetAsMathVector(), Y0 = last.VecY()->GetAsMathVector();

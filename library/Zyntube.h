@@ -144,7 +144,7 @@ private:
     TZynTubeSection* InsertSection(double x, double y, double z, double Radius, int32_t Stacks,
                                    TRadChange Profile, TZynTubeSectionType Type, int32_t Index);
     void ConstructSection(int32_t k);
-    void ConstructStraight(int32_t k, TZynTubeSection& s, const TZynTubeSegment& last, const TZynMathVector& D0);
+    void ConstructStraight(int32_t k, TZynTubeSection& s, const TZynTubeSegment& last);
     void ConstructBend(int32_t k, TZynTubeSection& s, const TZynTubeSegment& last, const TZynMathVector& D0);
     TZynTubeSegment& AppendSegment(int32_t k, const TZynMathVector& Step, double Radius);
     void CalcRingNormals();

@@ -378,8 +378,7 @@ TZynVolume::TZynVolume(TComponent* AOwner) : TZynPrimitiveObj(AOwner), FObjSize(
     StoreMode = smAll;
     FObjSize->SetValues(1, 1, 1);
     FObjSize->OnChange = TNotifyEvent(this, &TZynVolume::ObjSizeChanged);
-    AddPrimitiveArray(GL_TRIANGLES);
-    AddPrimitiveArray(GL_POINTS);
+    EnsureArrays();
     InitGrid();
 }
 
@@ -444,15 +443,22 @@ void TZynVolume::SetInvalid(bool Value) {
     ++FChangeCount;
 }
 
+// The index of node (x, y, z) in FGrid; -1 outside the grid or without one.
+ptrdiff_t TZynVolume::NodeIndex(int32_t x, int32_t y, int32_t z) const {
+    if (FGrid.empty() || x < 0 || y < 0 || z < 0 || x >= FDim[0] || y >= FDim[1] || z >= FDim[2]) return -1;
+    return static_cast<ptrdiff_t>(static_cast<size_t>(x) + static_cast<size_t>(FDim[0]) * (y + static_cast<size_t>(FDim[1]) * z));
+}
+
 void TZynVolume::SetGrid(int32_t x, int32_t y, int32_t z, double Value) {
-    if (FGrid.empty() || x < 0 || y < 0 || z < 0 || x >= FDim[0] || y >= FDim[1] || z >= FDim[2]) return;
-    FGrid[static_cast<size_t>(x) + static_cast<size_t>(FDim[0]) * (y + static_cast<size_t>(FDim[1]) * z)] = Value;
+    const ptrdiff_t i = NodeIndex(x, y, z);
+    if (i < 0) return;
+    FGrid[static_cast<size_t>(i)] = Value;
     FInvalid = true;
 }
 
 double TZynVolume::GetGrid(int32_t x, int32_t y, int32_t z) const {
-    if (FGrid.empty() || x < 0 || y < 0 || z < 0 || x >= FDim[0] || y >= FDim[1] || z >= FDim[2]) return 0;
-    return FGrid[static_cast<size_t>(x) + static_cast<size_t>(FDim[0]) * (y + static_cast<size_t>(FDim[1]) * z)];
+    const ptrdiff_t i = NodeIndex(x, y, z);
+    return i < 0 ? 0 : FGrid[static_cast<size_t>(i)];
 }
 
 void TZynVolume::InitGrid() {
@@ -493,13 +499,18 @@ void TZynVolume::Notification(TComponent* AComponent, TOperation Operation) {
     AdoptGrid(*owner);
 }
 
+// Array 0 holds the surface's triangles, array 1 the grid's points.
+void TZynVolume::EnsureArrays() {
+    while (GetPrimitiveCount() < 2) AddPrimitiveArray(GetPrimitiveCount() == 0 ? GL_TRIANGLES : GL_POINTS);
+}
+
 void TZynVolume::AddPointGrid(const TZynVolume& Owner) {
     const int32_t W = Owner.FDim[0], H = Owner.FDim[1], D = Owner.FDim[2];
     const TZynMathVector size = Owner.FObjSize->GetAsMathVector();
     TZynPrimitivePoints* points = Points();
     points->SetSize(0);
     points->SetSize(W * H * D);
-    while (GetPrimitiveCount() < 2) AddPrimitiveArray(GetPrimitiveCount() == 0 ? GL_TRIANGLES : GL_POINTS);
+    EnsureArrays();
     TZynPrimitiveArray* grid = GetPrimitive(1);
     grid->SetCount(0);
     grid->Enabled = true;
@@ -522,8 +533,7 @@ void TZynVolume::CalcCubes() {
 }
 
 void TZynVolume::InitPoints() {
-    AddPrimitiveArray(GL_TRIANGLES);
-    AddPrimitiveArray(GL_POINTS);
+    EnsureArrays();
     CalcCubes();
 }
 
@@ -620,7 +630,7 @@ void TZynVolume::CalcDestCubes(TZynVolume& Dest) {
     };
 
     if (Dest.FShowGrid) Dest.AddPointGrid(*this);
-    while (Dest.GetPrimitiveCount() < 2) Dest.AddPrimitiveArray(Dest.GetPrimitiveCount() == 0 ? GL_TRIANGLES : GL_POINTS);
+    Dest.EnsureArrays();
     TZynPrimitivePoints& points = *Dest.Points();
     points.SetDefineArrays(points.DefineArrays() + TZynArrays{daVertex, daNormal, daTexture});
     TSurfaceWriter out(points, *Dest.GetPrimitive(0), Dest.FShowGrid ? static_cast<int32_t>(W * H * D) : 0);

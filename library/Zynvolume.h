@@ -5,6 +5,7 @@
 // and contours its parent's grid at its own level.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -64,6 +65,8 @@ protected:
 private:
     TZynVolume* GridOwner();
     void InitGrid();
+    ptrdiff_t NodeIndex(int32_t x, int32_t y, int32_t z) const;
+    void EnsureArrays();
     void AddPointGrid(const TZynVolume& Owner);
     void CalcDestCubes(TZynVolume& Dest);
     void AdoptGrid(const TZynVolume& From);
