@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <utility>
 
 #include "classes/TypInfo.h"
 
@@ -43,10 +44,10 @@ TZynCustomObj::TZynCustomObj(TComponent* AOwner)
 
 TZynCustomObj::~TZynCustomObj() = default;
 
-TZynPrimitiveArray* TZynCustomObj::FirstArray(uint32_t Type) const {
+int32_t TZynCustomObj::FirstArrayIndex(uint32_t Type) const {
     for (int32_t i = 0; i < GetPrimitiveCount(); ++i)
-        if (GetPrimitive(i)->Type() == Type) return GetPrimitive(i);
-    return nullptr;
+        if (GetPrimitive(i)->Type() == Type) return i;
+    return -1;
 }
 
 void TZynCustomObj::AddTriangle(const TZynMathVector& a, const TZynMathVector& b, const TZynMathVector& c) {
@@ -62,12 +63,11 @@ void TZynCustomObj::AddQuad(const TZynMathVector& a, const TZynMathVector& b, co
 
 int32_t TZynCustomObj::GetPointIndex(const TZynMathVector& v) {
     TZynPrimitivePoints* points = Points();
-    const double t = static_cast<double>(tolerance);
-    const TZynMathVector* p = points->Vertices();
+    const TZynMathVector* p = std::as_const(*points).Vertices();  // reading keeps the store's index
     const int32_t searched = points->Defined(daVertex) ? points->Count() : 0;
     for (int32_t i = searched - 1; i >= 0; --i) {
         if (points->GetFlag(i, pfClosed)) break;
-        if (std::fabs(p[i].x - v.x) < t && std::fabs(p[i].y - v.y) < t && std::fabs(p[i].z - v.z) < t) return i;
+        if (SamePosition(p[i], v)) return i;
     }
     const int32_t index = points->Add(v, ZEROVEC, ZEROVEC);
     CalcTexturePoint(index);
@@ -81,13 +81,11 @@ void TZynCustomObj::CloseEdges() {
 }
 
 TZynPrimitiveInterface* TZynCustomObj::GetInterface(int32_t n, uint32_t Type) {
-    const TZynPrimitiveArray* array = FirstArray(Type);
-    if (!array) return nullptr;
+    const int32_t index = FirstArrayIndex(Type);
+    if (index < 0) return nullptr;
     const int32_t size = Type == GL_TRIANGLES ? 3 : Type == GL_QUADS ? 4 : 0;
     const int64_t face = n < 1 ? 1 : n;
-    if (array->Count() < face * size) return nullptr;
-    int32_t index = 0;
-    while (GetPrimitive(index) != array) ++index;
+    if (GetPrimitive(index)->Count() < face * size) return nullptr;
     FFaceInterface->VertexCount = size;
     FFaceInterface->ArrayIndex = index;
     FFaceInterface->FirstPosition = static_cast<int32_t>(size * (face - 1));

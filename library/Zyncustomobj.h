@@ -59,7 +59,7 @@ public:
     void InitPrimitives() override;
 
 private:
-    TZynPrimitiveArray* FirstArray(uint32_t Type) const;
+    int32_t FirstArrayIndex(uint32_t Type) const;  // the first array of mode Type, or -1
 
     std::unique_ptr<TZynPrimitiveInterface> FFaceInterface;
 };

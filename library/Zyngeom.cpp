@@ -10,12 +10,6 @@
 
 namespace zyn {
 
-namespace {
-
-float FiniteOr(float Value, float Fallback) { return std::isfinite(Value) ? Value : Fallback; }
-
-} // namespace
-
 // ---------------------------------------------------------------------------------------------
 // Point
 

@@ -38,6 +38,12 @@ inline float ToSingle(double v) {
     return static_cast<float>(v);
 }
 
+// Value, or Fallback when Value is not finite (infinite or not a number).
+template <class T>
+T FiniteOr(T Value, T Fallback) {
+    return std::isfinite(Value) ? Value : Fallback;
+}
+
 // One strip of Type per column c = 0 .. Columns-1 of a grid whose columns hold Rows + 1 points
 // each, the first at index Base: row by row the pair (column c, column c + 1), or (column c + 1,
 // column c) when Swapped.

@@ -34,9 +34,13 @@ namespace {
 
 bool NearAxis(double a, double b) { return std::fabs(a - b) < static_cast<double>(tolerance); }
 
+} // namespace
+
 bool SamePosition(const TZynMathVector& a, const TZynMathVector& b) {
     return NearAxis(a.x, b.x) && NearAxis(a.y, b.y) && NearAxis(a.z, b.z);
 }
+
+namespace {
 
 double Component(const TZynMathVector& v, int32_t c) { return c == 0 ? v.x : c == 1 ? v.y : v.z; }
 

@@ -168,6 +168,9 @@ private:
 
 } // namespace detail
 
+// Same position: every coordinate difference strictly below tolerance.
+bool SamePosition(const TZynMathVector& a, const TZynMathVector& b);
+
 
 class TZynPrimitivePoints : public TZynProperty {
     VCL_CLASS(TZynPrimitivePoints, TZynProperty)

@@ -196,11 +196,6 @@ namespace {
 
 using detail::TCellRuns;
 
-bool SamePlace(const TZynMathVector& a, const TZynMathVector& b) {
-    const double t = static_cast<double>(tolerance);
-    return std::fabs(a.x - b.x) < t && std::fabs(a.y - b.y) < t && std::fabs(a.z - b.z) < t;
-}
-
 
 } // namespace
 
@@ -386,7 +381,7 @@ void TZynPrimitiveObj::CalcMaster(int32_t Bit, iArray& Masters) const {
                 for (size_t j = b.first; j < b.last; ++j) {
                     const int32_t k = cells.Index(j);
                     if (k >= c || (best >= 0 && k >= best)) break;  // members ascend
-                    if (SamePlace(p[c], p[k])) {
+                    if (SamePosition(p[c], p[k])) {
                         best = k;
                         break;
                     }
@@ -616,7 +611,7 @@ public:
         FNear.clear();
         FCells.ForEachNear(at, [&](int32_t d) {
             if (d != c && std::find(FNear.begin(), FNear.end(), d) == FNear.end() &&
-                SamePlace(FPos[static_cast<size_t>(d)], at))
+                SamePosition(FPos[static_cast<size_t>(d)], at))
                 FNear.push_back(d);
         });
         int32_t into = c;
@@ -732,7 +727,7 @@ void TZynPrimitiveObj::SetReliefBitmap(const TBitmap* Bitmap, float Depth, float
                 const auto q = static_cast<size_t>(cells.Index(i));
                 for (size_t j = b.first; j < b.last; ++j) {
                     const int32_t k = cells.Index(j);
-                    if (!SamePlace(p[q], p[k])) continue;
+                    if (!SamePosition(p[q], p[k])) continue;
                     ++count[q];
                     if (lowest[q] < 0 || k < lowest[q]) {
                         second[q] = lowest[q];

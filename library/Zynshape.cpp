@@ -274,8 +274,6 @@ void DefineFlags(TZynPrimitivePoints* Points) {
     Points->SetDefineArrays(Points->DefineArrays() + TZynArrays{daFlag});
 }
 
-double FiniteOr(double Value, double Fallback) { return std::isfinite(Value) ? Value : Fallback; }
-
 } // namespace
 
 // =============================================================================================
@@ -713,17 +711,17 @@ std::array<TFaceGrid, 6> FaceGrids(double W, double H, double D, int32_t X, int3
 TZynBox::TZynBox(TComponent* AOwner) : TZynPrimitiveObj(AOwner) { SetFaces(kAllFaces); }
 
 void TZynBox::SetWidth(float Value) {
-    FWidth = std::isfinite(Value) ? Value : 1.0f;
+    FWidth = FiniteOr(Value, 1.0f);
     Inited = false;
 }
 
 void TZynBox::SetHeight(float Value) {
-    FHeight = std::isfinite(Value) ? Value : 1.0f;
+    FHeight = FiniteOr(Value, 1.0f);
     Inited = false;
 }
 
 void TZynBox::SetDepth(float Value) {
-    FDepth = std::isfinite(Value) ? Value : 1.0f;
+    FDepth = FiniteOr(Value, 1.0f);
     Inited = false;
 }
 
