@@ -201,17 +201,17 @@ void TZynCustomFuncObj::ReportLostHandlers(IZynExchange* Exchange) const {
 }
 
 void TZynCustomFuncObj::ReadValues(IZynExchange* Exchange) {
-    auto readCount = [&](const char* name, int32_t current, void (TZynCustomFuncObj::*set)(int32_t),
-                         const int32_t& stored) {
-        const int32_t value = persist::ReadInt(Exchange, name, current);
+    // stored is the member that set sets; read before the set, it is the default of a missing count.
+    auto readCount = [&](const char* name, void (TZynCustomFuncObj::*set)(int32_t), const int32_t& stored) {
+        const int32_t value = persist::ReadInt(Exchange, name, stored);
         (this->*set)(value);
         if (stored != value)
             Exchange->Error(20, Format("%s: %s %d is out of range; %d is used.", ObjectName, name, value,
                                        stored));
     };
-    readCount("overdraw", FOverDraw, &TZynCustomFuncObj::SetOverDraw, FOverDraw);
-    readCount("slices", FSlices, &TZynCustomFuncObj::SetSlices, FSlices);
-    readCount("stacks", FStacks, &TZynCustomFuncObj::SetStacks, FStacks);
+    readCount("overdraw", &TZynCustomFuncObj::SetOverDraw, FOverDraw);
+    readCount("slices", &TZynCustomFuncObj::SetSlices, FSlices);
+    readCount("stacks", &TZynCustomFuncObj::SetStacks, FStacks);
     ConnectMode = static_cast<TConnectMode>(
         Exchange->getenums("ConnectMode", TConnectModeStr, HighOf(TConnectModeStr)));
     if (PointCount() > kMaxPoints)

@@ -44,10 +44,6 @@ double& Component(TZynMathVector& v, int k) { return k == 0 ? v.x : k == 1 ? v.y
 // Position of node i of n along an axis of length 1 (a single node lies at 0).
 double GridFraction(int32_t i, int32_t n) { return n > 1 ? static_cast<double>(i) / (n - 1) : 0.0; }
 
-bool Finite(const TZynMathVector& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 int32_t ReadInt32(const uint8_t* p) {
     uint32_t v = 0;
     for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
@@ -119,7 +115,7 @@ std::optional<TZynGridFileData> ReadGridFile(const uint8_t* Data, size_t Size) {
     for (TZynMathVector& r : file.Records) {
         if (ints) r = {double(ReadInt32(p)), double(ReadInt32(p + 4)), double(ReadInt32(p + 8))};
         else r = {ReadDouble(p), ReadDouble(p + 8), ReadDouble(p + 16)};
-        if (!Finite(r)) BadGridFile("a record holds a value that is not a finite number");
+        if (!FiniteVector(r)) BadGridFile("a record holds a value that is not a finite number");
         p += recordSize;
     }
     return file;
@@ -444,7 +440,7 @@ void TZynPointSet::CalcGrid() {
     const TZynMathVector* data = points->Vertices();
     for (int32_t p = 0; p < N; ++p) {
         const TZynMathVector& v = data[p];
-        if (!Finite(v)) continue;
+        if (!FiniteVector(v)) continue;
         const size_t k = static_cast<size_t>(bin(v.y, O.y, R.y, GY)) * GX + bin(v.x, O.x, R.x, GX);
         node[k] = {node[k].x + v.x, node[k].y + v.y, node[k].z + v.z};
         ++count[k];

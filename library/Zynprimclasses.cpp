@@ -236,8 +236,7 @@ void TZynPrimitivePoints::PlacePoint(int32_t i) {
     constexpr uint8_t kPropagating = (1u << pfWeld) | (1u << pfShareNormal);
     const auto k = static_cast<size_t>(i);
     const bool member = i < FCount && Defined(daVertex) && Defined(daFlag) && (FFlags[k] & kPropagating) &&
-                        std::isfinite(FVertices[k].x) && std::isfinite(FVertices[k].y) &&
-                        std::isfinite(FVertices[k].z);
+                        FiniteVector(FVertices[k]);
     FCells->Place(i, member ? &FVertices[k] : nullptr);
 }
 
@@ -251,7 +250,7 @@ void TZynPrimitivePoints::SetVector(int32_t i, int32_t kind, const TZynMathVecto
         // The group moved together: only members that changed cells are placed anew.
         const detail::TPointCells::TKey key = detail::TPointCells::KeyOf(v);
         PlacePoint(i);
-        const bool finite = std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+        const bool finite = FiniteVector(v);
         for (int32_t j : FGroup)
             if (!finite || !FCells->PlacedIn(j, key)) PlacePoint(j);
     }

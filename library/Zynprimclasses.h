@@ -170,6 +170,10 @@ private:
 
 // Same position: every coordinate difference strictly below tolerance.
 bool SamePosition(const TZynMathVector& a, const TZynMathVector& b);
+// Every coordinate finite (neither infinite nor a NaN).
+inline bool FiniteVector(const TZynMathVector& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 
 class TZynPrimitivePoints : public TZynProperty {

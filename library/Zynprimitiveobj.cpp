@@ -562,7 +562,6 @@ int64_t Wrap(int64_t v, int64_t n) {
 
 namespace {
 
-bool Finite(const TZynMathVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // The moves of the relief, made with the outcome of SetVector (moving a welded point moves
 // every welded point at its position along, and they stay together), on classes of welded
@@ -580,7 +579,7 @@ public:
         std::unordered_map<TPlace, int32_t, TPlaceHash> classAt;
         const TZynMathVector* p = Points.Vertices();
         for (int32_t i = 0; i < n; ++i) {
-            if (!Points.GetFlag(i, pfWeld) || !Finite(p[i])) continue;
+            if (!Points.GetFlag(i, pfWeld) || !FiniteVector(p[i])) continue;
             const TPlace place{p[i].x + 0.0, p[i].y + 0.0, p[i].z + 0.0};  // -0 and 0 alike
             auto [it, added] = classAt.emplace(place, static_cast<int32_t>(FPos.size()));
             if (added) NewClass(p[i]);
@@ -600,7 +599,7 @@ public:
         if (c < 0) {
             // Not welded, or at no position (nothing lies at it): it moves alone.
             FPoints.Vertices()[i] = v;
-            if (FPropagate && FPoints.GetFlag(i, pfWeld) && Finite(v)) {
+            if (FPropagate && FPoints.GetFlag(i, pfWeld) && FiniteVector(v)) {
                 NewClass(v);
                 Join(i, static_cast<int32_t>(FPos.size()) - 1);
                 FCells.Place(static_cast<int32_t>(FPos.size()) - 1, &v);
@@ -616,7 +615,7 @@ public:
         });
         int32_t into = c;
         for (int32_t d : FNear) into = Merge(into, d);
-        if (Finite(v)) {
+        if (FiniteVector(v)) {
             FPos[static_cast<size_t>(into)] = v;
             FCells.Place(into, &v);
         } else {

@@ -146,6 +146,9 @@ private:
     void BuildChainWall(const std::vector<int32_t>& Chain, int32_t N, int32_t Steps,
                         bool UseTexture, TZynRender* Texture);
     void DeleteLineArrays();
+    // Replaces every index of every array by NewIndex(index).
+    template <class F>
+    void RenumberIndices(F NewIndex);
     // Drops every array that uses a point for which Removed(index) is true.
     template <class F>
     void DropArraysUsing(F Removed);

@@ -21,10 +21,6 @@ TZynMathVector Plus(const TZynMathVector& a, const TZynMathVector& b) {
 
 TZynMathVector Times(const TZynMathVector& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
 
-double Dot(const TZynMathVector& a, const TZynMathVector& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
 bool IsLineMode(uint32_t Type) {
     return Type == GL_LINES || Type == GL_LINE_LOOP || Type == GL_LINE_STRIP;
 }
@@ -142,13 +138,16 @@ void TZynPrimitiveObj::ExtrudePrimitiveObj(double Depth, int32_t Steps, bool Cha
     iArray masters;
     CalcMaster(pfWeld, masters);
     const int32_t n = FPoints->Count();
+    std::vector<T2DIntPoint> edges = OpenEdges(masters);
     // Walls need at most two points per open edge and step; the inversion keeps the edge count.
-    const int64_t walls = 2 * static_cast<int64_t>(OpenEdges(masters).size()) * (Steps + 1);
+    const int64_t walls = 2 * static_cast<int64_t>(edges.size()) * (Steps + 1);
     if (2 * static_cast<int64_t>(n) + walls > kMaxExtrudedPoints) return;
 
-    if (Depth > 0) Invert();
+    if (Depth > 0) {
+        Invert();
+        edges = OpenEdges(masters);  // the inverted faces run their open edges the other way
+    }
     if (UseTexture && Texture) FPoints->ActiveArrays.Include(daTexture);
-    const std::vector<T2DIntPoint> edges = OpenEdges(masters);
     FPoints->ActiveArrays.Exclude(daFlag);
     CopyPointsAlongNormals(n, Depth, ByVector, Vector, masters);
     AddFarFaces(n);
@@ -200,7 +199,7 @@ void TZynPrimitiveObj::CopyPointsAlongNormals(int32_t N, double Depth, bool ByVe
             const bool pShare = pts.GetFlag(p, pfShareNormal);
             if (share && pShare) continue;  // a shared normal counts once
             const TZynMathVector normal = pts.GetVector(p, 1);
-            if (count == 0) dot = Dot(normal, sum);
+            if (count == 0) dot = ZynMathDotProduct(normal, sum);
             ++count;
             sum = Plus(sum, normal);
             share = share || pShare;
@@ -327,6 +326,14 @@ void TZynPrimitiveObj::DeleteLineArrays() {
 // Point removal
 
 template <class F>
+void TZynPrimitiveObj::RenumberIndices(F NewIndex) {
+    for (auto& array : FPrimitives) {
+        int32_t* s = array->Indices();
+        for (int32_t k = 0; k < array->Count(); ++k) s[k] = NewIndex(s[k]);
+    }
+}
+
+template <class F>
 void TZynPrimitiveObj::DropArraysUsing(F Removed) {
     for (int32_t a = GetPrimitiveCount(); a-- > 0;) {
         const TZynPrimitiveArray& array = *FPrimitives[static_cast<size_t>(a)];
@@ -345,11 +352,7 @@ void TZynPrimitiveObj::FreePoints(int32_t i, int32_t n) {
     n = std::min(n, FPoints->Count() - i);
     const int32_t end = i + n;
     DropArraysUsing([&](int32_t v) { return v >= i && v < end; });
-    for (auto& array : FPrimitives) {
-        int32_t* s = array->Indices();
-        for (int32_t k = 0; k < array->Count(); ++k)
-            if (s[k] >= end) s[k] -= n;
-    }
+    RenumberIndices([&](int32_t v) { return v >= end ? v - n : v; });
     FPoints->Delete(i, n);
 }
 
@@ -377,11 +380,7 @@ void TZynPrimitiveObj::FreePoint(int32_t i) {
     DropArraysUsing([&](int32_t v) { return v == i; });
     if (i != last) {
         MoveLastPointInto(*FPoints, i);
-        for (auto& array : FPrimitives) {
-            int32_t* s = array->Indices();
-            for (int32_t k = 0; k < array->Count(); ++k)
-                if (s[k] == last) s[k] = i;
-        }
+        RenumberIndices([&](int32_t v) { return v == last ? i : v; });
     }
     FPoints->Delete(last, 1);
 }
@@ -418,11 +417,7 @@ void TZynPrimitiveObj::FreeUnusedPoints() {
     if (!removed) return;
     auto isRemoved = [&](int32_t v) { return v >= 0 && v < count && slot[static_cast<size_t>(v)] < 0; };
     DropArraysUsing(isRemoved);
-    for (auto& array : FPrimitives) {
-        int32_t* s = array->Indices();
-        for (int32_t k = 0; k < array->Count(); ++k)
-            if (s[k] >= 0 && s[k] < count) s[k] = slot[static_cast<size_t>(s[k])];
-    }
+    RenumberIndices([&](int32_t v) { return v >= 0 && v < count ? slot[static_cast<size_t>(v)] : v; });
 }
 
 // ---------------------------------------------------------------------------------------------
