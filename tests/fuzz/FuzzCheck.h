@@ -2,9 +2,12 @@
 // in hexadecimal with what failed, and the process aborts so that the fuzzer keeps the input.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "Zynprimitiveobj.h"
 
 namespace zynfuzz {
 
@@ -14,6 +17,17 @@ inline void Check(bool ok, const char* what, const std::string& text) {
     for (unsigned char c : text) std::fprintf(stderr, "%02X ", c);
     std::fprintf(stderr, "\n");
     std::abort();
+}
+
+// True when every index of every array of the mesh names one of its points.
+inline bool IndicesInRange(const zyn::TZynPrimitiveObj& Mesh) {
+    const int32_t points = Mesh.Points()->Count();
+    for (int32_t a = 0; a < Mesh.GetPrimitiveCount(); ++a) {
+        const zyn::TZynPrimitiveArray* array = Mesh.GetPrimitive(a);
+        for (int32_t k = 0; k < array->Count(); ++k)
+            if (array->Indices()[k] < 0 || array->Indices()[k] >= points) return false;
+    }
+    return true;
 }
 
 } // namespace zynfuzz

@@ -22,16 +22,6 @@ std::string TempPath(const char* name) {
     return "/tmp/zyn_dxf_fuzz_" + std::to_string(::getpid()) + "_" + name;
 }
 
-bool IndicesInRange(TZynPrimitiveObj* mesh) {
-    const int32_t points = mesh->Points()->Count();
-    for (int32_t a = 0; a < mesh->GetPrimitiveCount(); ++a) {
-        TZynPrimitiveArray* array = mesh->GetPrimitive(a);
-        for (int32_t i = 0; i < array->Count(); ++i)
-            if (array->Indices()[i] < 0 || array->Indices()[i] >= points) return false;
-    }
-    return true;
-}
-
 // Height of the scene below Node, following links; stops counting past Limit.
 int32_t Height(TZynNode* Node, int32_t Limit) {
     if (Limit <= 0) return 1;
@@ -67,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     for (TZynRender* item : node->FindItemList(TZynPrimitiveObj::StaticClass())) {
         auto* mesh = static_cast<TZynPrimitiveObj*>(item);
-        zynfuzz::Check(IndicesInRange(mesh), "indices within the points", text);
+        zynfuzz::Check(zynfuzz::IndicesInRange(*mesh), "indices within the points", text);
         mesh->CalcNormals();
     }
     const int32_t bound = TZynDXFImport::MaxBlockDepth + 8;

@@ -34,15 +34,6 @@ bool Same(const std::vector<TZynMathVector>& a, const std::vector<TZynMathVector
     return true;
 }
 
-bool IndicesInRange(const TZynPointSet& p) {
-    for (int32_t a = 0; a < p.GetPrimitiveCount(); ++a) {
-        const TZynPrimitiveArray* array = p.GetPrimitive(a);
-        for (int32_t i = 0; i < array->Count(); ++i)
-            if (array->Indices()[i] < 0 || array->Indices()[i] >= p.Points()->Count()) return false;
-    }
-    return true;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -76,13 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (mode == mdPoints) zynfuzz::Check(p->Points()->Count() == p->DataSizeX, "scattered points", text);
         else zynfuzz::Check(p->Points()->Count() == p->GridSizeX() * p->GridSizeY(), "grid size", text);
     }
-    zynfuzz::Check(IndicesInRange(*p), "indices after loading", text);
+    zynfuzz::Check(zynfuzz::IndicesInRange(*p), "indices after loading", text);
     p->CalcTriangulation();
-    zynfuzz::Check(IndicesInRange(*p), "indices after triangulating", text);
+    zynfuzz::Check(zynfuzz::IndicesInRange(*p), "indices after triangulating", text);
     p->SetMode(mdPoints);
     p->SetMode(mdArray);
     zynfuzz::Check(p->Points()->Count() == p->GridSizeX() * p->GridSizeY(), "regridded size", text);
-    zynfuzz::Check(IndicesInRange(*p), "indices after regridding", text);
+    zynfuzz::Check(zynfuzz::IndicesInRange(*p), "indices after regridding", text);
     std::remove(TempFile().c_str());
     return 0;
 }

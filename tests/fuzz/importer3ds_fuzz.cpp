@@ -37,16 +37,6 @@ bool EndsAsExpected(const vcl::TStringList& messages) {
            last.find("loaded successfully") != std::string::npos || last.rfind("     Loading file ", 0) == 0;
 }
 
-bool IndicesInside(TZynPrimitiveObj* mesh) {
-    const int32_t points = mesh->Points()->Count();
-    for (int32_t a = 0; a < mesh->GetPrimitiveCount(); ++a) {
-        const TZynPrimitiveArray* array = mesh->GetPrimitive(a);
-        for (int32_t k = 0; k < array->Count(); ++k)
-            if (array->GetIndices(k) < 0 || array->GetIndices(k) >= points) return false;
-    }
-    return true;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -70,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zynfuzz::Check(EndsAsExpected(importer->Messages), "A closing message", text);
     for (int32_t i = 0; i < objects->Count(); ++i)
         if (auto* mesh = dynamic_cast<TZynPrimitiveObj*>(objects->GetItems(i)))
-            zynfuzz::Check(IndicesInside(mesh), "Indices inside the points", text);
+            zynfuzz::Check(zynfuzz::IndicesInRange(*mesh), "Indices inside the points", text);
     for (TZynViewportID id : {vpAutomatic, vpViewport0, vpViewport1, vpViewport2, vpViewport3, vpViewport4}) {
         importer->ActiveViewport = id;
         importer->SetCameraViewport();

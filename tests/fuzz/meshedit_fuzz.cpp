@@ -36,15 +36,6 @@ private:
     size_t FAt = 0;
 };
 
-bool IndicesInRange(const TZynPrimitiveObj& m) {
-    for (int32_t a = 0; a < m.GetPrimitiveCount(); ++a) {
-        const TZynPrimitiveArray* array = m.GetPrimitive(a);
-        for (int32_t k = 0; k < array->Count(); ++k)
-            if (array->Indices()[k] < 0 || array->Indices()[k] >= m.Points()->Count()) return false;
-    }
-    return true;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -80,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 4: mesh.FreeUnusedPoints(); break;
         default: mesh.Invert(); break;
         }
-        Check(IndicesInRange(mesh), "indices within the points", text);
+        Check(zynfuzz::IndicesInRange(mesh), "indices within the points", text);
     }
     return 0;
 }
