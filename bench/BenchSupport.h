@@ -120,6 +120,21 @@ inline double LitPixels(int width, int height, int channel) {
     return lit;
 }
 
+// Seconds that Run takes.
+template <class F>
+double Seconds(F&& Run) {
+    const auto start = std::chrono::steady_clock::now();
+    Run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The median of v (the upper of the middle two for an even count); 0 when empty.
+inline double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
 // Compares two variants run alternately in one process: each Round runs both once (the first
 // one first in even rounds, the other first in odd rounds) and keeps their times. Report gives
 // the median of the per-round ratios first / second as "ratio", and each variant's median
@@ -130,11 +145,11 @@ public:
     void Round(A First, B Second) {
         double a = 0, b = 0;
         if (FRatios.size() % 2 == 0) {
-            a = Time(First);
-            b = Time(Second);
+            a = Seconds(First);
+            b = Seconds(Second);
         } else {
-            b = Time(Second);
-            a = Time(First);
+            b = Seconds(Second);
+            a = Seconds(First);
         }
         FFirst.push_back(a);
         FSecond.push_back(b);
@@ -150,18 +165,6 @@ public:
     }
 
 private:
-    template <class F>
-    static double Time(F Run) {
-        const auto start = std::chrono::steady_clock::now();
-        Run();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    static double Median(std::vector<double> v) {
-        if (v.empty()) return 0;
-        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    }
-
     std::vector<double> FFirst, FSecond, FRatios;
 };
 

@@ -29,12 +29,7 @@ constexpr int kFrame = 256;
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
-
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
+using zynbench::Median;
 
 struct Surface {
     Surface() : view(new zynbench::BenchView(&owner, nullptr)), body(new TZynFuncObj(&owner)) {

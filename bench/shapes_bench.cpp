@@ -24,17 +24,12 @@
 namespace {
 
 using namespace zyn;
-using Clock = std::chrono::steady_clock;
+using zynbench::Median;
+using zynbench::Seconds;
 
 enum Kind { kTorus, kBox };
 
 constexpr int kFrame = 256;
-
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
 
 // Times of the two variants, round by round.
 struct Rounds {
@@ -50,13 +45,6 @@ struct Rounds {
         state.counters["ratio"] = Median(ratio);
     }
 };
-
-template <class F>
-double Seconds(F&& f) {
-    const auto start = Clock::now();
-    f();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 struct Scene {
     explicit Scene(Kind kind) : view(new zynbench::BenchView(&owner, nullptr)) {
@@ -131,26 +119,8 @@ void BM_Build(benchmark::State& state) {
 
 // A cleared frame with depth test, one light and the same view of the shape for both variants.
 void BeginFrame() {
-    zynbench::BeginFrame();
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
+    zynbench::BeginLitFrame();
     glRotated(30, 1, 1, 0);
-}
-
-void DrawPlain(TZynPrimitiveObj* shape) {
-    TZynPrimitivePoints* p = shape->Points();
-    glColor4f(1, 1, 1, 1);
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glNormalPointer(GL_DOUBLE, 0, p->Normals());
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_DOUBLE, 0, p->Vertices());
-    for (int32_t i = 0; i < shape->GetPrimitiveCount(); ++i) {
-        const TZynPrimitiveArray* a = shape->GetPrimitive(i);
-        glDrawElements(a->Type(), a->Count(), GL_UNSIGNED_INT, a->Indices());
-    }
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
 }
 
 void BM_Draw(benchmark::State& state) {
@@ -166,7 +136,7 @@ void BM_Draw(benchmark::State& state) {
     };
     auto plain = [&] {
         BeginFrame();
-        DrawPlain(scene.shape);
+        zynbench::DrawArraysPlainly(*scene.shape);
         glFinish();
     };
     render();

@@ -44,11 +44,7 @@ std::string TextOf200() {
     return text.substr(0, kGlyphs);
 }
 
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using zynbench::Median;
 
 // The 200 characters scaled to the view's width at the origin.
 void PlaceText(TZynText* text) {

@@ -19,6 +19,7 @@
 #include <random>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "Zynpointset.h"
 #include "Zynvolume.h"
 
@@ -60,20 +61,8 @@ std::vector<double> Metaballs() {
     return f;
 }
 
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
-
-using Clock = std::chrono::steady_clock;
-
-template <class F>
-double Seconds(F&& f) {
-    const auto t0 = Clock::now();
-    f();
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
+using zynbench::Median;
+using zynbench::Seconds;
 
 void VolumeContour(benchmark::State& state) {
     const std::vector<double> field = Metaballs();
