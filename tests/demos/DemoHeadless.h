@@ -11,17 +11,11 @@
 #include "Zynview.h"
 #include "forms/Backend.h"
 #include "forms/Forms.h"
-#include "support/GLFixture.h"
+#include "support/ViewFixture.h"
 
 namespace demotest {
 
-inline zyntest::Rgba ViewPixel(zyn::TZynView* View, int x, int y) {
-    zyntest::Rgba c;
-    View->SetCurrent(true);
-    glReadPixels(x, View->ClientHeight() - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &c);
-    View->SetCurrent(false);
-    return c;
-}
+using zyntest::ViewPixel;
 
 // The form of class TForm, shown, with its view ZynView1 active.
 template <class TForm>

@@ -27,20 +27,8 @@ inline bool PumpUntil(const std::function<bool()>& Done) {
     return Done();
 }
 
-struct Rgb {
-    int r, g, b;
-};
-
-// A pixel of an X window as the server shows it.
-inline Rgb WindowPixel(Display* x, Window w, int px, int py) {
-    XImage* image = XGetImage(x, w, px, py, 1, 1, AllPlanes, ZPixmap);
-    if (!image) return {-1, -1, -1};
-    const unsigned long p = XGetPixel(image, 0, 0);
-    const Rgb rgb{int((p & image->red_mask) >> 16), int((p & image->green_mask) >> 8),
-                  int(p & image->blue_mask)};
-    XDestroyImage(image);
-    return rgb;
-}
+using zyntest::Rgb;
+using zyntest::WindowPixel;
 
 // The top-level window that holds the child window w.
 inline Window TopLevelOf(Display* x, Window w) {

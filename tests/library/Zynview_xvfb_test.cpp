@@ -19,6 +19,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "support/XEvents.h"
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -39,20 +41,6 @@ bool PumpUntil(const std::function<bool()>& Done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return Done();
-}
-
-// Red, green, blue of a pixel of the X window.
-struct TRgb {
-    int r, g, b;
-};
-TRgb WindowPixel(Display* x, unsigned long window, int px, int py) {
-    XImage* image = XGetImage(x, window, px, py, 1, 1, AllPlanes, ZPixmap);
-    if (!image) return {-1, -1, -1};
-    const unsigned long p = XGetPixel(image, 0, 0);
-    const TRgb rgb{int((p & image->red_mask) >> 16), int((p & image->green_mask) >> 8),
-                   int(p & image->blue_mask)};
-    XDestroyImage(image);
-    return rgb;
 }
 
 void RunOnDisplay() {
@@ -85,10 +73,10 @@ void RunOnDisplay() {
     XSync(x, False);
 
     const unsigned long window = view->NativeWindow();
-    TRgb left{}, right{};
+    zyntest::Rgb left{}, right{};
     PumpUntil([&] {
-        left = WindowPixel(x, window, 50, 50);
-        right = WindowPixel(x, window, 150, 50);
+        left = zyntest::WindowPixel(x, window, 50, 50);
+        right = zyntest::WindowPixel(x, window, 150, 50);
         return left.r > 200 && right.b > 200;
     });
     EXPECT_GT(left.r, 200);

@@ -16,6 +16,15 @@
 
 namespace zyntest {
 
+// A pixel of the view's surface, y from the top.
+inline Rgba ViewPixel(zyn::TZynView* v, int x, int y) {
+    Rgba c;
+    v->SetCurrent(true);
+    glReadPixels(x, v->ClientHeight() - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &c);
+    v->SetCurrent(false);
+    return c;
+}
+
 class ViewFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -41,14 +50,7 @@ protected:
     // Paints one frame now.
     void Paint(zyn::TZynView* v = nullptr) { (v ? v : view)->PaintControl(); }
 
-    // A pixel of the view's surface, y from the top.
-    static Rgba PixelAt(zyn::TZynView* v, int x, int y) {
-        Rgba c;
-        v->SetCurrent(true);
-        glReadPixels(x, v->ClientHeight() - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &c);
-        v->SetCurrent(false);
-        return c;
-    }
+    static Rgba PixelAt(zyn::TZynView* v, int x, int y) { return ViewPixel(v, x, y); }
     Rgba PixelAt(int x, int y) const { return PixelAt(view, x, y); }
 
     vcl::TForm* form = nullptr;

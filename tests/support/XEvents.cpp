@@ -1,6 +1,17 @@
 #include "support/XEvents.h"
 
+#include <X11/Xutil.h>
+
 namespace zyntest {
+
+Rgb WindowPixel(Display* x, Window w, int px, int py) {
+    XImage* image = XGetImage(x, w, px, py, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return {-1, -1, -1};
+    const unsigned long p = XGetPixel(image, 0, 0);
+    const Rgb rgb{int((p & image->red_mask) >> 16), int((p & image->green_mask) >> 8), int(p & image->blue_mask)};
+    XDestroyImage(image);
+    return rgb;
+}
 
 void SendButton(Display* x, Window w, int type, int px, int py) {
     XEvent e{};

@@ -1,4 +1,5 @@
-// X helpers for the windowed tests on Xvfb: finding a top-level window and clicking into it.
+// X helpers for the windowed tests on Xvfb: finding a top-level window, clicking into it and
+// reading its pixels.
 // Include after the library headers: Xlib defines macros (None, Bool, KeyPress) that clash
 // with names used there.
 #pragma once
@@ -8,6 +9,13 @@
 #include <string>
 
 namespace zyntest {
+
+struct Rgb {
+    int r, g, b;
+};
+
+// A pixel of an X window as the server shows it; -1s when it cannot be read.
+Rgb WindowPixel(Display* x, Window w, int px, int py);
 
 // Sends a ButtonPress or ButtonRelease of the first button at (px, py) of `w` and flushes.
 void SendButton(Display* x, Window w, int type, int px, int py);
