@@ -11,7 +11,7 @@
 #include "forms/Controls.h"
 #include "support/GLFixture.h"
 
-#include "DemoFrames.h"
+#include "DemoHeadless.h"
 #include "sysutils/Keys.h"
 
 using namespace vcl;
@@ -21,24 +21,13 @@ using zyntest::Rgba;
 
 namespace {
 
-class Gridroam : public ::testing::Test {
+class Gridroam : public demotest::ShownForm<TForm1, &TForm1::MazeView> {
 protected:
-    void SetUp() override {
-        ZynInitialize();
-        form = NewForm<TForm1>(nullptr);
-        form->Show();
-        ASSERT_TRUE(form->MazeView->Active());
-    }
-    void TearDown() override {
-        form->Free();
-        Backend().ProcessMessages();
-    }
     void Press(uint16_t key) { SendKeyDown(form->MazeView, key, {}); }
     // Paints a frame and keeps its pixels for PixelAt.
     void Paint() { frame = demotest::PaintAndRead(form->MazeView); }
     Rgba PixelAt(int x, int y) const { return frame[size_t(y) * form->MazeView->ClientWidth() + x]; }
     std::vector<Rgba> frame;
-    TForm1* form = nullptr;
 };
 
 TEST_F(Gridroam, TheFormIsBuiltFromItsResource) {

@@ -9,7 +9,7 @@
 #include "forms/Backend.h"
 #include "support/GLFixture.h"
 
-#include "DemoFrames.h"
+#include "DemoHeadless.h"
 
 using namespace vcl;
 using namespace zyn;
@@ -18,21 +18,10 @@ using zyntest::Rgba;
 
 namespace {
 
-class Project : public ::testing::Test {
+class Project : public demotest::ShownForm<TForm1> {
 protected:
-    void SetUp() override {
-        ZynInitialize();
-        form = NewForm<TForm1>(nullptr);
-        form->Show();
-        ASSERT_TRUE(form->ZynView1->Active());
-    }
-    void TearDown() override {
-        form->Free();
-        Backend().ProcessMessages();
-    }
     // The frame's pixels, rows from the top.
     std::vector<Rgba> Frame() { return demotest::PaintAndRead(form->ZynView1); }
-    TForm1* form = nullptr;
 };
 
 struct Spot {

@@ -11,7 +11,7 @@
 #include "forms/Backend.h"
 #include "support/GLFixture.h"
 
-#include "DemoFrames.h"
+#include "DemoHeadless.h"
 #include "sysutils/SysUtils.h"
 
 using namespace vcl;
@@ -21,22 +21,16 @@ using zyntest::Rgba;
 
 namespace {
 
-class Robot : public ::testing::Test {
+class Robot : public demotest::ShownForm<TForm1> {
 protected:
     void SetUp() override {
-        ZynInitialize();
         // The program's globals outlive a form; each test starts the program afresh.
         robot::StencilDrawn = false;
         robot::OverviewMode = false;
-        form = NewForm<TForm1>(nullptr);
-        form->Show();
-        ASSERT_TRUE(form->ZynView1->Active());
+        ShownForm::SetUp();
+        if (HasFatalFailure()) return;
         robot::TurnCounter = 0;
         robot::SensorDist = {};
-    }
-    void TearDown() override {
-        form->Free();
-        Backend().ProcessMessages();
     }
     // All obstacles tiny and out of the way in a corner behind the robot.
     void ClearTheWay() {
@@ -47,7 +41,6 @@ protected:
         form->ZynView1->PaintControl();
     }
     std::vector<Rgba> Frame() { return demotest::PaintAndRead(form->ZynView1); }
-    TForm1* form = nullptr;
 };
 
 TEST_F(Robot, TheFormsAreBuiltFromTheirResources) {
