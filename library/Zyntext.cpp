@@ -43,6 +43,9 @@ bool WithContext(TZynCustomView* View, F Body) {
     return true;
 }
 
+// Outlines are extruded backwards from the face; a negative or undefined depth gives flat letters.
+float ExtrusionDepth(float Depth) { return Depth > 0 && std::isfinite(Depth) ? Depth : 0.0f; }
+
 } // namespace
 
 TZynText::TZynText(TComponent* AOwner)
@@ -81,10 +84,8 @@ void TZynText::CreateMetrics(TZynCustomView* AView) {
     const int32_t set = GlyphSet(AView);
     // Each set stops when it is complete on its own (CreateAllMetrics fills set 0 only).
     if (FBuilt[static_cast<size_t>(set)] == 256) return;
-    int32_t& base = ListBase[static_cast<size_t>(set)];
-    if (base <= 0) base = static_cast<int32_t>(glGenLists(256));
-    // Outlines are extruded backwards from the face; a negative or undefined depth gives flat letters.
-    const float depth = Depth > 0 && std::isfinite(Depth) ? Depth : 0.0f;
+    const int32_t base = ListsOf(static_cast<size_t>(set));
+    const float depth = ExtrusionDepth(Depth);
     bool selected = false;  // the font is selected for the first glyph to build
     for (unsigned char c : FText) {
         bool& built = GlyphBuilt[static_cast<size_t>(set)][c];
@@ -102,12 +103,24 @@ void TZynText::CreateMetrics(TZynCustomView* AView) {
     }
 }
 
+// The set's list base; its 256 lists are generated when it has none.
+int32_t TZynText::ListsOf(size_t Set) {
+    int32_t& base = ListBase[Set];
+    if (base <= 0) base = static_cast<int32_t>(glGenLists(256));
+    return base;
+}
+
+// Forgets the set's glyphs; its lists stay.
+void TZynText::ForgetSet(size_t Set) {
+    GlyphCount = 0;
+    GlyphBuilt[Set].fill(false);
+    FBuilt[Set] = 0;
+}
+
 // Forgets the set's glyphs and deletes its lists (a context of the share group is current).
 void TZynText::ClearSet(int32_t Set) {
     const auto s = static_cast<size_t>(Set);
-    GlyphCount = 0;
-    GlyphBuilt[s].fill(false);
-    FBuilt[s] = 0;
+    ForgetSet(s);
     if (ListBase[s] > 0) glDeleteLists(static_cast<GLuint>(ListBase[s]), 256);
     ListBase[s] = 0;
 }
@@ -129,20 +142,16 @@ void TZynText::DropGlyphs() {
         ClearSet(1);
     });
     if (deleted) return;
-    GlyphCount = 0;
-    for (size_t s = 0; s < 2; ++s) {
-        GlyphBuilt[s].fill(false);
-        FBuilt[s] = 0;
-    }
+    ForgetSet(0);
+    ForgetSet(1);
 }
 
 void TZynText::CreateAllMetrics() {
     ClearMetrics(View());
     if (!FFont || FText.empty()) return;
-    int32_t& base = ListBase[0];
-    if (base <= 0) base = static_cast<int32_t>(glGenLists(256));
+    const int32_t base = ListsOf(0);
     gl::SelectFont(FFontDC, FFont->Description());
-    const float depth = Depth > 0 && std::isfinite(Depth) ? Depth : 0.0f;
+    const float depth = ExtrusionDepth(Depth);
     if (base > 0)
         gl::UseFontOutlines(FFontDC, 0, 256, static_cast<uint32_t>(base), Deviation(), depth,
                             gl::WGL_FONT_POLYGONS, GlyphMetrics[0].data());

@@ -77,6 +77,8 @@ protected:
     void AfterRender(TZynCustomView* AView) override;
 
 private:
+    int32_t ListsOf(size_t Set);
+    void ForgetSet(size_t Set);
     void ClearSet(int32_t Set);
     // Drops both sets, making the bound view's context current for it when no context is.
     void DropGlyphs();
