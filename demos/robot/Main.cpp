@@ -120,7 +120,8 @@ void MakePictures(TForm1* Form) {
     Form->ZynTexture3->SetBitmap(EnvironmentPicture().get());
 }
 
-// Turns each of Wheels about its axle by Angle degrees.
+// Turns each of Wheels about its axle by Angle degrees. The wheels are placed translation first
+// (toTraRotSca in the form), so the spin about their Z axis leaves them where they sit.
 void TurnWheels(std::initializer_list<TZynCylinder*> Wheels, double Angle) {
     for (TZynCylinder* wheel : Wheels) {
         TZynRotation* r = wheel->Transformation()->Rotation();

@@ -99,6 +99,37 @@ TEST_F(Robot, OnAFreeWayTheSpeedSettlesNear0007) {
     EXPECT_NEAR(robot::SensorDist[1], z, 0.02);
 }
 
+// Each wheel spins about its own axle: its hub stays at its place on the robot and its axle
+// along the robot's X, however far the driving and turning have spun it.
+TEST_F(Robot, WheelsSpinInPlace) {
+    ClearTheWay();
+    robot::Obstacles[0] = {0.5, 0.2, 0, 0.09, 0.15, 0.02};  // turns the robot on its way
+    for (int i = 0; i < 60; ++i) Tick();
+    ASSERT_GT(form->RoboNode->Transformation()->Rotation()->Y(), 0);
+    const struct {
+        TZynCylinder* wheel;
+        TZynMathVector hub;
+    } wheels[] = {{form->Wheel1, {-0.05, 0.02, -0.04}},
+                  {form->Wheel2, {-0.05, 0.02, 0.03}},
+                  {form->Wheel3, {0.03, 0.02, -0.04}},
+                  {form->Wheel4, {0.03, 0.02, 0.03}}};
+    for (const auto& w : wheels) {
+        SCOPED_TRACE(w.wheel->Name());
+        EXPECT_NE(w.wheel->Transformation()->Rotation()->Z(), 0);
+        TZynMatrix m;
+        m.SetIdentityMatrix();
+        w.wheel->Transformation()->CalcMatrix(m);
+        const TZynMathVector4d hub = m.MultVector({0, 0, 0, 1});
+        const TZynMathVector4d rim = m.MultVector({0, 0, 0.02, 1});  // the far end of the axle
+        EXPECT_NEAR(hub.x, w.hub.x, 1e-6);
+        EXPECT_NEAR(hub.y, w.hub.y, 1e-6);
+        EXPECT_NEAR(hub.z, w.hub.z, 1e-6);
+        EXPECT_NEAR(rim.x - hub.x, 0.02, 1e-6);
+        EXPECT_NEAR(rim.y - hub.y, 0, 1e-6);
+        EXPECT_NEAR(rim.z - hub.z, 0, 1e-6);
+    }
+}
+
 TEST_F(Robot, AnObstacleInFrontOfASensorTurnsTheRobotAway) {
     ClearTheWay();
     robot::Obstacles[0] = {0.5, 0.38, 0, 0.09, 0.15, 0.02};  // 0.12 ahead
