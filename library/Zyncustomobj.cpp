@@ -35,10 +35,75 @@ void TZynPrimitiveInterface::SetPoint(int32_t k, const TZynMathVector& v) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Open points
+
+// The points the corner search may reuse, those behind the last closed point, placed in cells
+// by position, so that a search looks at the few points near the corner instead of scanning
+// back through all of them. The index follows the points as GetPointIndex appends them; any
+// other change to the points (a move, a flag, a removal, another tolerance) makes it read them
+// again from the last closed point on, and points appended by others are taken in as they are.
+class TZynCustomObj::TOpenPoints {
+public:
+    // Brings the index up to date with Points.
+    void Follow(const TZynPrimitivePoints& Points) {
+        if (Points.Changes() != FChanges || Points.Count() < FCount || tolerance != FTolerance) Reread(Points);
+        else Take(Points, FCount);
+    }
+
+    // The last open point at v (every axis within tolerance), or -1.
+    int32_t Find(const TZynPrimitivePoints& Points, const TZynMathVector& v) const {
+        if (!Points.Defined(daVertex)) return -1;
+        const TZynMathVector* p = Points.Vertices();
+        int32_t found = -1;
+        FCells->ForEachNear(v, [&](int32_t j) {
+            if (j > found && SamePosition(p[j], v)) found = j;
+        });
+        return found;
+    }
+
+    // Welds the point the corner search has just appended and takes it in: the weld flag
+    // changes nothing the search reads.
+    void Weld(TZynPrimitivePoints& Points, int32_t Point) {
+        const bool followed = Points.Changes() == FChanges;
+        Points.SetFlag(Point, pfWeld, true);
+        if (followed) FChanges = Points.Changes();
+        Take(Points, FCount);
+    }
+
+private:
+    // Finds the last closed point and places every point after it.
+    void Reread(const TZynPrimitivePoints& Points) {
+        int32_t first = Points.Count();
+        while (first > 0 && !Points.GetFlag(first - 1, pfClosed)) --first;
+        FCells = std::make_unique<detail::TPointCells>(Points.Count() - first);
+        FChanges = Points.Changes();
+        FTolerance = tolerance;
+        Take(Points, first);
+    }
+
+    // Places the points from First to Count; a closed one among them empties the index.
+    void Take(const TZynPrimitivePoints& Points, int32_t First) {
+        const TZynMathVector* p = Points.Vertices();
+        const bool positions = Points.Defined(daVertex);
+        for (int32_t i = First; i < Points.Count(); ++i) {
+            if (Points.GetFlag(i, pfClosed)) FCells = std::make_unique<detail::TPointCells>(0);
+            else if (positions && FiniteVector(p[i])) FCells->Place(i, &p[i]);
+        }
+        FCount = Points.Count();
+    }
+
+    std::unique_ptr<detail::TPointCells> FCells = std::make_unique<detail::TPointCells>(0);
+    int32_t FCount = 0;
+    uint64_t FChanges = UINT64_MAX;  // no count of changes: read the points first
+    float FTolerance = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
 // Custom mesh
 
 TZynCustomObj::TZynCustomObj(TComponent* AOwner)
-    : TZynPrimitiveObj(AOwner), FFaceInterface(std::make_unique<TZynPrimitiveInterface>(this)) {
+    : TZynPrimitiveObj(AOwner), FFaceInterface(std::make_unique<TZynPrimitiveInterface>(this)),
+      FOpenPoints(std::make_unique<TOpenPoints>()) {
     StoreMode = smAll;
 }
 
@@ -61,17 +126,19 @@ void TZynCustomObj::AddQuad(const TZynMathVector& a, const TZynMathVector& b, co
     for (const TZynMathVector* corner : {&a, &b, &c, &d}) quads->AddIndex(GetPointIndex(*corner));
 }
 
+TZynCustomObj::TOpenPoints& TZynCustomObj::OpenPoints() {
+    FOpenPoints->Follow(*Points());
+    return *FOpenPoints;
+}
+
 int32_t TZynCustomObj::GetPointIndex(const TZynMathVector& v) {
     TZynPrimitivePoints* points = Points();
-    const TZynMathVector* p = std::as_const(*points).Vertices();  // reading keeps the store's index
-    const int32_t searched = points->Defined(daVertex) ? points->Count() : 0;
-    for (int32_t i = searched - 1; i >= 0; --i) {
-        if (points->GetFlag(i, pfClosed)) break;
-        if (SamePosition(p[i], v)) return i;
-    }
+    TOpenPoints& open = OpenPoints();
+    const int32_t found = open.Find(*points, v);
+    if (found >= 0) return found;
     const int32_t index = points->Add(v, ZEROVEC, ZEROVEC);
     CalcTexturePoint(index);
-    points->SetFlag(index, pfWeld, true);
+    open.Weld(*points, index);
     return index;
 }
 

@@ -59,9 +59,13 @@ public:
     void InitPrimitives() override;
 
 private:
+    class TOpenPoints;
+
     int32_t FirstArrayIndex(uint32_t Type) const;  // the first array of mode Type, or -1
+    TOpenPoints& OpenPoints();                     // brought up to date with the points
 
     std::unique_ptr<TZynPrimitiveInterface> FFaceInterface;
+    std::unique_ptr<TOpenPoints> FOpenPoints;
 };
 
 void ZyncustomobjInitialization();

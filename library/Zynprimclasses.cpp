@@ -225,7 +225,9 @@ bool TZynPrimitivePoints::UseCells() {
     return true;
 }
 
+// Every write the cells cannot follow comes here, so it also counts as a change.
 void TZynPrimitivePoints::DropCells() {
+    ++FChanges;
     FCells.reset();
     FScans = 0;
 }
@@ -243,8 +245,10 @@ void TZynPrimitivePoints::PlacePoint(int32_t i) {
 void TZynPrimitivePoints::SetVector(int32_t i, int32_t kind, const TZynMathVector& v) {
     if (!HasVector(i, kind)) return;
     std::vector<TZynMathVector>& target = *VectorArray(kind);
-    if (kind == 0) Propagate(i, pfWeld, target, v);
-    else if (kind == 1) Propagate(i, pfShareNormal, target, v);
+    if (kind == 0) {
+        ++FChanges;
+        Propagate(i, pfWeld, target, v);
+    } else if (kind == 1) Propagate(i, pfShareNormal, target, v);
     target[static_cast<size_t>(i)] = v;
     if (kind == 0 && FCells) {
         // The group moved together: only members that changed cells are placed anew.
@@ -319,6 +323,7 @@ void TZynPrimitivePoints::SetFlag(int32_t i, int32_t bit, bool value) {
     uint8_t& f = FFlags[static_cast<size_t>(i)];
     const auto mask = static_cast<uint8_t>(1u << bit);
     f = value ? static_cast<uint8_t>(f | mask) : static_cast<uint8_t>(f & ~mask);
+    ++FChanges;
     PlacePoint(i);
 }
 
@@ -354,6 +359,7 @@ void TZynPrimitivePoints::SetPoint(int32_t i, const TZynPointItem* Item) {
     if (Defined(daColor)) FColors[k] = Item->Color()->GetParams();
     if (Defined(daEdgeFlag)) FEdgeFlags[k] = Item->EdgeFlag ? 255 : 0;
     if (Defined(daFlag)) FFlags[k] = Item->Flags;
+    ++FChanges;
     PlacePoint(i);
 }
 

@@ -195,6 +195,10 @@ public:
     TZynArrays ActiveArrays;
 
     bool Defined(TZynArray a) const { return FDefineArrays.Contains(a); }
+    // Counts the writes that may have changed the positions or flags of points below Count, or
+    // Count itself downwards (appending does not count), so that an index over the points can
+    // tell whether it still holds.
+    uint64_t Changes() const { return FChanges; }
 
     // Appending: each returns the index of the (first) new point.
     virtual int32_t Add(double x, double y, double z);  // -1 without a vertex array
@@ -283,6 +287,7 @@ private:
     std::unique_ptr<detail::TPointCells> FCells;
     int32_t FScans = 0;
     std::vector<int32_t> FGroup;
+    uint64_t FChanges = 0;
 };
 
 class TZynPointItem : public TZynProperty {

@@ -2,6 +2,9 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,64 @@ TEST_F(CustomMeshTest, CornersWithinToleranceWeldAndCloseEdgesStartsAfresh) {
     EXPECT_EQ(m.Points()->Count(), before + 3);
     EXPECT_TRUE(m.Points()->GetFlag(0, pfClosed));
     EXPECT_FALSE(m.Points()->GetFlag(before, pfClosed));
+}
+
+// The corner search as a plain backward scan: the last point before the last closed one whose
+// every axis lies within tolerance of v, or -1.
+int32_t ScannedCorner(const TZynPrimitivePoints& points, const TZynMathVector& v) {
+    if (!points.Defined(daVertex)) return -1;
+    const double t = tolerance;
+    for (int32_t i = points.Count() - 1; i >= 0; --i) {
+        if (points.GetFlag(i, pfClosed)) break;
+        const TZynMathVector p = points.GetVector(i, 0);
+        if (std::abs(p.x - v.x) < t && std::abs(p.y - v.y) < t && std::abs(p.z - v.z) < t) return i;
+    }
+    return -1;
+}
+
+// Random corners near a few lattice places (offsets around the tolerance on each axis), mixed
+// with everything else that changes what the search may find: closings, flags set and cleared
+// from outside, moves of welded points, points appended and removed by others, rebuilds and
+// another tolerance.
+TEST_F(CustomMeshTest, CornerSearchFindsWhatAScanFinds) {
+    struct TKeptTolerance {
+        const float saved = tolerance;
+        ~TKeptTolerance() { tolerance = saved; }
+    } kept;
+    const float savedTolerance = kept.saved;
+    const double offsets[] = {0, 0.0004, -0.0005, 0.00099, -0.00099, 0.001, -0.001, 0.0011, 0.002, -0.003};
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(n)); };
+        auto near = [&](const TZynMathVector& at) {
+            return TZynMathVector{at.x + offsets[pick(10)], at.y + offsets[pick(10)], at.z + offsets[pick(10)]};
+        };
+        auto lattice = [&] { return near({0.004 * pick(4), 0.004 * pick(3), 0.004 * pick(2)}); };
+        TZynCustomObj m(&owner);
+        m.OnConstruct = [&](vcl::TObject*) { m.AddTriangle(lattice(), lattice(), lattice()); };
+        m.Init();
+        TZynPrimitivePoints& points = *m.Points();
+        for (int step = 0; step < 600; ++step) {
+            const int32_t count = points.Count();
+            auto somePoint = [&] { return pick(std::max(count, 1)); };
+            switch (pick(40)) {
+            case 0: m.CloseEdges(); break;
+            case 1: points.SetFlag(somePoint(), pfClosed, pick(2) == 0); break;
+            case 2: points.SetVector(somePoint(), 0, lattice()); break;
+            case 3: points.Add(lattice(), ZEROVEC, ZEROVEC); break;
+            case 4: points.Delete(somePoint(), 1 + pick(3)); break;
+            case 5: m.Init(); break;
+            case 6: tolerance = tolerance == savedTolerance ? 0.003f : savedTolerance; break;
+            case 7: points.MovePoints(offsets[pick(10)], 0, 0); break;
+            case 8: m.GetPointIndex({std::numeric_limits<double>::quiet_NaN(), 0, 0}); break;
+            default: {
+                const TZynMathVector v = count > 0 && pick(2) ? near(points.GetVector(somePoint(), 0)) : lattice();
+                const int32_t expected = ScannedCorner(points, v);
+                ASSERT_EQ(m.GetPointIndex(v), expected >= 0 ? expected : count) << "seed " << seed << " step " << step;
+            }
+            }
+        }
+    }
 }
 
 TEST_F(CustomMeshTest, ArraysInOrderOfFirstUseAndFacesThroughTheInterface) {
