@@ -534,6 +534,7 @@ void TZynExchange::LoadFromFile(const std::string& FileName, TPersistent* Target
         FParser->OnProgress = TXMLProgressEvent([this](const double p) { Progress(p); });
         FParser->SetFileName(FileName);
         FParser->execute(Target);
+        ReportNoScene(FileName);
         ReportUnclosedElements();
         SolveLoadRefs();
     } catch (...) {
@@ -560,6 +561,13 @@ void TZynExchange::ReportUnclosedElements() {
     while (open && open->Level > 0 && open->Name.empty()) open = open->Parent;  // cut in a name
     if (!open || open->Level <= 0) return;
     Error(20, Format("Element %s is not closed: the file ends inside it.", open->Name));
+}
+
+// A file in which no scene element was found (a text, random bytes, another format) reads
+// nothing; the warning tells that apart from an empty scene.
+void TZynExchange::ReportNoScene(const std::string& FileName) {
+    if (FState == stStartLoad)
+        Error(20, Format("%s holds no scene: it has no ZYNGL or Objects element.", FileName));
 }
 
 void TZynExchange::ReportNaN(const std::string& Name) {

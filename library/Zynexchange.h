@@ -207,6 +207,7 @@ private:
     void atXMLTag(TXMLTag*& Tag);
     void atXMLEndTag(TXMLTag*& Tag);
     void SolveLoadRefs();
+    void ReportNoScene(const std::string& FileName);
     void ReportUnclosedElements();
     void ReportNaN(const std::string& Name);
     // The text of an attribute of the start tag being read; remembers the name for messages.

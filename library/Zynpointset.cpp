@@ -963,16 +963,19 @@ void TZynPointSet::ReadValues(IZynExchange* Exchange) {
     SetSize(1, persist::ReadInt(Exchange, "GridSizeY", FGridSize[1]));
     const std::string name = persist::ReadString(Exchange, "FileName", "");
     const std::string file = Exchange->SideFilePath(name);
-    if (!name.empty() && FileExists(file)) ReadSideFile(Exchange, file);
+    const std::string problem = !name.empty() && FileExists(file) ? ReadSideFile(file, name) : std::string();
     TZynPrimitiveObj::ReadValues(Exchange);
+    // Reported once the object's own name has been read, so that the message names it.
+    if (!problem.empty()) Exchange->Error(10, Format("Point set %s: %s", ObjectName.c_str(), problem));
 }
 
-// A side file is outside input: one that cannot be read is reported and changes nothing; a file
-// that is no grid file at all is passed over.
-void TZynPointSet::ReadSideFile(IZynExchange* Exchange, const std::string& File) {
+// A side file is outside input: one that cannot be read, or that is no grid file at all, changes
+// nothing; the text returned says why (empty when the file was read). Name is the file as the
+// scene names it.
+std::string TZynPointSet::ReadSideFile(const std::string& File, const std::string& Name) {
     try {
         const std::optional<TZynGridFileData> data = LoadGridFile(File);
-        if (!data) return;
+        if (!data) return Format("%s is not a grid file.", Name.c_str());
         // The file of a saved grid holds the grid's points row by row: they come back as that
         // grid instead of being resampled onto it.
         if (FMode != mdPoints && data->Records.size() == static_cast<size_t>(FGridSize[0]) * FGridSize[1]) {
@@ -981,8 +984,9 @@ void TZynPointSet::ReadSideFile(IZynExchange* Exchange, const std::string& File)
         } else {
             ApplyGridFile(*data);
         }
+        return {};
     } catch (const std::exception& e) {
-        Exchange->Error(10, Format("Point set %s: %s", ObjectName.c_str(), std::string(e.what())));
+        return e.what();
     }
 }
 

@@ -31,7 +31,7 @@ struct TZynGridFileData {
 };
 
 // Parses a whole grid file held in memory. Nothing when the header is too short or holds another
-// magic or version (such a file is passed over quietly). A grid file that is damaged (a count
+// magic or version (LoadfromFile passes such a file over quietly; reading a scene reports it). A grid file that is damaged (a count
 // that is negative or larger than the records present, an unknown record type, a value that is
 // not finite) raises EReadError with the reason.
 std::optional<TZynGridFileData> ReadGridFile(const uint8_t* Data, size_t Size);
@@ -135,7 +135,7 @@ private:
     int32_t GridIndex(int32_t Row, int32_t Col) const;
     void SetFilePoints(const TZynGridFileData& File);
     void ApplyGridFile(const TZynGridFileData& File);
-    void ReadSideFile(IZynExchange* Exchange, const std::string& File);
+    std::string ReadSideFile(const std::string& File, const std::string& Name);
     void RestoreGrid(TZynPSetMode AMode);
 
     TZynPSetMode FMode = mdArray;

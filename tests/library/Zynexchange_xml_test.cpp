@@ -3,6 +3,7 @@
 // failures that leave the exchange ready, and round trips.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -620,12 +621,31 @@ TEST_F(XmlExchange, RoutingSkipsWhatNoObjectClaimsWithTheMessagesOfTheirLevels) 
               }));
 }
 
-TEST_F(XmlExchange, ADocumentWithoutTheSceneElementsReadsNothing) {
+// A file without a scene element reads nothing and says so once, naming the file; an empty scene
+// says nothing.
+TEST_F(XmlExchange, AFileWithoutASceneReadsNothingAndSaysSo) {
+    const std::string corpus = std::string(ZYN_FIXTURES_DIR) + "/../fuzz/corpus/";
     WriteText(Path("foreign.xml"), Doc({"<Scene>", R"(  <TTESTBALL Name="B"/>)", "</Scene>"}));
-    auto* target = new TZynNode(&owner);
-    exchange->LoadFromFile(Path("foreign.xml"), target);
-    EXPECT_EQ(target->Count(), 0);
-    EXPECT_EQ(exchange->State(), stReady);
+    for (const char* seed : {"exchange/noscene-readme.txt", "exchange/noscene-random.bin", "importer3ds/cube-plain.3ds"})
+        fs::copy_file(corpus + seed, dir / fs::path(seed).filename());
+    WriteText(Path("empty.xml"), Doc({R"(<ZYNGL version="Version 3.2, Build 180">)", "</ZYNGL>"}));
+    WriteText(Path("objects.xml"), Doc({"<Objects>", "</Objects>"}));
+    const struct {
+        const char* file;
+        bool scene;
+    } cases[] = {{"foreign.xml", false}, {"noscene-readme.txt", false}, {"noscene-random.bin", false},
+                 {"cube-plain.3ds", false}, {"empty.xml", true}, {"objects.xml", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto* target = new TZynNode(&owner);
+        exchange->LoadFromFile(Path(c.file), target);
+        EXPECT_EQ(target->Count(), 0);
+        EXPECT_EQ(exchange->State(), stReady);
+        const std::string warning = "  Warning: " + Path(c.file) + " holds no scene: it has no ZYNGL or Objects element.";
+        const std::vector<std::string> lines = Lines(exchange->Messages);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), warning), c.scene ? 0 : 1);
+        if (c.scene) EXPECT_TRUE(lines.empty());
+    }
 }
 
 TEST_F(XmlExchange, FailedLoadsRaiseAndLeaveTheExchangeReady) {

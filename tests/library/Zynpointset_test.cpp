@@ -260,12 +260,13 @@ TEST_F(PointSetFiles, SceneRoundTripsKeepThePointsInEveryModeAndScale) {
             }
 }
 
-// A scene's side file that is no grid file is passed over without a word; a damaged one is
-// reported. Either way the point set keeps what it had.
-TEST_F(PointSetFiles, SceneSideFilesThatAreNoGridFilesPassQuietly) {
+// A scene's side file that cannot be read, or that is no grid file at all, is reported with the
+// point set's name (read after the side file); the point set keeps what it had.
+TEST_F(PointSetFiles, SceneSideFilesThatCannotBeReadAreReportedWithTheSetsName) {
     const double data[] = {0, 0, 1, 1, 0, 2, 0, 1, 3, 1, 1, 4};
     auto* node = new TZynNode(&owner);
     TZynPointSet* p = NewSet(smEqualize, mdPoints);
+    p->SetName("Heights");
     p->SetArray(data, 2, 2, mdPoints);
     node->Add(p);
     auto* exchange = new TZynExchange(&owner);
@@ -274,23 +275,25 @@ TEST_F(PointSetFiles, SceneSideFilesThatAreNoGridFilesPassQuietly) {
     for (const auto& entry : std::filesystem::directory_iterator(Path("")))
         if (entry.path().extension() != ".xml") side = entry.path().string();
     ASSERT_FALSE(side.empty());
+    const std::string stored = fs::path(side).filename().string();
     const std::vector<int32_t> box{0, 100, 0, 100, 0, 10};
     const struct {
         Bytes file;
-        const char* message;
+        std::string message;
     } cases[] = {
-        {GridFile(box, "DBL8", {{1, 2, 3}}, -1, 2), ""},
-        {GridFile(box, "DBL8", {{1, 2, 3}}, 5), "Point set"},
+        {GridFile(box, "DBL8", {{1, 2, 3}}, -1, 2), " Error: Point set Heights: " + stored + " is not a grid file."},
+        {Bytes{'r', 'e', 'a', 'd', 'm', 'e'}, " Error: Point set Heights: " + stored + " is not a grid file."},
+        {GridFile(box, "DBL8", {{1, 2, 3}}, 5),
+         " Error: Point set Heights: Invalid grid file: the count 5 does not match the records in the file"},
     };
     for (const auto& c : cases) {
         std::ofstream(side, std::ios::binary).write(reinterpret_cast<const char*>(c.file.data()),
                                                     static_cast<std::streamsize>(c.file.size()));
         auto* target = new TZynNode(&owner);
         exchange->LoadFromFile(Path("scene.xml"), target);
-        const std::string messages = exchange->Messages.Text();
-        if (*c.message) EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
-        else EXPECT_EQ(messages, "");
+        EXPECT_EQ(exchange->Messages.Text(), c.message + "\r\n");
         ASSERT_EQ(target->Count(), 1);
+        EXPECT_EQ(dynamic_cast<TZynPointSet*>(target->GetItems(0))->Points()->Count(), 0);
     }
 }
 
