@@ -351,6 +351,34 @@ TEST(PointSet, OnlyZGridsLieInTheScaleBoxAndRecordIt) {
     EXPECT_EQ(p->GetPrimitive(0)->Count(), 6);
 }
 
+// One set of arrays for each layout: a strip per pair of rows, a line through a single row,
+// points for scattered data.
+TEST(PointSet, EachLayoutGetsItsArrays) {
+    vcl::TComponent owner{nullptr};
+    const double data[] = {0, 0, 1, 1, 0, 2, 2, 0, 3, 0, 1, 4, 1, 1, 5, 2, 1, 6};
+    struct Case {
+        TZynPSetMode mode;
+        int32_t nx, ny;
+        GLenum type;
+        std::vector<int32_t> indices;
+    };
+    const Case cases[] = {
+        {mdArray, 3, 2, GL_TRIANGLE_STRIP, {0, 3, 1, 4, 2, 5}},
+        {mdArray, 3, 1, GL_LINE_STRIP, {0, 1, 2}},
+        {mdOnlyZ, 3, 1, GL_LINE_STRIP, {0, 1, 2}},
+        {mdPoints, 3, 1, GL_POINTS, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.nx << "x" << c.ny);
+        auto* p = new TZynPointSet(&owner);
+        p->SetArray(data, c.nx, c.ny, c.mode);
+        ASSERT_EQ(p->GetPrimitiveCount(), 1);
+        const TZynPrimitiveArray* a = p->GetPrimitive(0);
+        EXPECT_EQ(a->Type(), c.type);
+        EXPECT_EQ(std::vector<int32_t>(a->Indices(), a->Indices() + a->Count()), c.indices);
+    }
+}
+
 TEST(PointSet, DataAccessAddressesRowAndColumnOnGridsThatAreNotSquare) {
     vcl::TComponent owner{nullptr};
     auto* p = new TZynPointSet(&owner);

@@ -230,28 +230,58 @@ TEST_F(Extrusion, ByVectorCopiesATriangleAndKeepsItsFrontWinding) {
     ExpectVec(m.Points()->GetVector(3, 1), {0, 0, 1});
 }
 
-// Two faces meet at a welded corner (points 0 and 3): the corner's copy moves along the mitre.
+// Faces meet at a welded corner (the first point of each): the corner's copy moves along the
+// mitre of two faces. Normals shared among the corner's points count once, each unshared one
+// counts; three distinct normals or more move it by their plain sum.
 TEST_F(Extrusion, WeldedCornersMoveAlongTheMitre) {
+    struct Corner {
+        Vec normal;
+        bool shared;
+    };
     const struct {
-        Vec second;  // normal of the second face; the first has (0, 0, 1)
-        Vec moved;   // the corner's offset for depth 1
-    } cases[] = {{{1, 0, 0}, {1, 0, 1}}, {{0, 0, -1}, {0, 0, 0}}, {{0, 0, 1}, {0, 0, 1}}};
+        std::vector<Corner> corners;
+        Vec moved;  // the corner's offset for depth 1
+    } cases[] = {
+        {{{{0, 0, 1}, false}, {{1, 0, 0}, false}}, {1, 0, 1}},
+        {{{{0, 0, 1}, false}, {{0, 0, -1}, false}}, {0, 0, 0}},
+        {{{{0, 0, 1}, false}, {{0, 0, 1}, false}}, {0, 0, 1}},
+        {{{{0, 0, 1}, true}, {{0, 0, 1}, true}, {{1, 0, 0}, false}}, {1, 0, 1}},
+        {{{{0, 0, 1}, false}, {{1, 0, 0}, true}, {{1, 0, 0}, true}}, {1, 0, 1}},
+        {{{{0, 0, 1}, false}, {{1, 0, 0}, false}, {{0, 1, 0}, false}}, {1, 1, 1}},
+    };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
         TZynPrimitiveObj& m = *NewMesh();
         m.AutoCalcNormals = false;
         const int32_t a = m.AddPrimitiveArray(GL_TRIANGLES);
-        for (int face = 0; face < 2; ++face) {
-            const Vec normal = face == 0 ? Vec{0, 0, 1} : c.second;
+        for (size_t face = 0; face < c.corners.size(); ++face)
             for (Vec p : {Vec{0, 0, 0}, Vec{-1, 0, 0}, Vec{0, -1, face * 1.0}}) {
-                const int32_t i = m.Points()->Add(p, normal, {0, 0, 0});
+                const int32_t i = m.Points()->Add(p, c.corners[face].normal, {0, 0, 0});
                 m.Points()->SetFlag(i, pfWeld, i % 3 == 0);
+                m.Points()->SetFlag(i, pfShareNormal, i % 3 == 0 && c.corners[face].shared);
                 m.AddIndex(i, a);
             }
-        }
+        const auto n = static_cast<int32_t>(3 * c.corners.size());
         m.Extrude(1, 1, false);
-        ExpectVec(m.Points()->GetVector(6, 0), c.moved, 1e-6);
-        ExpectVec(m.Points()->GetVector(9, 0), c.moved, 1e-6);
+        for (int32_t corner = 0; corner < n; corner += 3) ExpectVec(m.Points()->GetVector(n + corner, 0), c.moved, 1e-6);
     }
+}
+
+// Only enabled face arrays get a copy on the far side.
+TEST_F(Extrusion, DisabledFacesGetNoFarCopy) {
+    TZynPrimitiveObj& m = *NewMesh();
+    Square(m);
+    const int32_t hidden = m.AddPrimitiveArray(GL_TRIANGLES);
+    for (int32_t i : {0, 1, 2}) m.AddIndex(i, hidden);
+    m.GetPrimitive(hidden)->Enabled = false;
+    m.Extrude(0.1, 1, false);
+    int32_t polygons = 0, triangles = 0;
+    for (int32_t a = 0; a < m.GetPrimitiveCount(); ++a) {
+        polygons += m.GetPrimitive(a)->Type() == GL_POLYGON;
+        triangles += m.GetPrimitive(a)->Type() == GL_TRIANGLES;
+    }
+    EXPECT_EQ(polygons, 2);
+    EXPECT_EQ(triangles, 1);
 }
 
 // Texture coordinates of the wall points: edge walls run across from ShiftX to ShiftX + ScaleX
@@ -290,6 +320,19 @@ TEST_F(Extrusion, WallTextureCoordinatesAndTheWallTexture) {
     for (int32_t k = 0; k < 3; ++k) {
         ExpectVec(chain.Points()->GetVector(c[2 * k], 2), {0, k / 2.0, 0});
         ExpectVec(chain.Points()->GetVector(c[2 * k + 1], 2), {1, k / 2.0, 0});
+    }
+
+    // Round a closed chain y runs from 1 at its start to 0 half way and back.
+    TZynPrimitiveObj& loop = *NewMesh();
+    OutlineLoop(loop);
+    loop.Extrude(1, 1, true, texture);
+    ASSERT_EQ(loop.GetPrimitiveCount(), 1);
+    const std::vector<int32_t> l = IndicesOf(loop.GetPrimitive(0));
+    ASSERT_EQ(l.size(), 10u);
+    const double round[] = {1, 0.5, 0, 0.5, 1};
+    for (int32_t k = 0; k < 5; ++k) {
+        ExpectVec(loop.Points()->GetVector(l[2 * k], 2), {0, round[k], 0});
+        ExpectVec(loop.Points()->GetVector(l[2 * k + 1], 2), {1, round[k], 0});
     }
 }
 

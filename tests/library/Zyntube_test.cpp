@@ -188,6 +188,25 @@ TEST(Tube, SectionBookkeeping) {
     t->DeleteSection(7);  // ignored
     t->Clear();
     EXPECT_EQ(t->SegmentCount(), 1);
+
+    // Deleting the first section starts the path at its last ring: its radius and direction,
+    // at the old start point.
+    t->AddBend(1, 0, 1, 2, 2);
+    t->AddLine(1, 0, 0, 3, 2);
+    t->DeleteSection(0);
+    const TZynTubeSegment* start = t->GetStartSegment();
+    EXPECT_EQ(start->Radius, 2);
+    ExpectNear(Tangent(start), {1, 0, 0});
+    ExpectNear(t->GetSegmentPos(0), {0, 0, 0});
+
+    // Stacks and slices below one are ignored.
+    TZynTubeSection* section = t->GetSection(0);
+    section->NeedsRebuild = false;
+    section->SetStacks(0);
+    EXPECT_EQ(section->Stacks, 2);
+    EXPECT_FALSE(section->NeedsRebuild);
+    t->SetSlices(0);
+    EXPECT_EQ(t->Slices(), 10);
 }
 
 TEST(Tube, AChainedTubeStartsAtTheLastRingOfTheFirst) {

@@ -305,6 +305,10 @@ TEST_F(VolumeRender, ChildrenContourTheParentsGridAtTheirOwnLevels) {
     EXPECT_LT(extent(inner), extent(parent));
     EXPECT_LT(extent(parent), extent(outer));
     EXPECT_EQ(parent->GridWidth(), 12);
+    // Rendered again with nothing changed, a child keeps its surface.
+    const int32_t outerCount = outer->ChangeCount();
+    outer->Render(view);
+    EXPECT_EQ(outer->ChangeCount(), outerCount);
 
     // The parent's grid changes: all three contour again at their next render.
     const int32_t counts[] = {parent->ChangeCount(), outer->ChangeCount(), inner->ChangeCount()};
