@@ -1,7 +1,6 @@
 #include "Zyn3ds.h"
 
 #include <GL/gl.h>
-#include <strings.h>
 
 #include <algorithm>
 #include <bit>
@@ -124,17 +123,11 @@ bool IsAbsolute(const std::string& Name) { return !Name.empty() && Name[0] == '/
 
 bool ImageExtension(const std::string& Ext) { return Ext == ".BMP" || Ext == ".JPG"; }
 
-// The entry of Folder whose name equals Name without regard to ASCII case; "" when none.
-std::string FindIgnoringCase(const std::string& Folder, const std::string& Name) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::directory_iterator it(Folder.empty() ? fs::path(".") : fs::path(Folder), ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const std::string entry = it->path().filename().string();
-        if (strcasecmp(entry.c_str(), Name.c_str()) == 0 && it->is_regular_file(ec))
-            return Folder + entry;
-    }
-    return {};
+// Name with ASCII letters in lower case: the key of names compared without regard to case.
+std::string CaseKey(std::string Name) {
+    for (char& c : Name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return Name;
 }
 
 } // namespace
@@ -164,11 +157,11 @@ void TZyn3DS::Clear() {
     if (!FLoading) Reset();
 }
 
+void TZyn3DS::SaveToFile(const std::string&) { RaiseImportOnly(); }
+
 void TZyn3DS::Reset() {
     TZynCustomExchange::Clear();
     FLightCount = 0;
-    FMeshCount = 0;
-    FMaterialsCapped = false;
     FTransparentCount = 0;
     FPointTotal = 0;
     FTriangleTotal = 0;
@@ -178,6 +171,7 @@ void TZyn3DS::Reset() {
     FTextures.clear();
     FMaterialAttributes.clear();
     FMaterialNames.Clear();
+    FMaterialIndex.clear();
     if (TZynNode* node = ObjectNode()) node->Clear();
     if (TZynNode* node = LightNode()) node->Clear();
 }
@@ -192,6 +186,10 @@ void TZyn3DS::LoadFromFile(const std::string& FileName) {
         FLoading = false;
         FData = nullptr;
         FDataSize = 0;
+        FLocated.clear();
+        FDecoded.clear();
+        FFolderNames.clear();
+        FFolderListed = false;
     });
     auto start = [&] {
         Reset();
@@ -209,12 +207,16 @@ void TZyn3DS::LoadFromFile(const std::string& FileName) {
     FDataSize = stream.Size();
     start();
     FFolder = ExtractFilePath(FileName);
-    FProgressCount = StepCount;
+    FFileCut = false;
+    FNonFiniteChunk = -1;
+    FProgressStarted = false;
+    FPieceMark = FPieceEnd = 0;
     try {
         Import(FileName);
     } catch (const E3DSCorrupt& e) {
         Error(10, e.what());
     }
+    FinishProgress();
 }
 
 void TZyn3DS::Import(const std::string& FileName) {
@@ -233,8 +235,40 @@ void TZyn3DS::IncProgress(int64_t n) {
     const int64_t before = FProgressCount;
     FProgressCount += n;
     StepCount = Clamp32(FProgressCount);
-    if (before / kProgressStep != FProgressCount / kProgressStep && StepTotal != 0)
-        Progress(static_cast<double>(FProgressCount) / StepTotal, FProgressText);
+    if (before / kProgressStep != FProgressCount / kProgressStep && StepTotal != 0) {
+        FProgressReported = static_cast<double>(FProgressCount) / StepTotal;
+        Progress(FProgressReported, FProgressText);
+    }
+}
+
+// Pieces are the editor's children; only positions inside the piece being read count.
+void TZyn3DS::BeginPiece(const TChunkHead& Head) {
+    FPieceMark = Head.Start;
+    FPieceEnd = Head.Start + Head.ChunkLength;
+}
+
+void TZyn3DS::Reached(int64_t Position) {
+    const int64_t to = std::min(Position, FPieceEnd);
+    if (to <= FPieceMark) return;
+    const int64_t n = to - FPieceMark;
+    FPieceMark = to;
+    IncProgress(n);
+}
+
+void TZyn3DS::EndPiece() {
+    Reached(FPieceEnd);
+    FPieceMark = FPieceEnd = 0;
+}
+
+// The last report of an import that reached the editor is the whole: 1.
+void TZyn3DS::FinishProgress() {
+    if (!FProgressStarted || StepTotal <= 0) return;
+    FProgressCount = StepTotal;
+    StepCount = StepTotal;
+    if (FProgressReported < 1) {
+        FProgressReported = 1;
+        Progress(1, FProgressText);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -246,6 +280,25 @@ void TZyn3DS::Corrupt(const TChunkHead& Head, const std::string& What) const {
                              IntToHex(Head.ChunkID, 4), static_cast<int64_t>(Head.Start), What));
 }
 
+void TZyn3DS::Warn(const TChunkHead& Head, const std::string& What) {
+    Error(20, Format("3DS chunk %s at offset %d: %s.", IntToHex(Head.ChunkID, 4), static_cast<int64_t>(Head.Start), What));
+}
+
+// A chunk whose length reaches past the end of a cut file ends with the file: the chunks it
+// holds are read as far as they are whole. Only the main chunk, and the chunks that end with a
+// parent that was cut this way, are cut by the file; any other chunk reaching past its parent is
+// corrupt. The first cut is reported once.
+int64_t TZyn3DS::FitToFile(TChunkHead& Head, int64_t ParentEnd) {
+    const bool root = Head.Start == 0;
+    if (!root && !(FFileCut && ParentEnd == FDataSize)) Corrupt(Head, "the chunk reaches past its parent");
+    if (root) {
+        Warn(Head, Format("the chunk claims %d bytes but the file holds %d; what the file holds is read",
+                          Head.ChunkLength, FDataSize));
+        FFileCut = true;
+    }
+    return FDataSize - Head.Start;
+}
+
 TChunkHead TZyn3DS::ReadRootHead() {
     TChunkHead head;
     if (FDataSize >= 2) head.ChunkID = static_cast<int32_t>(Word(FData));
@@ -254,8 +307,7 @@ TChunkHead TZyn3DS::ReadRootHead() {
     head.ChunkLength = DWord(FData + 2);
     head.Consumed = kHeadSize;
     if (head.ChunkLength < kHeadSize) Corrupt(head, "the chunk length is below 6");
-    if (head.ChunkLength > FDataSize) Corrupt(head, "the file is truncated");
-    IncProgress(kHeadSize);
+    if (head.ChunkLength > FDataSize) head.ChunkLength = FitToFile(head, FDataSize);
     return head;
 }
 
@@ -269,14 +321,14 @@ TChunkHead TZyn3DS::ReadChunkHead(TChunkHead& Parent, bool Report) {
     head.ChunkLength = DWord(p + 2);
     head.Consumed = kHeadSize;
     if (head.ChunkLength < kHeadSize) Corrupt(head, "the chunk length is below 6");
-    if (head.ChunkLength > end - head.Start) Corrupt(head, "the chunk reaches past its parent");
-    if (Report) IncProgress(kHeadSize);
+    if (head.ChunkLength > end - head.Start) head.ChunkLength = FitToFile(head, end);
+    if (Report) Reached(head.Start + kHeadSize);
     return head;
 }
 
 void TZyn3DS::SkipChunk(TChunkHead& Head) {
-    if (Head.Consumed > kHeadSize) IncProgress(Head.ChunkLength - Head.Consumed);
     Head.Consumed = Head.ChunkLength;
+    Reached(Head.Start + Head.ChunkLength);
 }
 
 void TZyn3DS::Child(TChunkHead& Parent, TChunkHead& Sub) {
@@ -294,7 +346,7 @@ TChunkHead TZyn3DS::SeekChunk(TChunkHead& Parent, int32_t ID, int64_t From) {
     while (walk.Consumed < walk.ChunkLength) {
         TChunkHead head = ReadChunkHead(walk, false);
         if (head.ChunkID == ID) {
-            IncProgress(kHeadSize);
+            Reached(head.Start + kHeadSize);
             return head;
         }
         walk.Consumed += head.ChunkLength;
@@ -319,7 +371,7 @@ const uint8_t* TZyn3DS::Take(TChunkHead& Head, int64_t n, const char* What) {
     if (n < 0 || n > Head.ChunkLength - Head.Consumed) Corrupt(Head, What);
     const uint8_t* p = FData + Head.Start + Head.Consumed;
     Head.Consumed += n;
-    IncProgress(n);
+    Reached(Head.Start + Head.Consumed);
     return p;
 }
 
@@ -341,10 +393,14 @@ std::string TZyn3DS::ReadFixedString(TChunkHead& Head, int32_t n) {
 uint32_t TZyn3DS::ReadWord(TChunkHead& Head) { return Word(Take(Head, 2)); }
 uint32_t TZyn3DS::ReadDWord(TChunkHead& Head) { return DWord(Take(Head, 4)); }
 
-float TZyn3DS::ReadFloat(TChunkHead& Head) {
+float TZyn3DS::ReadFloat(TChunkHead& Head, float Default) {
     const float v = std::bit_cast<float>(ReadDWord(Head));
-    if (!std::isfinite(v)) Corrupt(Head, "a number is not finite");
-    return v;
+    if (std::isfinite(v)) return v;
+    if (FNonFiniteChunk != Head.Start) {
+        FNonFiniteChunk = Head.Start;
+        Warn(Head, "a number is not finite and reads as its default");
+    }
+    return Default;
 }
 
 TZynMathVector TZyn3DS::ReadVector(TChunkHead& Head) {
@@ -411,10 +467,16 @@ void TZyn3DS::ReadEditor(TChunkHead& Head) {
     StepTotal = Clamp32(Head.ChunkLength);
     StepCount = 0;
     FProgressCount = 0;
+    FProgressReported = 0;
+    FProgressStarted = true;
     FProgressText = "Loading Materials...";
     Progress(0, FProgressText);
     const int64_t first = Head.Start + kHeadSize;
-    ForEachChunk(Head, kMaterial, first, [this](TChunkHead& m) { ReadMaterial(m); });
+    ForEachChunk(Head, kMaterial, first, [this](TChunkHead& m) {
+        BeginPiece(m);
+        ReadMaterial(m);
+        EndPiece();
+    });
     Error(40, "Materials loaded: " + IntToStr(FMaterialNames.Count()) + " data set[s]");
 
     FProgressText = "Loading Objects...";
@@ -422,7 +484,9 @@ void TZyn3DS::ReadEditor(TChunkHead& Head) {
     int32_t objects = 0;
     ForEachChunk(Head, kObject, first, [&](TChunkHead& o) {
         ++objects;
+        BeginPiece(o);
         ReadObject(o);
+        EndPiece();
     });
     Error(40, "Objects loaded: " + IntToStr(objects) + " objects, " + IntToStr(FPointTotal) +
                   " points, " + IntToStr(FTriangleTotal) + " triangles");
@@ -437,6 +501,7 @@ void TZyn3DS::ReadEditor(TChunkHead& Head) {
 int32_t TZyn3DS::AddMaterial(const std::string& Name) {
     TZynAnchor* anchor = ObjectNode()->GetAnchor();
     const int32_t p = FMaterialNames.Add(Name);
+    FMaterialIndex.try_emplace(CaseKey(Name), p);
     auto* material = new TZynMaterial(anchor);
     if (Material()) material->Assign(Material());
     material->SetNode(anchor);
@@ -449,13 +514,13 @@ int32_t TZyn3DS::AddMaterial(const std::string& Name) {
     return p;
 }
 
+// The number of the first material named Name without regard to case; -1 when none.
+int32_t TZyn3DS::MaterialIndex(const std::string& Name) const {
+    const auto found = FMaterialIndex.find(CaseKey(Name));
+    return found == FMaterialIndex.end() ? -1 : found->second;
+}
+
 void TZyn3DS::ReadMaterial(TChunkHead& Head) {
-    if (FMaterialNames.Count() >= kMaxMaterials) {
-        if (!FMaterialsCapped)
-            Error(10, Format("Too many (>%d) materials in File; the rest are skipped.", kMaxMaterials));
-        FMaterialsCapped = true;
-        return;
-    }
     std::string name;
     TChunkHead nameChunk = SeekChunk(Head, kMatName, Head.Start + kHeadSize);
     if (nameChunk.ChunkID != 0) name = ReadString(nameChunk);
@@ -503,15 +568,25 @@ void TZyn3DS::ReadMaterial(TChunkHead& Head) {
     Error(40, " Material " + name + " loaded.");
 }
 
+// The texture takes the image of the map's last name once, at the end of the map.
 void TZyn3DS::ReadTexture(TChunkHead& Head, TZynTexture* Texture) {
     Texture->SetNode(ObjectNode()->GetAnchor());
     TZynTransformation* t = Texture->Transformation();
+    bool named = false;
+    TPicture* image = nullptr;
+    std::unique_ptr<TPicture> handled;  // the picture the load-texture handler worked on
     while (Head.Consumed < Head.ChunkLength) {
         TChunkHead sub = ReadChunkHead(Head);
         switch (sub.ChunkID) {
-        case kMapName: LoadTextureFile(Texture, ReadString(sub)); break;
-        case kMapScaleX: t->Scale()->SetX(ReadFloat(sub)); break;
-        case kMapScaleY: t->Scale()->SetY(ReadFloat(sub)); break;
+        case kMapName: {
+            const std::string name = ReadString(sub);
+            Texture->ObjectName = name.substr(0, name.size() >= 4 ? name.size() - 4 : 0);
+            image = TextureImage(name, handled);
+            named = true;
+            break;
+        }
+        case kMapScaleX: t->Scale()->SetX(ReadFloat(sub, 1)); break;
+        case kMapScaleY: t->Scale()->SetY(ReadFloat(sub, 1)); break;
         case kMapOffsetY: t->Translation()->SetY(ReadFloat(sub)); break;
         case kMapOffsetX: t->Translation()->SetX(ReadFloat(sub)); break;
         case kMapRotation:
@@ -521,30 +596,72 @@ void TZyn3DS::ReadTexture(TChunkHead& Head, TZynTexture* Texture) {
         }
         Child(Head, sub);
     }
+    if (!named) return;
+    TPicture none;
+    Texture->SetBitmap((image ? image : &none)->Bitmap());
 }
 
 // The path of a file named in the 3DS file: the name as stored (relative names beside the 3DS
 // file first, then in the current folder), then the name without its folder beside the 3DS
-// file, then that name written in another case there. "" when none exists.
-std::string TZyn3DS::LocateFile(const std::string& Name) const {
-    if (Name.empty()) return {};
-    if (IsAbsolute(Name)) {
-        if (FileExists(Name)) return Name;
-    } else {
-        if (FileExists(FFolder + Name)) return FFolder + Name;
-        if (FileExists(Name)) return Name;
-    }
+// file, then that name written in another case there. "" when none exists. Each name is looked
+// for once per import.
+const std::string& TZyn3DS::LocateFile(const std::string& Name) {
+    const auto [found, added] = FLocated.try_emplace(Name);
+    std::string& path = found->second;
+    if (!added || Name.empty()) return path;
     const std::string base = ExtractFileName(Name);
-    if (base.empty()) return {};
-    if (FileExists(FFolder + base)) return FFolder + base;
-    return FindIgnoringCase(FFolder, base);
+    if (IsAbsolute(Name) && FileExists(Name)) path = Name;
+    else if (!IsAbsolute(Name) && FileExists(FFolder + Name)) path = FFolder + Name;
+    else if (!IsAbsolute(Name) && FileExists(Name)) path = Name;
+    else if (!base.empty() && FileExists(FFolder + base)) path = FFolder + base;
+    else if (!base.empty()) path = FindInFolder(base);
+    return path;
 }
 
-void TZyn3DS::LoadTextureFile(TZynTexture* Texture, const std::string& Name) {
+// The file of the 3DS file's folder whose name equals Name without regard to ASCII case; ""
+// when none. The folder is listed once per import.
+std::string TZyn3DS::FindInFolder(const std::string& Name) {
+    namespace fs = std::filesystem;
+    if (!FFolderListed) {
+        FFolderListed = true;
+        std::error_code ec;
+        fs::directory_iterator it(FFolder.empty() ? fs::path(".") : fs::path(FFolder), ec);
+        for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+            std::error_code kind;
+            if (!it->is_regular_file(kind)) continue;
+            const std::string entry = it->path().filename().string();
+            FFolderNames.try_emplace(CaseKey(entry), entry);
+        }
+    }
+    const auto found = FFolderNames.find(CaseKey(Name));
+    return found == FFolderNames.end() ? std::string() : FFolder + found->second;
+}
+
+// The picture decoded from the file at Path, decoded once per import; nullptr when the file
+// cannot be decoded (reported each time it is asked for).
+TPicture* TZyn3DS::DecodedPicture(const std::string& Path) {
+    const auto [found, added] = FDecoded.try_emplace(Path);
+    TDecoded& decoded = found->second;
+    if (added) {
+        auto picture = std::make_unique<TPicture>();
+        try {
+            picture->LoadFromFile(Path);
+            decoded.Picture = std::move(picture);
+        } catch (const std::exception& e) {
+            decoded.Failure = e.what();
+        }
+    }
+    if (!decoded.Picture) Error(10, "Cannot load texture file " + Quoted(Path) + ": " + decoded.Failure);
+    return decoded.Picture.get();
+}
+
+// The picture a texture map name gives: the file's (as decoded), or, with a load-texture
+// handler, a copy of it that the handler worked on (kept in Handled). nullptr when there is
+// none. Reports a name that gives no image.
+TPicture* TZyn3DS::TextureImage(const std::string& Name, std::unique_ptr<TPicture>& Handled) {
     enum { stOk, stCannotLoad, stNotFound } state = stOk;
     const std::string ext = ExtractFileExt(Name);
     const std::string base = Name.substr(0, Name.size() >= 4 ? Name.size() - 4 : 0);
-    Texture->ObjectName = base;
     std::string path;
     if (ImageExtension(ext)) {
         path = LocateFile(Name);
@@ -555,19 +672,17 @@ void TZyn3DS::LoadTextureFile(TZynTexture* Texture, const std::string& Name) {
         if (path.empty()) state = stCannotLoad;
     }
 
-    TPicture picture;
-    if (!path.empty()) {
-        try {
-            picture.LoadFromFile(path);
-        } catch (const std::exception& e) {
-            Error(10, "Cannot load texture file " + Quoted(path) + ": " + e.what());
-        }
+    TPicture* picture = path.empty() ? nullptr : DecodedPicture(path);
+    if (OnLoadTexture) {
+        Handled = std::make_unique<TPicture>();
+        if (picture) Handled->Assign(picture);
+        OnLoadTexture(Name, Handled.get());
+        picture = Handled.get();
     }
-    if (OnLoadTexture) OnLoadTexture(Name, &picture);
-    if (picture.Width() > 0 && picture.Height() > 0) state = stOk;
+    if (picture && picture->Width() > 0 && picture->Height() > 0) state = stOk;
     if (state == stCannotLoad) Error(10, "Cannot load " + ext + " file " + Quoted(Name));
     if (state == stNotFound) Error(10, "Texture " + Name + " not found.");
-    Texture->SetBitmap(picture.Bitmap());
+    return picture;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -594,11 +709,6 @@ void TZyn3DS::ReadObject(TChunkHead& Head) {
 }
 
 void TZyn3DS::ReadMeshObject(TChunkHead& Head, const std::string& Name) {
-    if (FMeshCount++ >= kMaxMeshes) {
-        if (FMeshCount == kMaxMeshes + 1)
-            Error(10, Format("Too many (>%d) meshes in File; the rest are skipped.", kMaxMeshes));
-        return;
-    }
     Error(40, " Object " + Name + ": Loading triangle mesh...");
     TZynNode* node = ObjectNode();
     auto* mesh = new TZynPrimitiveObj(node);
@@ -809,12 +919,12 @@ bool TZyn3DS::ReadMesh(TChunkHead& Head, TZynPrimitiveObj* Mesh) {
         SkipChunk(coords);
     }
 
-    bool transparent = false;
+    bool transparent = false, skipReported = false;
     detail::TSmoothingGroups smoothing;
     MoveToFirstChild(Head, children);
     while (Head.Consumed < Head.ChunkLength) {
         TChunkHead sub = ReadChunkHead(Head);
-        if (sub.ChunkID == kFaces) transparent |= ReadFaces(sub, Mesh, vertexCount, smoothing);
+        if (sub.ChunkID == kFaces) transparent |= ReadFaces(sub, Mesh, vertexCount, smoothing, skipReported);
         Child(Head, sub);
     }
     // Once per mesh, after all of its face lists (a mesh has one in practice; several share
@@ -824,40 +934,48 @@ bool TZyn3DS::ReadMesh(TChunkHead& Head, TZynPrimitiveObj* Mesh) {
 }
 
 // One face list: the material groups, the smoothing words, then the faces into one triangle
-// array per material (and one for faces without a usable material).
+// array per material (and one for faces without a usable material). A face naming a vertex the
+// mesh does not have is skipped; the first such face of a mesh is reported.
 bool TZyn3DS::ReadFaces(TChunkHead& Head, TZynPrimitiveObj* Mesh, int32_t VertexCount,
-                        detail::TSmoothingGroups& Smoothing) {
+                        detail::TSmoothingGroups& Smoothing, bool& SkipReported) {
     TZynPrimitivePoints* points = Mesh->Points();
     const auto faces = static_cast<int32_t>(ReadWord(Head));
     const int64_t recordsEnd = Head.Start + 8 + 8 * int64_t(faces);
     if (recordsEnd > Head.Start + Head.ChunkLength) Corrupt(Head, "the face count exceeds the chunk");
-    const auto materials = static_cast<size_t>(FMaterialNames.Count());
-    std::vector<int32_t> faceMaterial(static_cast<size_t>(faces), -2);
-    std::vector<TZynPrimitiveArray*> slots(materials + 1, nullptr);
+    // The array of each face: that of its material group, nullptr for the faces without a
+    // usable material, which share one array made when the first of them is read.
+    std::vector<TZynPrimitiveArray*> faceArray(static_cast<size_t>(faces), nullptr);
+    std::unordered_map<int32_t, TZynPrimitiveArray*> slots;  // material -> its array
+    TZynPrimitiveArray* rest = nullptr;
     bool transparent = false;
 
     ForEachChunk(Head, kFaceMaterial, recordsEnd, [&](TChunkHead& g) {
         const std::string name = ReadString(g);
-        const int32_t mat = FMaterialNames.IndexOf(name);
-        TZynPrimitiveArray*& slot = slots[static_cast<size_t>(mat < 0 ? materials : mat)];
-        if (mat >= 0 && !slot) {
-            slot = Mesh->GetPrimitive(Mesh->AddPrimitiveArray(GL_TRIANGLES));
-            TZynTexture* texture = FTextures[static_cast<size_t>(mat)];
-            TZynAttributes* attributes = FMaterialAttributes[static_cast<size_t>(mat)];
-            slot->SetTexture(texture);
-            slot->Textured = texture != nullptr;
-            slot->SetMaterial(FMaterials[static_cast<size_t>(mat)]);
-            slot->SetAttributes(attributes);
-            if (attributes->Transparency() != tmNone) transparent = true;
+        const int32_t mat = MaterialIndex(name);
+        TZynPrimitiveArray* slot = nullptr;
+        if (mat >= 0) {
+            TZynPrimitiveArray*& made = slots[mat];
+            if (!made) {
+                made = Mesh->GetPrimitive(Mesh->AddPrimitiveArray(GL_TRIANGLES));
+                TZynTexture* texture = FTextures[static_cast<size_t>(mat)];
+                TZynAttributes* attributes = FMaterialAttributes[static_cast<size_t>(mat)];
+                made->SetTexture(texture);
+                made->Textured = texture != nullptr;
+                made->SetMaterial(FMaterials[static_cast<size_t>(mat)]);
+                made->SetAttributes(attributes);
+                if (attributes->Transparency() != tmNone) transparent = true;
+            }
+            slot = made;
+        } else {
+            Error(10, "3DS-Material " + name + " not found.");
         }
-        if (mat < 0) Error(10, "3DS-Material " + name + " not found.");
         const auto k = static_cast<int32_t>(ReadWord(g));
         const uint8_t* list = Take(g, int64_t(k) * 2, "the face count exceeds the chunk");
         for (int32_t i = 0; i < k; ++i) {
             const auto q = static_cast<int32_t>(Word(list + 2 * i));
-            if (q < faces) faceMaterial[static_cast<size_t>(q)] = mat;
+            if (q < faces) faceArray[static_cast<size_t>(q)] = slot;
         }
-        if (mat >= 0) slot->SetSize(slot->Size() + 3 * k);
+        if (slot) slot->SetSize(slot->Size() + 3 * k);
         SkipChunk(g);
     });
 
@@ -867,26 +985,29 @@ bool TZyn3DS::ReadFaces(TChunkHead& Head, TZynPrimitiveObj* Mesh, int32_t Vertex
     const bool split = smoothing && Actions.Contains(acSmoothSplit);
     if (smoothing) Smoothing.Start(points->Count());
 
+    int32_t kept = 0;
     for (int32_t i = 0; i < faces; ++i) {
-        const int32_t mat = faceMaterial[static_cast<size_t>(i)];
-        TZynPrimitiveArray*& target = slots[mat >= 0 ? static_cast<size_t>(mat) : materials];
+        const uint8_t* record = Take(Head, 8);
+        const int32_t v[3] = {static_cast<int32_t>(Word(record)), static_cast<int32_t>(Word(record + 2)),
+                              static_cast<int32_t>(Word(record + 4))};
+        const int32_t bad = v[0] >= VertexCount ? v[0] : v[1] >= VertexCount ? v[1] : v[2] >= VertexCount ? v[2] : -1;
+        if (bad >= 0) {
+            if (!SkipReported)
+                Warn(Head, Format("face %d names vertex %d of %d; such faces of the mesh are skipped", i, bad, VertexCount));
+            SkipReported = true;
+            continue;
+        }
+        TZynPrimitiveArray*& target = faceArray[static_cast<size_t>(i)] ? faceArray[static_cast<size_t>(i)] : rest;
         if (!target) {
             target = Mesh->GetPrimitive(Mesh->AddPrimitiveArray(GL_TRIANGLES));
             target->Textured = false;
         }
-        const uint8_t* record = Take(Head, 8);
         const uint32_t word = smoothing ? DWord(smoothing + 4 * i) : 0;
-        for (int corner = 0; corner < 3; ++corner) {
-            const auto v = static_cast<int32_t>(Word(record + 2 * corner));
-            if (v >= VertexCount)
-                Corrupt(Head, Format("face %d names vertex %d of %d", i, v, VertexCount));
-            int32_t idx = v;
-            if (split) idx = Smoothing.Split(points, v, word);
-            target->AddIndex(idx);
-        }
+        for (int32_t corner : v) target->AddIndex(split ? Smoothing.Split(points, corner, word) : corner);
+        ++kept;
     }
 
-    FTriangleTotal += faces;
+    FTriangleTotal += kept;
     return transparent;
 }
 
@@ -897,6 +1018,7 @@ void TZyn3DS::ReadViewportLayout(TChunkHead& Editor) {
     int32_t n = 0;
     TChunkHead layout = SeekChunk(Editor, kViewportLayout, Editor.Start + kHeadSize);
     if (layout.ChunkID != 0 && Actions.Contains(acCameras)) {
+        BeginPiece(layout);
         ReadWord(layout);
         const uint32_t view = ReadWord(layout);
         if (view < 5) FDefaultViewport = static_cast<int32_t>(view);
@@ -911,6 +1033,7 @@ void TZyn3DS::ReadViewportLayout(TChunkHead& Editor) {
             }
             if (n > 0) break;
         }
+        EndPiece();
     }
     if (n == 0 && !FCameras.empty()) {
         FViewports[0].CameraName = FCameras.front()->Name;
@@ -925,7 +1048,7 @@ void TZyn3DS::ReadViewport(TChunkHead& Head, int32_t Slot) {
     v.Width = static_cast<int32_t>(ReadWord(Head));
     v.Height = static_cast<int32_t>(ReadWord(Head));
     v.ViewType = static_cast<int32_t>(ReadWord(Head));
-    v.Zoom = ReadFloat(Head);
+    v.Zoom = ReadFloat(Head, 1);
     v.Center = ReadVector(Head);
     v.HorizontalAngle = ReadFloat(Head);
     v.VerticalAngle = ReadFloat(Head);

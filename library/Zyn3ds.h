@@ -5,13 +5,17 @@
 // records from which SetCameraViewport places Camera.
 //
 // Every byte of the file is outside input: every chunk length, count, index and string is
-// checked against the chunk that holds it before it is used. A file that breaks its own
-// structure ends the import with a level-10 message; what was imported before the fault stays.
+// checked against the chunk that holds it before it is used. What can be mended is mended with
+// a level-20 warning and the import reads on (a number that is not finite, a file shorter than
+// its chunks claim, faces naming vertices the mesh does not have); a file that breaks its own
+// structure where nothing can be read on ends the import with a level-10 message, and what was
+// imported before the fault stays.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Zynattr.h"
@@ -101,9 +105,8 @@ public:
     // handler) do nothing. A file that cannot be read raises the class library's file
     // exception before anything of the previous import is touched.
     void LoadFromFile(const std::string& FileName) override;
-    // SaveToFile is not offered by an importer (it stays abstract in the base); this one does
-    // nothing so that the class can be created.
-    void SaveToFile(const std::string& FileName) override { (void)FileName; }
+    // An importer writes no files: raises EInvalidOperation.
+    void SaveToFile(const std::string& FileName) override;
     // Messages, counters, camera records and viewports reset; ObjectNode and LightNode emptied.
     // Ignored while an import runs (a progress handler cannot pull the import's nodes away).
     void Clear() override;
@@ -130,11 +133,6 @@ public:
 
     // OpenGL's fixed lights: further lights of a file are skipped.
     static constexpr int32_t kMaxLights = 8;
-    // Further meshes and materials of a file are skipped (with one message each): every
-    // component created with an owner notifies all of that owner's components, on creation and
-    // on destruction, so their count must stay far from what a small hostile file could ask for.
-    static constexpr int32_t kMaxMeshes = 1024;
-    static constexpr int32_t kMaxMaterials = 512;
 
 private:
     // Chunk reading (each adds what it reads to Head.Consumed and to the progress count).
@@ -151,20 +149,25 @@ private:
     std::string ReadFixedString(TChunkHead& Head, int32_t n);
     uint32_t ReadWord(TChunkHead& Head);
     uint32_t ReadDWord(TChunkHead& Head);
-    float ReadFloat(TChunkHead& Head);
+    // A number that is not finite reads as Default, with one warning per chunk.
+    float ReadFloat(TChunkHead& Head, float Default = 0);
     TZynMathVector ReadVector(TChunkHead& Head);
     int32_t ReadColorValue(TChunkHead& Head);  // Head: a colour chunk (0x0010..0x0013)
     bool ReadColor(TChunkHead& Head, int32_t& Color);
     bool ReadPercent(TChunkHead& Head, double& Percent);
     void Child(TChunkHead& Parent, TChunkHead& Sub);  // skips Sub, adds its bytes to Parent
     [[noreturn]] void Corrupt(const TChunkHead& Head, const std::string& What) const;
+    void Warn(const TChunkHead& Head, const std::string& What);
+    int64_t FitToFile(TChunkHead& Head, int64_t ParentEnd);
 
     // Chunk readers.
     void ReadEditor(TChunkHead& Head);
     void ReadMaterial(TChunkHead& Head);
     void ReadTexture(TChunkHead& Head, TZynTexture* Texture);
-    void LoadTextureFile(TZynTexture* Texture, const std::string& Name);
-    std::string LocateFile(const std::string& Name) const;
+    TPicture* TextureImage(const std::string& Name, std::unique_ptr<TPicture>& Handled);
+    TPicture* DecodedPicture(const std::string& Path);
+    const std::string& LocateFile(const std::string& Name);
+    std::string FindInFolder(const std::string& Name);
     void ReadObject(TChunkHead& Head);
     void ReadMeshObject(TChunkHead& Head, const std::string& Name);
     void ReadLightObject(TChunkHead& Head, const std::string& Name);
@@ -172,11 +175,16 @@ private:
     void ReadLight(TChunkHead& Head, TZynLight* Light);
     bool ReadMesh(TChunkHead& Head, TZynPrimitiveObj* Mesh);
     bool ReadFaces(TChunkHead& Head, TZynPrimitiveObj* Mesh, int32_t VertexCount,
-                   detail::TSmoothingGroups& Smoothing);
+                   detail::TSmoothingGroups& Smoothing, bool& SkipReported);
+    int32_t MaterialIndex(const std::string& Name) const;
     void ReadViewportLayout(TChunkHead& Editor);
     void ReadViewport(TChunkHead& Head, int32_t Slot);
     int32_t AddMaterial(const std::string& Name);
     void IncProgress(int64_t n);
+    void BeginPiece(const TChunkHead& Head);
+    void Reached(int64_t Position);
+    void EndPiece();
+    void FinishProgress();
     void Import(const std::string& FileName);
     void Reset();
 
@@ -193,8 +201,6 @@ private:
     T3DSViewportData FViewports[5];
     int32_t FDefaultViewport = 0;
     int32_t FLightCount = 0;
-    int32_t FMeshCount = 0;
-    bool FMaterialsCapped = false;
     int32_t FTransparentCount = 0;
     int32_t FPointTotal = 0;
     int32_t FTriangleTotal = 0;
@@ -205,7 +211,28 @@ private:
     const uint8_t* FData = nullptr;
     int64_t FDataSize = 0;
     std::string FFolder;  // folder of the file, with its separator; "" for the current one
+    bool FFileCut = false;            // the main chunk claims more than the file holds
+    int64_t FNonFiniteChunk = -1;     // Start of the chunk last warned about a number
+    // Progress: bytes of the editor chunk done. A piece is one child of the editor being read;
+    // its bytes count up to the furthest position reached in it, so that nothing counts twice
+    // however often its parts are visited.
     int64_t FProgressCount = 0;
+    int64_t FPieceEnd = 0;
+    int64_t FPieceMark = 0;
+    double FProgressReported = 0;
+    bool FProgressStarted = false;
+    // Per import: the material number of each name (first of equal names, ignoring case), the
+    // path found for each texture name ("" when none) and the picture decoded from each path
+    // (nullptr when it cannot be decoded), and the names in the file's folder by their case.
+    std::unordered_map<std::string, int32_t> FMaterialIndex;
+    std::unordered_map<std::string, std::string> FLocated;
+    struct TDecoded {
+        std::unique_ptr<TPicture> Picture;  // nullptr: the file could not be decoded
+        std::string Failure;                // why not
+    };
+    std::unordered_map<std::string, TDecoded> FDecoded;
+    std::unordered_map<std::string, std::string> FFolderNames;
+    bool FFolderListed = false;
 };
 
 } // namespace zyn

@@ -110,9 +110,7 @@ void TZynDXFImport::Clear() {
     RangeStart = 0;
 }
 
-void TZynDXFImport::SaveToFile(const std::string&) {
-    throw EInvalidOperation("Drawings can only be imported.");
-}
+void TZynDXFImport::SaveToFile(const std::string&) { RaiseImportOnly(); }
 
 // ---------------------------------------------------------------------------------------------
 // Group storage

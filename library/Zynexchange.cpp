@@ -113,6 +113,10 @@ void TZynCustomExchange::Render(TZynCustomView* View) {
     if (TZynNode* node = ObjectNode()) node->Render(View);
 }
 
+void TZynCustomExchange::RaiseImportOnly() const {
+    throw EInvalidOperation(ClassName() + " only imports files; it cannot save them.");
+}
+
 void TZynCustomExchange::Error(int32_t Level, const std::string& Msg) {
     if (Level > FMessageThreshold) return;
     try {

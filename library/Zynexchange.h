@@ -70,6 +70,10 @@ public:
     TZynRenderArray Objects(TClass AClass) const;
     TZynRenderArray Objects(TClass AClass, const std::string& Name) const;
 
+protected:
+    // The SaveToFile of a component that only imports: raises EInvalidOperation naming the class.
+    [[noreturn]] void RaiseImportOnly() const;
+
 private:
     int32_t FMessageThreshold = 40;
     TComponentRef<TZynNode> FObjectNode{this};

@@ -33,8 +33,11 @@ const std::string& InputPath() {
 bool EndsAsExpected(const vcl::TStringList& messages) {
     if (messages.Count() == 0) return false;
     const std::string last = messages.Strings(messages.Count() - 1);
+    // A file without an editor chunk ends after its first line, or after the warning that the
+    // main chunk claims more than the file holds.
     return last.rfind(" Error: 3DS chunk ", 0) == 0 || last.rfind("Critical: File ", 0) == 0 ||
-           last.find("loaded successfully") != std::string::npos || last.rfind("     Loading file ", 0) == 0;
+           last.find("loaded successfully") != std::string::npos || last.rfind("     Loading file ", 0) == 0 ||
+           last.rfind("  Warning: 3DS chunk 4D4D at offset 0: ", 0) == 0;
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include "support/Writer3ds.h"
 #include "Zyn3ds.h"
+#include "Zyndxfimport.h"
 #include "Zynattr.h"
 #include "Zynmat.h"
 #include "Zynprimitiveobj.h"
@@ -262,6 +263,34 @@ TEST_F(Importer, LoadTextureHandlerSeesTheStoredNameAndMaySupplyTheImage) {
     for (const std::string& m : Messages()) EXPECT_EQ(m.find("Error"), std::string::npos) << m;
 }
 
+// However often a file names a texture, each name is looked for and each picture decoded once
+// per import: a file that appears, or changes, after its first look-up is not seen.
+TEST_F(Importer, EachTextureNameIsLookedUpAndEachPictureDecodedOncePerImport) {
+    SaveBitmap(Path("brick.BMP"), 4, 2);
+    std::vector<std::pair<std::string, int>> offered;
+    importer->OnLoadTexture = TZynLoadTextureEvent([&](const std::string& name, vcl::TPicture* picture) {
+        offered.push_back({name, picture->Width()});
+        if (offered.size() == 2) {
+            SaveBitmap(Path("brick.BMP"), 8, 8);
+            SaveBitmap(Path("stone.BMP"), 8, 8);
+        }
+    });
+    Chunk map = TextureMap("stone.gif");
+    for (const char* name : {"brick.gif", "stone.gif", "BRICK.BMP"}) map.Add(Chunk(0xA300).Str(name));
+    Import(File({Material("M").Add(map), Material("N").Add(TextureMap("brick.gif"))}));
+    const std::vector<std::pair<std::string, int>> expected = {
+        {"stone.gif", 0}, {"brick.gif", 4}, {"stone.gif", 0}, {"BRICK.BMP", 4}, {"brick.gif", 4}};
+    EXPECT_EQ(offered, expected);
+    int missing = 0;
+    for (const std::string& m : Messages()) missing += m == " Error: Cannot load .gif file \"stone.gif\"";
+    EXPECT_EQ(missing, 2);
+    const auto textures = InAnchor<TZynTexture>();
+    ASSERT_EQ(textures.size(), 2u);
+    EXPECT_EQ(textures[0]->Bitmap()->Width(), 4);  // the map's last name
+    EXPECT_EQ(textures[0]->ObjectName, "BRICK");
+    EXPECT_EQ(textures[1]->Bitmap()->Width(), 4);
+}
+
 TEST_F(Importer, ADamagedTextureFileIsReportedAndTheImportGoesOn) {
     Save(Path("bad.BMP"), "BM garbage");
     Import(File({Material("M").Add(TextureMap("bad.BMP")), Object("Cube", Cube().Build())}));
@@ -332,23 +361,21 @@ TEST_F(Importer, NinthAndTenthLightsAreRefused) {
     EXPECT_EQ(refused, 2);
 }
 
-TEST_F(Importer, MeshesAndMaterialsBeyondTheirLimitsAreSkippedWithOneMessage) {
+TEST_F(Importer, EveryMeshAndMaterialOfALargeFileIsImported) {
     std::vector<Chunk> chunks;
-    for (int i = 0; i <= TZyn3DS::kMaxMaterials; ++i) chunks.push_back(Material("M" + std::to_string(i)));
-    const Chunk mesh = Cube({"M1", "M512"}).Build();
-    for (int i = 0; i <= TZyn3DS::kMaxMeshes; ++i) chunks.push_back(Object("O", mesh));
+    for (int i = 0; i < 600; ++i) chunks.push_back(Material("M" + std::to_string(i)));
+    chunks.push_back(Material("m1"));  // a later name equal but for case: groups take the first
+    const Chunk mesh = Cube({"M1", "M599"}).Build();
+    for (int i = 0; i < 1100; ++i) chunks.push_back(Object("O", mesh));
     Import(File(chunks));
-    EXPECT_EQ(InAnchor<TZynMaterial>().size(), size_t(TZyn3DS::kMaxMaterials));
-    EXPECT_EQ(Meshes().size(), size_t(TZyn3DS::kMaxMeshes));
-    int materials = 0, meshes = 0;
-    for (const std::string& m : Messages()) {
-        materials += m == " Error: Too many (>512) materials in File; the rest are skipped.";
-        meshes += m == " Error: Too many (>1024) meshes in File; the rest are skipped.";
-    }
-    EXPECT_EQ(materials, 1);
-    EXPECT_EQ(meshes, 1);
-    EXPECT_TRUE(HasMessage(" Error: 3DS-Material M512 not found."));
-    EXPECT_EQ(Meshes()[0]->GetPrimitiveCount(), 2);  // M1, and the faces without a material
+    EXPECT_EQ(InAnchor<TZynMaterial>().size(), 601u);
+    ASSERT_EQ(Meshes().size(), 1100u);
+    EXPECT_NE(LastMessage().find("loaded successfully"), std::string::npos);
+    for (const std::string& m : Messages()) EXPECT_EQ(m.find("Error"), std::string::npos) << m;
+    TZynPrimitiveObj* last = Meshes().back();
+    ASSERT_EQ(last->GetPrimitiveCount(), 2);
+    EXPECT_EQ(last->GetPrimitive(0)->Material(), InAnchor<TZynMaterial>()[1]);
+    EXPECT_EQ(last->GetPrimitive(1)->Material(), InAnchor<TZynMaterial>()[599]);
 }
 
 TEST_F(Importer, LightsInTheObjectNodeStandBeforeTheMeshesLastFirst) {
@@ -394,7 +421,8 @@ TEST_F(Importer, FacesGoIntoOneTriangleArrayPerMaterial) {
     m.xyz = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
     m.uv = {0, 0, 1, 0, 0, 1, 1, 1, 9, 9};  // one pair more than there are vertices
     m.faces = {{0, 1, 2}, {1, 3, 2}, {0, 3, 2}, {0, 1, 3}};
-    m.groups = {{"red", {0}}, {"Red", {1, 40}}, {"Nowhere", {3}}};  // names match without case
+    // Names match without case; face numbers from the face count on are ignored.
+    m.groups = {{"red", {0}}, {"Red", {1, 4, 40}}, {"Nowhere", {3}}};
     Import(File({Material("Red").Add(TextureMap("none.gif")), Object("M", m.Build())}));
     TZynPrimitiveObj* mesh = OnlyMesh();
     ASSERT_NE(mesh, nullptr);
@@ -594,6 +622,9 @@ TEST_F(Importer, CameraViewsUseTheFileCameras) {
         ExpectVector(CameraPosition(camera), 4, 6, -5);
     }
     importer->ActiveViewport = vpAutomatic;
+    importer->SetDefaultViewport(4);
+    EXPECT_EQ(importer->DefaultViewport(), 4);
+    importer->SetDefaultViewport(0);
     importer->SetDefaultViewport(9);  // ignored
     importer->SetCameraViewport();
     ExpectVector(CameraPosition(camera), 1, 3, -2);
@@ -602,11 +633,18 @@ TEST_F(Importer, CameraViewsUseTheFileCameras) {
 // ---------------------------------------------------------------------------------------------
 // Progress, state and Clear
 
-TEST_F(Importer, ProgressIsReportedAtEveryHundredThousandBytes) {
+TEST_F(Importer, ProgressIsReportedAtEveryHundredThousandBytesAndEndsAtOne) {
     Mesh big;
     for (int i = 0; i < 20000; ++i) big.xyz.insert(big.xyz.end(), {float(i), 0, float(i % 7)});
-    for (uint16_t i = 0; i + 2 < 20000; i += 3) big.faces.push_back({i, uint16_t(i + 1), uint16_t(i + 2)});
-    const std::string bytes = File({Material("M"), Object("Big", big.Build())});
+    big.groups.push_back({"M", {}});
+    for (uint16_t i = 0; i + 2 < 20000; i += 3) {
+        big.groups[0].second.push_back(static_cast<uint16_t>(big.faces.size()));
+        big.smoothing.push_back(1u << (i % 5));
+        big.faces.push_back({i, uint16_t(i + 1), uint16_t(i + 2)});
+    }
+    View top;
+    top.type = 1;
+    const std::string bytes = File({Material("M"), Object("Big", big.Build()), Layout(0).Add(ViewRecord(top)).Add(ViewRecord(top))});
     std::vector<std::pair<double, std::string>> reports;
     importer->OnProgress = TZynProgressEvent([&](double p, const std::string& text) { reports.push_back({p, text}); });
     Import(bytes);
@@ -615,12 +653,13 @@ TEST_F(Importer, ProgressIsReportedAtEveryHundredThousandBytes) {
     EXPECT_EQ(reports[1], (std::pair<double, std::string>{0, "Loading Objects..."}));
     const size_t crossings = bytes.size() / 100000;
     EXPECT_GE(reports.size(), 2 + crossings - 1);
-    EXPECT_LE(reports.size(), 2 + crossings);
+    EXPECT_LE(reports.size(), 2 + crossings + 1);  // and the closing 1
     for (size_t i = 2; i < reports.size(); ++i) {
         EXPECT_EQ(reports[i].second, "Loading Objects...");
         EXPECT_GT(reports[i].first, reports[i - 1].first);
         EXPECT_LE(reports[i].first, 1.0);
     }
+    EXPECT_EQ(reports.back().first, 1.0);
     EXPECT_EQ(importer->StepTotal, static_cast<int32_t>(bytes.size() - 6 - 10));
 }
 
@@ -688,6 +727,21 @@ TEST_F(Importer, FilesThatAreNo3DSFilesOrHaveNoNode) {
                                                     "Critical: No ObjectNode assigned"}));
 }
 
+TEST(ImporterSaving, BothImportersRefuseToSave) {
+    vcl::TComponent owner(nullptr);
+    TZynCustomExchange* importers[] = {new TZyn3DS(&owner), new TZynDXFImport(&owner)};
+    const std::string path = std::filesystem::temp_directory_path() / "zyn_importer_never_written";
+    for (TZynCustomExchange* importer : importers) {
+        try {
+            importer->SaveToFile(path);
+            ADD_FAILURE() << importer->ClassName() << " saved";
+        } catch (const vcl::EInvalidOperation& e) {
+            EXPECT_EQ(std::string(e.what()), importer->ClassName() + " only imports files; it cannot save them.");
+        }
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+}
+
 // The published settings are written to a form even at their construction values, in order.
 TEST(Importer3dsForm, PublishedSettingsAreWrittenInTheirOrder) {
     vcl::TComponent owner(nullptr);
@@ -723,14 +777,11 @@ std::vector<Damage> DamagedScenes() {
         return main.Bytes();
     };
     const std::string good = with([](Chunk&, Chunk&) {});
-    Chunk huge = Main({material, Object("Cube", cube)});
-    huge.Claim(0xFFFFFFF0u);
     return {
         {"length below 6", with([](Chunk&, Chunk& mesh) { mesh.kids[0].Claim(3); }), "the chunk length is below 6"},
         {"length past the parent", with([](Chunk&, Chunk& mesh) { mesh.kids[0].Claim(100000); }),
          "the chunk reaches past its parent"},
-        {"truncated file", good.substr(0, good.size() - 40), "the file is truncated"},
-        {"gigabyte claim", huge.Bytes(), "the file is truncated"},
+        {"truncated file", good.substr(0, good.size() - 40), "the smoothing words exceed the chunk"},
         {"vertex count", with([](Chunk&, Chunk& mesh) { mesh.kids[0].data[0] = mesh.kids[0].data[1] = '\xFF'; }),
          "the vertex count exceeds the chunk"},
         {"texture coordinate count", with([](Chunk&, Chunk& mesh) { mesh.kids[1].data[1] = '\x10'; }),
@@ -743,12 +794,6 @@ std::vector<Damage> DamagedScenes() {
          "the smoothing words exceed the chunk"},
         {"unterminated name", with([](Chunk& m, Chunk&) { m.kids[0].data.pop_back(); }),
          "a name has no terminating zero"},
-        {"face index", with([](Chunk&, Chunk& mesh) { mesh.kids[2].data[2 + 8 * 3 + 2] = 8; }),
-         "face 3 names vertex 8 of 8"},
-        {"not a number", with([](Chunk&, Chunk& mesh) { mesh.kids[0].data.replace(6, 4, "\x00\x00\xC0\x7F", 4); }),
-         "a number is not finite"},
-        {"infinity", with([](Chunk&, Chunk& mesh) { mesh.kids[0].data.replace(6, 4, "\x00\x00\x80\x7F", 4); }),
-         "a number is not finite"},
         {"header cut",
          with([](Chunk&, Chunk& mesh) {
              Chunk& smoothing = mesh.kids[2].kids[1];
@@ -756,6 +801,103 @@ std::vector<Damage> DamagedScenes() {
          }),
          "a sub-chunk header runs past the chunk's end"},
     };
+}
+
+// Damage that is mended: one warning, and the import reads on.
+const std::string kNaN("\x00\x00\xC0\x7F", 4), kInfinity("\x00\x00\x80\x7F", 4);
+
+std::string NonFiniteScene() {
+    Chunk camera = Chunk(0x4700).Vec(0, -10, 0).Vec(0, 0, 0).Float(0).Raw(kNaN);  // the lens
+    Mesh m;
+    m.xyz = {5, 5, 5, 1, 0, 0, 0, 1, 0};
+    m.faces = {{0, 1, 2}};
+    Chunk mesh = m.Build();
+    mesh.kids[0].data.replace(2, 4, kNaN).replace(6, 4, kInfinity);  // vertex 0: x and y
+    View top;
+    top.type = 1;
+    Chunk view = ViewRecord(top);
+    view.data.replace(14, 4, kNaN);  // the zoom
+    return File({Material("M").Add(TextureMap("none.gif").Add(Chunk(0xA354).Raw(kInfinity))),
+                 Object("Cam", camera), Object("Tri", mesh), Layout(0).Add(view)});
+}
+
+std::string ClaimingScene() {
+    Chunk main = Main({Material("Red"), Object("A", Cube({"Red"}).Build())});
+    return main.Claim(0xFFFFFFF0u).Bytes();
+}
+
+std::string CutScene() {
+    const std::string whole = File({Material("Red"), Object("A", Cube({"Red"}).Build()), Object("B", Cube().Build())});
+    return whole.substr(0, whole.size() - 40);
+}
+
+std::string MissingVertexScene() {
+    Mesh m;
+    m.xyz = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
+    m.faces = {{0, 1, 2}, {1, 9, 2}, {1, 3, 2}, {4, 0, 1}};
+    m.smoothing = {1, 2, 1, 2};
+    return File({Object("A", m.Build()), Object("B", m.Build())});
+}
+
+std::vector<std::string> Warnings(const std::vector<std::string>& messages) {
+    std::vector<std::string> found;
+    for (const std::string& m : messages)
+        if (m.rfind("  Warning: ", 0) == 0) found.push_back(m.substr(11));
+    return found;
+}
+
+TEST_F(Importer, NumbersThatAreNotFiniteReadAsTheirDefaultsWithOneWarningPerChunk) {
+    Import(NonFiniteScene());
+    const auto warnings = Warnings(Messages());
+    ASSERT_EQ(warnings.size(), 4u);
+    const char* chunks[] = {"A354", "4700", "4110", "7012"};  // in reading order
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(warnings[i].rfind(std::string("3DS chunk ") + chunks[i] + " at offset ", 0), 0u) << warnings[i];
+        EXPECT_NE(warnings[i].find(": a number is not finite and reads as its default."), std::string::npos);
+    }
+    EXPECT_TRUE(HasMessage("     Objects loaded: 2 objects, 3 points, 1 triangles"));
+    EXPECT_NE(LastMessage().find("loaded successfully"), std::string::npos);
+    ASSERT_NE(OnlyMesh(), nullptr);
+    ExpectVector(OnlyMesh()->Points()->GetVector(0, 0), 0, 5, 0);
+    EXPECT_FLOAT_EQ(InAnchor<TZynTexture>()[0]->Transformation()->Scale()->X(), 1);
+    EXPECT_EQ(importer->CameraCount(), 1);
+    EXPECT_DOUBLE_EQ(importer->GetViewportData(0)->Zoom, 1);
+}
+
+TEST_F(Importer, AFileShorterThanItsChunksClaimIsReadAsFarAsItHolds) {
+    const std::string claiming = ClaimingScene();
+    Import(claiming);
+    EXPECT_EQ(Warnings(Messages()),
+              std::vector<std::string>{"3DS chunk 4D4D at offset 0: the chunk claims 4294967280 bytes but the file holds " +
+                                       std::to_string(claiming.size()) + "; what the file holds is read."});
+    EXPECT_EQ(Meshes().size(), 1u);
+    EXPECT_NE(LastMessage().find("loaded successfully"), std::string::npos);
+
+    // Cut inside the second mesh: the material and the first mesh stay; the import stops at the cut.
+    Import(CutScene());
+    EXPECT_EQ(Warnings(Messages()).size(), 1u);
+    ASSERT_EQ(Meshes().size(), 1u);
+    EXPECT_EQ(Meshes()[0]->ObjectName, "A");
+    EXPECT_EQ(InAnchor<TZynMaterial>().size(), 1u);
+    EXPECT_EQ(LastMessage().rfind(" Error: 3DS chunk ", 0), 0u) << LastMessage();
+}
+
+TEST_F(Importer, FacesNamingMissingVerticesAreSkippedWithOneWarningPerMesh) {
+    Import(MissingVertexScene());
+    const auto warnings = Warnings(Messages());
+    ASSERT_EQ(warnings.size(), 2u);
+    for (const std::string& w : warnings)
+        EXPECT_NE(w.find(": face 1 names vertex 9 of 4; such faces of the mesh are skipped."), std::string::npos) << w;
+    ASSERT_EQ(Meshes().size(), 2u);
+    for (TZynPrimitiveObj* mesh : Meshes()) {
+        ASSERT_EQ(mesh->GetPrimitiveCount(), 1);
+        const TZynPrimitiveArray* faces = mesh->GetPrimitive(0);
+        ASSERT_EQ(faces->Count(), 6);
+        for (int32_t k = 0; k < 6; ++k) EXPECT_EQ(faces->GetIndices(k), std::vector<int32_t>({0, 1, 2, 1, 3, 2})[size_t(k)]);
+        EXPECT_EQ(mesh->Points()->Count(), 4);  // the skipped faces' smoothing word made no copies
+    }
+    EXPECT_EQ(importer->TriangleTotal(), 4);
+    EXPECT_NE(LastMessage().find("loaded successfully"), std::string::npos);
 }
 
 TEST_F(Importer, DamagedFilesEndTheImportWithAMessage) {
@@ -805,6 +947,13 @@ TEST(Importer3dsCorpus, DISABLED_WritesTheFuzzSeeds) {
     std::vector<Chunk> many;
     for (int i = 0; i < 9; ++i) many.push_back(Object("L" + std::to_string(i), SpotLight(1, 2, float(i), 0, 0, 0, 40)));
     write("lights", File(many));
+    write("mended-not-finite", NonFiniteScene());
+    write("mended-claim-past-the-file", ClaimingScene());
+    write("mended-cut-file", CutScene());
+    write("mended-missing-vertex", MissingVertexScene());
+    Chunk flood = TextureMap("input.3ds");  // names the input itself: found, and no picture
+    for (int i = 0; i < 200; ++i) flood.Add(Chunk(0xA300).Str(i % 2 ? "input.3ds" : "missing.gif"));
+    write("texture-name-flood", File({Material("M").Add(flood)}));
     for (const Damage& d : DamagedScenes()) {
         std::string name = d.what;
         for (char& c : name)
