@@ -644,7 +644,9 @@ TEST_F(XmlExchange, AFileWithoutASceneReadsNothingAndSaysSo) {
         const std::string warning = "  Warning: " + Path(c.file) + " holds no scene: it has no ZYNGL or Objects element.";
         const std::vector<std::string> lines = Lines(exchange->Messages);
         EXPECT_EQ(std::count(lines.begin(), lines.end(), warning), c.scene ? 0 : 1);
-        if (c.scene) EXPECT_TRUE(lines.empty());
+        if (c.scene) {
+            EXPECT_TRUE(lines.empty());
+        }
     }
 }
 
