@@ -11,8 +11,9 @@
 // Growth is read off between the sizes (ns per triangle or per mesh).
 //
 // Memory treatment, the same for both importers: the process keeps freed memory in its heap
-// (mmap threshold at glibc's ceiling of 32 MiB, trim threshold 1 GiB, set with mallopt at the
-// start of each benchmark: the label says whether glibc took them), and each importer runs one
+// (mmap and trim thresholds of 1 GiB, as GLIBC_TUNABLES=glibc.malloc.mmap_threshold=1073741824:
+// glibc.malloc.trim_threshold=1073741824 would set them, set with mallopt at the start of each
+// benchmark: the label says whether glibc took them), and each importer runs one
 // untimed warm round before the timed ones, so that both reuse memory they already had rather
 // than fault fresh pages in. The warm rounds also check that both read the same model: the same
 // triangles and the same set of distinct vertex positions.
@@ -57,7 +58,7 @@ const char* const kMaterials[] = {"Stone", "Wood", "Metal", "Glass"};
 
 // Keeps freed memory in the heap; true when glibc accepted both settings.
 bool KeepMemoryInHeap() {
-    const bool mmap = mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1;
+    const bool mmap = mallopt(M_MMAP_THRESHOLD, 1 << 30) == 1;
     const bool trim = mallopt(M_TRIM_THRESHOLD, 1 << 30) == 1;
     return mmap && trim;
 }
