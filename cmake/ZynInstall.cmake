@@ -1,8 +1,8 @@
 # Installing the library: the shared library (versioned soname) and the static archive, the
 # public headers in include/zynar/ (their folders classes/, forms/ ... stay inside it), the CMake
-# package Zynar (find_package(Zynar) gives Zynar::zyn and Zynar::zyn_static) and the pkg-config
-# file zynar.pc. Form resources are compiled into the library, so nothing else is needed at run
-# time.
+# package Zynar (find_package(Zynar) gives Zynar::zyn, Zynar::zyn_static and the function
+# zyn_embed_forms) and the pkg-config file zynar.pc. Form resources are compiled into the library
+# (and into programs, by zyn_embed_forms), so nothing else is needed at run time.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -29,7 +29,8 @@ configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/ZynarConfig.cmake.in
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/ZynarConfigVersion.cmake
   COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/ZynarConfig.cmake ${PROJECT_BINARY_DIR}/ZynarConfigVersion.cmake
-  ${PROJECT_SOURCE_DIR}/cmake/ZynDependencies.cmake
+  ${PROJECT_SOURCE_DIR}/cmake/ZynDependencies.cmake ${PROJECT_SOURCE_DIR}/cmake/ZynForms.cmake
+  ${PROJECT_SOURCE_DIR}/cmake/EmbedForm.cmake
   DESTINATION ${ZYN_INSTALL_CMAKEDIR})
 
 # The pkg-config file finds the prefix from its own place, so an installed tree can move.

@@ -1,6 +1,7 @@
 // A lit sphere: a view with a camera, a light, render attributes that switch lighting on, a
 // material and a sphere. The program renders one frame into a bitmap (sphere.bmp), saves the
-// scene to a scene file (sphere.xml), loads it back and shows what it loaded in a window.
+// scene to a scene file (sphere.xml), both in the current folder, loads it back and shows what
+// it loaded in a window.
 // Without a display (ZYN_HEADLESS=1, or no DISPLAY) the window is offscreen and the program ends
 // as soon as it has been painted.
 #include <cstdio>

@@ -2,8 +2,10 @@
 # The library as users get it. Installs the build into a temporary prefix, then:
 #   - checks the installed files (versioned soname, static archive, headers in include/zynar),
 #   - compiles every installed header after the X11 headers (whose macros must not break them),
-#   - builds the getting-started program through find_package(Zynar) and through pkg-config and
-#     runs both headless: a lit sphere in the bitmap, the scene file loaded back,
+#   - builds the getting-started programs through find_package(Zynar) and through pkg-config and
+#     runs them headless: a lit sphere in the bitmap, the scene file loaded back; the imported
+#     model lit in its materials' colours, its scene file written,
+#   - builds a program with an embedded form file through the installed zyn_embed_forms,
 #   - configures a project that uses the source tree through add_subdirectory.
 # Usage: consume.sh BUILD_DIR SOURCE_DIR CXX GENERATOR SANITIZE(ON|OFF)
 set -euo pipefail
@@ -40,33 +42,98 @@ echo "== every installed header after the X11 headers"
 # shellcheck disable=SC2046
 "$cxx" -std=c++20 -fsyntax-only $(pkg-config --cflags zynar) "$work/xlib_first.cpp"
 
-# Runs a build of the program in a folder of its own and checks what it did.
-check_run() {
-  local program=$1 dir=$2
+# The colour of a pixel printed as "NAME: centre pixel BBGGRR" in Output, as "r g b".
+centre_rgb() {
+  local hex
+  hex=$(echo "$1" | sed -n "s/^$2: centre pixel \([0-9A-F]*\).*/\1/p")
+  [ -n "$hex" ] || fail "$2: no centre pixel reported"
+  echo "$((16#${hex:4:2})) $((16#${hex:2:2})) $((16#${hex:0:2}))"
+}
+
+# Runs the sphere program in a folder of its own and checks what it did.
+check_sphere() {
+  local program=$1 dir=$2 output r g b
   mkdir -p "$dir"
-  local output
   output=$(cd "$dir" && ZYN_HEADLESS=1 "$program") || fail "$program ended with an error"
   echo "$output"
   [ -s "$dir/sphere.bmp" ] && [ -s "$dir/sphere.xml" ] || fail "sphere.bmp or sphere.xml missing"
   echo "$output" | grep -q "saved 3 objects, loaded 3 back" || fail "the scene did not load back"
-  # The centre pixel ($00BBGGRR) is the lit red sphere, not flat white nor the background.
-  local centre
-  centre=$(echo "$output" | sed -n 's/.*centre pixel \([0-9A-F]*\).*/\1/p')
-  local b=$((16#${centre:0:2})) g=$((16#${centre:2:2})) r=$((16#${centre:4:2}))
-  [ "$r" -gt 100 ] && [ "$r" -gt $((2 * g)) ] && [ "$r" -gt $((2 * b)) ] || fail "centre pixel $centre is not lit red"
+  # The centre pixel is the lit red sphere, not flat white nor the background.
+  read -r r g b < <(centre_rgb "$output" sphere.bmp)
+  [ "$r" -gt 100 ] && [ "$r" -gt $((2 * g)) ] && [ "$r" -gt $((2 * b)) ] || fail "the sphere is not lit red ($r $g $b)"
+}
+
+# Runs the model program on box.3ds in a folder of its own and checks what it did.
+check_model() {
+  local program=$1 dir=$2 output r g b
+  mkdir -p "$dir"
+  cp "$source/docs/getting-started/box.3ds" "$dir/"
+  output=$(cd "$dir" && ZYN_HEADLESS=1 "$program") || fail "$program ended with an error"
+  echo "$output"
+  [ -s "$dir/model.bmp" ] && [ -s "$dir/model.xml" ] || fail "model.bmp or model.xml missing"
+  echo "$output" | grep -q "model.xml: 1 meshes saved" || fail "the model was not imported"
+  grep -q "<Anchor" "$dir/model.xml" || fail "the model's materials were not saved"
+  # The centre pixel is a lit face in one of the file's colours (red or blue), not flat white.
+  read -r r g b < <(centre_rgb "$output" model.bmp)
+  [ "$r" -gt $((2 * g)) ] || [ "$b" -gt $((2 * g)) ] || fail "the model is not lit in its colours ($r $g $b)"
 }
 
 echo "== find_package(Zynar)"
 cmake -S "$source/docs/getting-started" -B "$work/cmake" -G "$generator" -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
 cmake --build "$work/cmake" >/dev/null
-check_run "$work/cmake/sphere" "$work/run-cmake"
+check_sphere "$work/cmake/sphere" "$work/run-cmake"
+check_model "$work/cmake/model" "$work/run-cmake"
 
 echo "== pkg-config zynar"
-# shellcheck disable=SC2046
-"$cxx" -std=c++20 $flags "$source/docs/getting-started/main.cpp" -o "$work/sphere-pc" \
-  $(pkg-config --cflags --libs zynar) -Wl,-rpath,"$libdir"
-check_run "$work/sphere-pc" "$work/run-pc"
+# As the guide says: the library's folder on the program's run-time path.
+for program in main:sphere model:model; do
+  # shellcheck disable=SC2046
+  "$cxx" -std=c++20 $flags "$source/docs/getting-started/${program%%:*}.cpp" -o "$work/${program#*:}-pc" \
+    $(pkg-config --cflags --libs zynar) -Wl,-rpath,"$(pkg-config --variable=libdir zynar)"
+done
+check_sphere "$work/sphere-pc" "$work/run-pc"
+check_model "$work/model-pc" "$work/run-pc"
+
+echo "== zyn_embed_forms"
+mkdir -p "$work/forms"
+cat > "$work/forms/Hello.form" <<'FORM'
+object Hello: TForm
+  Caption = 'Hello from a form file'
+  ClientWidth = 200
+end
+FORM
+cat > "$work/forms/main.cpp" <<'CPP'
+#include <cstdio>
+
+#include "Zynstartup.h"
+#include "classes/Filer.h"
+#include "forms/Forms.h"
+
+int main() {
+    zyn::ZynInitialize();
+    vcl::TForm* form = nullptr;
+    vcl::Application->CreateForm(form);
+    vcl::ReadComponentRes("Hello", form);
+    std::printf("%s, %d wide\n", form->Caption().c_str(), form->ClientWidth());
+    return 0;
+}
+CPP
+cat > "$work/forms/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(UsesForms LANGUAGES CXX)
+set(CMAKE_CXX_STANDARD 20)
+find_package(Zynar 3.2 REQUIRED)
+add_executable(hello main.cpp)
+target_link_libraries(hello PRIVATE Zynar::zyn)
+zyn_embed_forms(hello Hello.form)
+CMAKE
+cmake -S "$work/forms" -B "$work/forms/build" -G "$generator" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
+cmake --build "$work/forms/build" >/dev/null
+hello=$(ZYN_HEADLESS=1 "$work/forms/build/hello") || fail "the form program ended with an error"
+echo "$hello"
+[ "$hello" = "Hello from a form file, 200 wide" ] || fail "the embedded form was not read"
 
 echo "== add_subdirectory"
 mkdir -p "$work/sub"
