@@ -275,20 +275,24 @@ void TZyn3DS::FinishProgress() {
 // Chunk reading. A head's read position is Start + Consumed; every read checks that it stays
 // inside the chunk.
 
+namespace {
+// "3DS chunk XXXX at offset N: What."
+std::string ChunkMessage(const TChunkHead& Head, const std::string& What) {
+    return Format("3DS chunk %s at offset %d: %s.", IntToHex(Head.ChunkID, 4), static_cast<int64_t>(Head.Start), What);
+}
+} // namespace
+
 void TZyn3DS::Corrupt(const TChunkHead& Head, const std::string& What) const {
-    throw E3DSCorrupt(Format("3DS chunk %s at offset %d: %s. Import stopped.",
-                             IntToHex(Head.ChunkID, 4), static_cast<int64_t>(Head.Start), What));
+    throw E3DSCorrupt(ChunkMessage(Head, What) + " Import stopped.");
 }
 
-void TZyn3DS::Warn(const TChunkHead& Head, const std::string& What) {
-    Error(20, Format("3DS chunk %s at offset %d: %s.", IntToHex(Head.ChunkID, 4), static_cast<int64_t>(Head.Start), What));
-}
+void TZyn3DS::Warn(const TChunkHead& Head, const std::string& What) { Error(20, ChunkMessage(Head, What)); }
 
 // A chunk whose length reaches past the end of a cut file ends with the file: the chunks it
 // holds are read as far as they are whole. Only the main chunk, and the chunks that end with a
 // parent that was cut this way, are cut by the file; any other chunk reaching past its parent is
 // corrupt. The first cut is reported once.
-int64_t TZyn3DS::FitToFile(TChunkHead& Head, int64_t ParentEnd) {
+int64_t TZyn3DS::FitToFile(const TChunkHead& Head, int64_t ParentEnd) {
     const bool root = Head.Start == 0;
     if (!root && !(FFileCut && ParentEnd == FDataSize)) Corrupt(Head, "the chunk reaches past its parent");
     if (root) {

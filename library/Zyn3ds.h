@@ -158,7 +158,7 @@ private:
     void Child(TChunkHead& Parent, TChunkHead& Sub);  // skips Sub, adds its bytes to Parent
     [[noreturn]] void Corrupt(const TChunkHead& Head, const std::string& What) const;
     void Warn(const TChunkHead& Head, const std::string& What);
-    int64_t FitToFile(TChunkHead& Head, int64_t ParentEnd);
+    int64_t FitToFile(const TChunkHead& Head, int64_t ParentEnd);
 
     // Chunk readers.
     void ReadEditor(TChunkHead& Head);
