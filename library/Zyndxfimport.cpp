@@ -73,16 +73,44 @@ double TextToFloat(std::string_view Text) {
 
 double ClampedArcCos(double d) { return std::acos(std::clamp(d, -1.0, 1.0)); }
 
-// The bytes of the file followed by one zero byte. A file that cannot be opened raises the
-// class library's EFOpenError.
-std::vector<char> ReadWholeFile(const std::string& FileName) {
-    TFileStream file(FileName, fmOpenRead);
-    const int64_t size = file.Size();
-    std::vector<char> text(static_cast<size_t>(size) + 1, '\0');
-    text.resize(static_cast<size_t>(file.Read(text.data(), size)) + 1);
-    text.back() = '\0';
-    return text;
+int64_t SaturatedSum(int64_t a, int64_t b) {
+    int64_t sum;
+    return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<int64_t>::max() : sum;
 }
+
+// What a node reaches when every link is followed: its objects (as the scene's item count has
+// them, the anchor's included) and its links, each counted once for every path to it. Nodes met
+// before are remembered, so a block shared by many references is counted once.
+class TReachCounter {
+public:
+    struct TReach {
+        int64_t Items = 0;
+        int64_t Links = 0;
+    };
+    TReach Of(const TZynNode* Node) {
+        if (auto known = FKnown.find(Node); known != FKnown.end()) return known->second;
+        TReach reach;
+        for (int32_t i = 0; i < Node->Count(); ++i) {
+            TZynRender* item = Node->GetItems(i);
+            if (!item) continue;
+            auto* child = dynamic_cast<const TZynNode*>(item);
+            if (!child) {
+                reach.Items = SaturatedSum(reach.Items, 1);
+                continue;
+            }
+            const TReach below = Of(child);
+            reach.Items = SaturatedSum(reach.Items, below.Items);
+            reach.Links = SaturatedSum(reach.Links, below.Links);
+            if (Node->IsIndirect(i)) reach.Links = SaturatedSum(reach.Links, 1);
+        }
+        if (const TZynAnchor* anchor = Node->Anchor()) reach.Items = SaturatedSum(reach.Items, Of(anchor).Items);
+        FKnown[Node] = reach;
+        return reach;
+    }
+
+private:
+    std::unordered_map<const TZynNode*, TReach> FKnown;
+};
 
 } // namespace
 
@@ -142,6 +170,7 @@ void TZynDXFImport::setoptimalsize() {
 void TZynDXFImport::cleararrays() {
     std::vector<int32_t>().swap(Keys);
     std::vector<char>().swap(ValueBuffer);
+    FDroppedLines.clear();
 }
 
 bool TZynDXFImport::ValueIs(int32_t i, std::string_view Value) const {
@@ -176,6 +205,7 @@ void TZynDXFImport::ParseStructure(const char* Text, size_t Length) {
                 expectCode = false;
             } else {
                 Error(10, Format("Invalid Line %d ; Number expected->Ignored.", KeyCount()));
+                FDroppedLines.push_back(KeyCount());
             }
         } else {
             addstr(Text + start, static_cast<int32_t>(length));
@@ -231,12 +261,35 @@ bool TZynDXFImport::ValueIn(int32_t Code, std::string_view& Text) {
 
 int32_t TZynDXFImport::ReadInteger(int32_t Code, int32_t Default) {
     std::string_view text;
-    return ValueIn(Code, text) ? StrToInt(std::string(text)) : Default;
+    return ValueIn(Code, text) ? IntegerOf(FoundIndex) : Default;
 }
 
 double TZynDXFImport::ReadFloat(int32_t Code, double Default) {
     std::string_view text;
-    return ValueIn(Code, text) ? TextToFloat(text) : Default;
+    return ValueIn(Code, text) ? FloatOf(FoundIndex) : Default;
+}
+
+int64_t TZynDXFImport::ValueLine(int32_t i) const {
+    // The lines before the value line of group i: its 2i + 1 stored entries and every code line
+    // dropped before its code line.
+    const auto dropped = std::upper_bound(FDroppedLines.begin(), FDroppedLines.end(), 2 * i) - FDroppedLines.begin();
+    return 2 * int64_t(i) + 1 + dropped + 1;
+}
+
+// The conversion's own message says only which text is wrong; this adds where it stands.
+template <class Convert>
+auto TZynDXFImport::Converted(int32_t i, Convert Read) const {
+    try {
+        return Read(getstr(i));
+    } catch (const EConvertError& e) {
+        throw EConvertError(Format("%s (line %d, group code %d)", std::string(e.what()), ValueLine(i), getkey(i)));
+    }
+}
+
+double TZynDXFImport::FloatOf(int32_t i) const { return Converted(i, TextToFloat); }
+
+int32_t TZynDXFImport::IntegerOf(int32_t i) const {
+    return Converted(i, [](std::string_view text) { return StrToInt(std::string(text)); });
 }
 
 std::string_view TZynDXFImport::ReadText(int32_t Code) {
@@ -247,8 +300,8 @@ std::string_view TZynDXFImport::ReadText(int32_t Code) {
 Variant TZynDXFImport::GetValue(int32_t Code, const Variant& Default) {
     std::string_view text;
     if (!ValueIn(Code, text)) return Default;
-    if (Default.IsOrdinal()) return Variant(StrToInt(std::string(text)));
-    if (Default.IsFloat()) return Variant(TextToFloat(text));
+    if (Default.IsOrdinal()) return Variant(IntegerOf(FoundIndex));
+    if (Default.IsFloat()) return Variant(FloatOf(FoundIndex));
     if (Default.IsBoolean()) return Variant(text != "0");
     return Variant(std::string(text));
 }
@@ -261,7 +314,7 @@ int32_t TZynDXFImport::Findxyz(int32_t Start, int32_t Count, int32_t n) {
     int32_t found = 0;
     for (int k = 0; k < 3; ++k) {
         if (!findnr((k + 1) * 10 + n, Start, Count)) continue;
-        const double d = TextToFloat(getstr(FoundIndex));
+        const double d = FloatOf(FoundIndex);
         SetComponent(CurrentPoint, k, d);
         if (d > Component(MaxExtent, k)) SetComponent(MaxExtent, k, d);
         if (d < Component(MinExtent, k)) SetComponent(MinExtent, k, d);
@@ -298,20 +351,39 @@ void TZynDXFImport::LoadFromFile(const std::string& FileName) {
     cleararrays();
 
     FImporting = true;
+    FInstances = 0;
+    FStopped = false;
     TScopeExit idle([this] {
         cleararrays();
         ForgetCaches();
         FBlockNodes.clear();
+        FOwnBlocks.clear();
         FImporting = false;
     });
     {
-        const std::vector<char> text = ReadWholeFile(FileName);
+        std::vector<char> text;
+        if (!ReadDrawing(FileName, text)) return;
         ParseStructure(text.data(), text.size());
     }
     ProgressStep();
     setoptimalsize();
     Error(40, Format("%d Key(s) found", KeyCount()));
     if (TZynNode* node = ObjectNode(); node && KeyCount() > 0) execute(node);
+}
+
+// The bytes of the file followed by one zero byte. A file that cannot be opened raises the
+// class library's EFOpenError; one larger than MaxFileSize is refused with a message (false).
+bool TZynDXFImport::ReadDrawing(const std::string& FileName, std::vector<char>& Text) {
+    TFileStream file(FileName, fmOpenRead);
+    const int64_t size = file.Size();
+    if (size > MaxFileSize) {
+        Error(10, Format("%s has %d bytes; drawings of more than %d bytes are not read.", FileName, size, MaxFileSize));
+        return false;
+    }
+    Text.assign(static_cast<size_t>(size) + 1, '\0');
+    Text.resize(static_cast<size_t>(file.Read(Text.data(), size)) + 1);
+    Text.back() = '\0';
+    return true;
 }
 
 void TZynDXFImport::FindScales(TZynNode* Node) {
@@ -412,6 +484,7 @@ void TZynDXFImport::ParseBlocks(TZynNode* Node) {
         anchor->Add(block);
         block->SetTag(RangeStart);
         FBlockNodes.push_back(block);
+        FOwnBlocks.insert(block);
         Watch(block);
         FBlocksByNameValid = false;
     }
@@ -420,13 +493,13 @@ void TZynDXFImport::ParseBlocks(TZynNode* Node) {
 // The entities of every block this import made. Nodes that were in the anchor before belong to
 // another drawing (or to the application) and are left as they are.
 void TZynDXFImport::ParseBlockNodes() {
-    for (size_t i = 0; i < FBlockNodes.size(); ++i) {
+    for (size_t i = 0; i < FBlockNodes.size() && !FStopped; ++i) {
         TZynNode* block = FBlockNodes[i];
         if (!block) continue;  // freed by a handler meanwhile
         RangeStart = static_cast<int32_t>(block->Tag());
         RangeEnd = EndOfBlockAfter(RangeStart);
         parseblock(block);
-        if (FBlockNodes[i] && block->Count() == 0)
+        if (FBlockNodes[i] && block->Count() == 0 && !FStopped)
             Error(30, Format("Blocknode %s has no Items.", block->ObjectName));
     }
     for (TZynNode* block : FBlockNodes)
@@ -434,16 +507,19 @@ void TZynDXFImport::ParseBlockNodes() {
 }
 
 void TZynDXFImport::ParseEntities(TZynNode* Node) {
-    if (!FindnrbyValue("ENTITIES", 2, -1, 0)) return;
+    if (FStopped || !FindnrbyValue("ENTITIES", 2, -1, 0)) return;
     RangeStart = FoundIndex;
     RangeEnd = FindnrbyValue("ENDSEC", 0, -1, RangeStart + 1) ? FoundIndex : getcount();
     parseblock(Node);
 }
 
+// The item counts follow every link, as the scene's own count does, but count each shared block
+// once and in 64 bits.
 void TZynDXFImport::ReportTotals(TZynNode* Node) {
+    TReachCounter reach;
     Error(40, Format("%d Layers found", Layers.Count()));
-    Error(40, Format("%d SubItems", Node->CountAllItems(false)));
-    Error(40, Format("%d AnchorItems", Node->GetAnchor()->CountAllItems(false)));
+    Error(40, Format("%d SubItems", reach.Of(Node).Items));
+    Error(40, Format("%d AnchorItems", reach.Of(Node->GetAnchor()).Items));
 }
 
 // The next code-0 group in From <= i <= Limit (the closing group itself included), or -1.
@@ -456,7 +532,7 @@ void TZynDXFImport::parseblock(TZynNode* Node) {
     const int32_t e = RangeEnd, s = RangeStart;
     if (findnr(0, s + 1, e - s - 1)) RangeEnd = FoundIndex;
     // A reader may move RangeEnd on; the walk never leaves the section or block.
-    for (int32_t h; RangeEnd < e && (h = NextEntityHead(RangeEnd + 1, e)) >= 0;) {
+    for (int32_t h; !FStopped && RangeEnd < e && (h = NextEntityHead(RangeEnd + 1, e)) >= 0;) {
         SubProgressStep();
         RangeStart = RangeEnd;
         RangeEnd = h;
@@ -484,7 +560,7 @@ TZynPrimitiveObj* TZynDXFImport::FindLayer(TZynNode* Node) {
     const std::string name = std::string(layer) + Node->ObjectName;
     auto [index, added] = FLayerIndex.try_emplace(UpperCase(name), Layers.Count());
     if (added) Layers.Add(name);
-    auto* mesh = dynamic_cast<TZynPrimitiveObj*>(Node->FindItem(name));
+    auto* mesh = dynamic_cast<TZynPrimitiveObj*>(ItemNamed(Node, name));
     if (!mesh) {
         mesh = new TZynPrimitiveObj(Node);
         mesh->StoreMode = smAll;
@@ -495,6 +571,7 @@ TZynPrimitiveObj* TZynDXFImport::FindLayer(TZynNode* Node) {
         mesh->Inited = true;
         mesh->SetNode(Node);
         mesh->ObjectName = name;
+        NoteItem(Node, mesh);
     }
     meshes.emplace(std::string(layer), mesh);
     Watch(mesh);
@@ -724,6 +801,13 @@ void TZynDXFImport::parseinsert(TZynNode* Node) {
     const std::string name(ReadText(2));
     auto* block = dynamic_cast<TZynNode*>(FindBlock(name));
     if (!block) return;
+    const int64_t instances = SaturatedSum(1, InstancesBelow(block));
+    if (instances > MaxBlockInstances - FInstances) {
+        Error(10, Format("Block %s would take the drawing beyond %d block instances; the import stops here.",
+                         name, MaxBlockInstances));
+        FStopped = true;
+        return;
+    }
 
     auto* r = new TZynNode(Node);
     TZynTransformation* t = r->Transformation();
@@ -753,13 +837,38 @@ void TZynDXFImport::parseinsert(TZynNode* Node) {
         Error(10, Format("Insert of block %s refused: %s", name, e.Message()));
         return;
     }
-    // A cached layer mesh of that name is no longer what the node's look-up finds.
-    if (auto meshes = FLayerMeshes.find(Node); meshes != FLayerMeshes.end())
-        std::erase_if(meshes->second, [&](const auto& entry) { return entry.second->ObjectName == r->ObjectName; });
+    FInstances += instances;
+    Watch(r);
+    NoteItem(Node, r);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Look-ups
+
+TZynRender* TZynDXFImport::ItemNamed(TZynNode* Node, const std::string& Name) {
+    auto [index, added] = FItemsByName.try_emplace(Node);
+    if (added) {
+        for (int32_t i = 0; i < Node->Count(); ++i)
+            if (TZynRender* item = Node->GetItems(i)) {
+                index->second[item->ObjectName] = item;
+                Watch(item);
+            }
+    }
+    auto found = index->second.find(Name);
+    return found == index->second.end() ? nullptr : found->second;
+}
+
+void TZynDXFImport::NoteItem(TZynNode* Node, TZynRender* Item) {
+    if (auto index = FItemsByName.find(Node); index != FItemsByName.end()) index->second[Item->ObjectName] = Item;
+    // A layer mesh is named after its layer and the node; an item that takes such a name hides
+    // the mesh from the node's look-up, so the layer's cached mesh is forgotten.
+    const std::string& name = Item->ObjectName;
+    const std::string& suffix = Node->ObjectName;
+    auto meshes = FLayerMeshes.find(Node);
+    if (meshes == FLayerMeshes.end() || !name.ends_with(suffix)) return;
+    auto cached = meshes->second.find(std::string_view(name).substr(0, name.size() - suffix.size()));
+    if (cached != meshes->second.end() && cached->second != Item) meshes->second.erase(cached);
+}
 
 TZynRender* TZynDXFImport::FindBlock(const std::string& Name) {
     TZynNode* node = ObjectNode();
@@ -786,7 +895,7 @@ int32_t TZynDXFImport::PruneBlockDepth(TZynNode* Node, int32_t Budget) {
     if (auto known = FDepths.find(Node); known != FDepths.end())
         return known->second <= Budget ? known->second : kTooDeep;
     if (Budget < 1) return kTooDeep;
-    const bool ownBlock = std::find(FBlockNodes.begin(), FBlockNodes.end(), Node) != FBlockNodes.end();
+    const bool ownBlock = FOwnBlocks.contains(Node);
     int32_t height = 1;
     for (int32_t i = 0; i < Node->Count();) {
         auto* child = dynamic_cast<TZynNode*>(Node->GetItems(i));
@@ -806,6 +915,65 @@ int32_t TZynDXFImport::PruneBlockDepth(TZynNode* Node, int32_t Budget) {
     return height;
 }
 
+// Block instances below Block: for a block of this drawing, counted from the INSERTs its BLOCK
+// holds in the file (the block may not be read yet); for any other node, from its links. A block
+// whose count is under way is being inserted into itself, which the scene refuses: it counts
+// nothing.
+int64_t TZynDXFImport::InstancesBelow(TZynNode* Block) {
+    if (auto known = FInstancesBelow.find(Block); known != FInstancesBelow.end())
+        return std::max<int64_t>(known->second, 0);
+    const int64_t below = FOwnBlocks.contains(Block) ? FileInstancesBelow(Block) : TReachCounter().Of(Block).Links;
+    FInstancesBelow[Block] = below;
+    return below;
+}
+
+// Walks the INSERTs of Block and of the blocks they name, depth first with its own stack (block
+// chains may be long), stopping to count past MaxBlockInstances.
+int64_t TZynDXFImport::FileInstancesBelow(TZynNode* Block) {
+    struct TFrame {
+        TZynNode* Block;
+        int32_t Next;  // the next group to look for an entity head at
+        int32_t End;   // the block's ENDBLK group
+        int64_t Instances;
+    };
+    std::vector<TFrame> stack;
+    auto open = [&](TZynNode* b) {
+        FInstancesBelow[b] = kInProgress;
+        const int32_t head = static_cast<int32_t>(b->Tag());
+        stack.push_back({b, head + 1, EndOfBlockAfter(head), 0});
+    };
+    auto add = [](TFrame& f, int64_t instances) {
+        f.Instances = std::min(SaturatedSum(f.Instances, SaturatedSum(1, instances)), MaxBlockInstances + 1);
+    };
+    open(Block);
+    int64_t result = 0;
+    while (!stack.empty()) {
+        TFrame& f = stack.back();
+        TZynNode* target = nullptr;
+        while (!target && f.Next < f.End && findnr(0, f.Next, f.End - f.Next)) {
+            const int32_t head = FoundIndex;
+            f.Next = head + 1;
+            if (!ValueIs(head, "INSERT")) continue;
+            const int32_t end = findnr(0, head + 1, f.End - head - 1) ? FoundIndex : f.End;
+            const std::string_view name = findnr(2, head + 1, end - head - 1) ? getstr(FoundIndex) : std::string_view();
+            target = dynamic_cast<TZynNode*>(FindBlock(std::string(name)));
+        }
+        if (!target) {
+            result = f.Instances;
+            FInstancesBelow[f.Block] = result;
+            stack.pop_back();
+            if (!stack.empty()) add(stack.back(), result);
+        } else if (auto known = FInstancesBelow.find(target); known != FInstancesBelow.end()) {
+            if (known->second != kInProgress) add(f, known->second);
+        } else if (FOwnBlocks.contains(target)) {
+            open(target);
+        } else {
+            add(f, InstancesBelow(target));
+        }
+    }
+    return result;
+}
+
 void TZynDXFImport::Watch(TComponent* C) { C->FreeNotification(this); }
 
 void TZynDXFImport::ForgetCaches() {
@@ -814,6 +982,8 @@ void TZynDXFImport::ForgetCaches() {
     FBlocksByName.clear();
     FBlocksByNameValid = false;
     FDepths.clear();
+    FInstancesBelow.clear();
+    FItemsByName.clear();
 }
 
 void TZynDXFImport::Notification(TComponent* AComponent, TOperation Operation) {
@@ -821,7 +991,10 @@ void TZynDXFImport::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation != opRemove) return;
     ForgetCaches();
     for (TZynNode*& block : FBlockNodes)
-        if (block == AComponent) block = nullptr;
+        if (block == AComponent) {
+            FOwnBlocks.erase(block);
+            block = nullptr;
+        }
 }
 
 } // namespace zyn

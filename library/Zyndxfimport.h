@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Zynexchange.h"
@@ -42,8 +43,9 @@ public:
     void Clear() override;
     // Imports the drawing into ObjectNode (nothing is imported without one). A file that cannot
     // be opened raises EFOpenError; a malformed number where a number is read raises
-    // EConvertError. Afterwards the importer is idle again and whatever was created stays in
-    // ObjectNode. Called while an import runs (from a progress handler), it does nothing.
+    // EConvertError naming its line and group code. A file larger than MaxFileSize is refused
+    // with an error message. Afterwards the importer is idle again and whatever was created
+    // stays in ObjectNode. Called while an import runs (from a progress handler), it does nothing.
     void LoadFromFile(const std::string& FileName) override;
     // Drawings are only read: raises EInvalidOperation.
     void SaveToFile(const std::string& FileName) override;
@@ -78,6 +80,12 @@ public:
     int32_t ReadInteger(int32_t Code, int32_t Default);
     double ReadFloat(int32_t Code, double Default);
     std::string_view ReadText(int32_t Code);  // empty by default
+    // The value of group i as a number. A text that is not one raises EConvertError naming the
+    // line and the group code.
+    double FloatOf(int32_t i) const;
+    int32_t IntegerOf(int32_t i) const;
+    // The line number (from 1) of the value line of group i in the file split last.
+    int64_t ValueLine(int32_t i) const;
 
     // The coordinates with codes 10+n, 20+n, 30+n in the window into CurrentPoint (missing ones
     // 0), widening MaxExtent/MinExtent; returns how many were found.
@@ -121,9 +129,18 @@ public:
     // Layer mesh names met so far (layer name + node name); the index chooses the colour.
     TStringList Layers;
 
-    // Nested blocks deeper than this are not inserted (with a message), so no drawing can
-    // build a scene too deep for the recursive render and search code.
+    // Nodes below a block node nest at most this deep: a reference that would nest deeper is
+    // dropped (with a message), so no drawing can build a scene too deep for the recursive render
+    // and search code. Every block reference is two levels (the reference node and the block
+    // node it links), so blocks nest 32 references deep.
     static constexpr int32_t MaxBlockDepth = 64;
+    // Block instances one import may make: every block reference counts once for each path by
+    // which the drawing or a block reaches it, together with the references inside its block.
+    // A reference that would pass this is refused with an error message naming its block, and
+    // the import reads no further; what was read before stays.
+    static constexpr int64_t MaxBlockInstances = 1000000;
+    // Larger files are refused, which keeps value offsets and entry counts within 32 bits.
+    static constexpr int64_t MaxFileSize = std::numeric_limits<int32_t>::max() - 1;
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -152,6 +169,11 @@ private:
     void ParseBlockNodes();
     void ParseEntities(TZynNode* Node);
     void ReportTotals(TZynNode* Node);
+    bool ReadDrawing(const std::string& FileName, std::vector<char>& Text);
+    template <class Convert>
+    auto Converted(int32_t i, Convert Read) const;
+    int64_t InstancesBelow(TZynNode* Block);
+    int64_t FileInstancesBelow(TZynNode* Block);
     bool ScaleFromSize(TZynScale* Scale, double Size);
     int32_t EndOfBlockAfter(int32_t Group);
     void ReadPolylineRecords(int32_t Head, std::vector<TPolylineRecord>& Records, int32_t& End);
@@ -160,15 +182,23 @@ private:
     static constexpr int32_t kTooDeep = std::numeric_limits<int32_t>::max();
     int32_t PruneBlockDepth(TZynNode* Node, int32_t Budget);
     TZynRender* FindBlock(const std::string& Name);
+    TZynRender* ItemNamed(TZynNode* Node, const std::string& Name);
+    void NoteItem(TZynNode* Node, TZynRender* Item);
     void ForgetCaches();
     void Watch(TComponent* C);
 
     std::vector<int32_t> Keys;
     std::vector<char> ValueBuffer;
+    // KeyCount at every code line that was dropped, for the line numbers of messages.
+    std::vector<int32_t> FDroppedLines;
     bool FImporting = false;
+    // Block instances made so far; set when a reference would pass MaxBlockInstances.
+    int64_t FInstances = 0;
+    bool FStopped = false;
     std::unordered_map<std::string, int32_t> FLayerIndex;  // upper-cased name -> Layers index
-    // The block nodes this import made, in file order.
+    // The block nodes this import made, in file order, and the same as a set.
     std::vector<TZynNode*> FBlockNodes;
+    std::unordered_set<const TZynNode*> FOwnBlocks;
     // Look-ups that would otherwise scan whole lists for every entity; dropped whenever a watched
     // component goes away.
     struct TTextHash {
@@ -179,8 +209,13 @@ private:
     std::unordered_map<TZynNode*, TLayerMeshes> FLayerMeshes;  // by layer name
     std::unordered_map<TZynPrimitiveObj*, std::array<int32_t, 10>> FFirstArrays;
     std::unordered_map<std::string, TZynRender*> FBlocksByName;
+    // The items of a node by name (the last of a name), for the nodes that receive layer meshes.
+    std::unordered_map<TZynNode*, std::unordered_map<std::string, TZynRender*>> FItemsByName;
     bool FBlocksByNameValid = false;
     std::unordered_map<TZynNode*, int32_t> FDepths;
+    // Block instances below each block node met (kInProgress while its INSERTs are counted).
+    static constexpr int64_t kInProgress = -1;
+    std::unordered_map<const TZynNode*, int64_t> FInstancesBelow;
 };
 
 void ZyndxfimportInitialization();

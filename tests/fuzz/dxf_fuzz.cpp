@@ -1,11 +1,13 @@
 // Feeds arbitrary bytes to the DXF importer as a drawing imported into a node. Every run must end
 // without a crash, hang or leak; a malformed number may end the import with the class library's
-// conversion error. Afterwards the importer must be idle (a second import runs), every index of
-// every mesh must name one of its points, and blocks must stay within their nesting bound.
+// conversion error, which names the line. Afterwards the importer must be idle (a second import
+// runs), every index of every mesh must name one of its points, and blocks must stay within their
+// nesting and instance bounds.
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <unordered_map>
 
 #include <unistd.h>
 
@@ -31,6 +33,17 @@ int32_t Height(TZynNode* Node, int32_t Limit) {
     return h;
 }
 
+// Links reached from Node, each counted once for every path to it; shared nodes are counted once.
+int64_t Links(TZynNode* Node, std::unordered_map<TZynNode*, int64_t>& Known) {
+    if (auto k = Known.find(Node); k != Known.end()) return k->second;
+    int64_t links = 0;
+    for (int32_t i = 0; i < Node->Count(); ++i)
+        if (auto* child = dynamic_cast<TZynNode*>(Node->GetItems(i)))
+            links = std::min<int64_t>(links + Links(child, Known) + (Node->IsIndirect(i) ? 1 : 0), INT64_MAX / 4);
+    Known[Node] = links;
+    return links;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -50,8 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int round = 0; round < 2; ++round) {
         try {
             importer->LoadFromFile(input);
-        } catch (const EConvertError&) {
+        } catch (const EConvertError& e) {
             // A malformed number ends the import; what was made so far stays.
+            zynfuzz::Check(std::string(e.what()).find("(line ") != std::string::npos, "conversion errors name the line", text);
         }
     }
 
@@ -62,6 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const int32_t bound = TZynDXFImport::MaxBlockDepth + 8;
     zynfuzz::Check(Height(node, bound + 1) <= bound, "bounded block nesting", text);
+    // Each of the two imports counts the blocks it defines and the drawing's references.
+    std::unordered_map<TZynNode*, int64_t> known;
+    int64_t instances = Links(node, known);
+    if (TZynAnchor* anchor = node->Anchor())
+        for (int32_t i = 0; i < anchor->Count(); ++i)
+            if (auto* block = dynamic_cast<TZynNode*>(anchor->GetItems(i))) instances += Links(block, known);
+    zynfuzz::Check(instances <= 2 * TZynDXFImport::MaxBlockInstances, "bounded block instances", text);
     ::unlink(input.c_str());
     return 0;
 }

@@ -227,12 +227,13 @@ TEST_F(DxfImport, ArcsAndCirclesRunFromTheEndAngleBackToTheStart) {
     const Groups circle{{0, "CIRCLE"}, {8, "0"}, {10, "1"}, {20, "1"}, {30, "0"}, {40, "2"}};
     const Groups quarter{{0, "ARC"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}, {50, "0"}, {51, "90"}};
     const Groups wrapped{{0, "ARC"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}, {50, "270"}, {51, "90"}};
+    const Groups equal{{0, "ARC"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}, {50, "45"}, {51, "45"}};
     const Groups noCentre{{0, "ARC"}, {8, "0"}, {40, "1"}};
-    Import(Drawing(Join({circle, quarter, wrapped, noCentre})));
+    Import(Drawing(Join({circle, quarter, wrapped, equal, noCentre})));
     TZynPrimitiveObj* mesh = Mesh("0Objects");
     ASSERT_NE(mesh, nullptr);
-    ASSERT_EQ(mesh->GetPrimitiveCount(), 4);  // a new strip for every arc
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(mesh->GetPrimitive(i)->Type(), uint32_t(GL_LINE_STRIP));
+    ASSERT_EQ(mesh->GetPrimitiveCount(), 5);  // a new strip for every arc
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(mesh->GetPrimitive(i)->Type(), uint32_t(GL_LINE_STRIP));
     EXPECT_EQ(mesh->GetPrimitive(0)->Count(), 31);
     ExpectNear(Vertex(mesh, 0), 3, 1, 0);
     ExpectNear(Vertex(mesh, 15), -1, 1, 0);
@@ -243,7 +244,12 @@ TEST_F(DxfImport, ArcsAndCirclesRunFromTheEndAngleBackToTheStart) {
     ExpectNear(Vertex(mesh, 62), 0, 1, 0);
     ExpectNear(Vertex(mesh, 62 + 15), 1, 0, 0);
     ExpectNear(Vertex(mesh, 62 + 30), 0, -1, 0);
-    EXPECT_EQ(mesh->GetPrimitive(3)->Count(), 0);
+    // Equal start and end angles: a full turn from 45 degrees back to 45 degrees.
+    const double h = std::sqrt(0.5);
+    ExpectNear(Vertex(mesh, 93), h, h, 0);
+    ExpectNear(Vertex(mesh, 93 + 15), -h, -h, 0);
+    ExpectNear(Vertex(mesh, 93 + 30), h, h, 0);
+    EXPECT_EQ(mesh->GetPrimitive(4)->Count(), 0);
 }
 
 TEST_F(DxfImport, FacesDropARepeatedCornerAndWeldTheirCorners) {
@@ -255,15 +261,18 @@ TEST_F(DxfImport, FacesDropARepeatedCornerAndWeldTheirCorners) {
     };
     Import(Drawing(Join({face({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 0}}),
                          face({{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}}),
-                         face({{5, 5, 5}, {6, 6, 6}})})));
+                         face({{5, 5, 5}, {6, 6, 6}}),
+                         face({{0, 0, 2}, {1, 0, 2}, {1, 0, 2}, {1, 1, 2}})})));
     TZynPrimitiveObj* mesh = Mesh("0Objects");
     ASSERT_NE(mesh, nullptr);
     TZynPrimitiveArray* triangles = mesh->GetPrimitiveArray(GL_TRIANGLES);
     TZynPrimitiveArray* quads = mesh->GetPrimitiveArray(GL_QUADS);
     ASSERT_TRUE(triangles && quads);
-    EXPECT_EQ(Indices(triangles), (std::vector<int32_t>{0, 1, 2}));
+    // The last face repeats its second corner as its third: a triangle of its other corners.
+    EXPECT_EQ(Indices(triangles), (std::vector<int32_t>{0, 1, 2, 9, 10, 11}));
     EXPECT_EQ(Indices(quads), (std::vector<int32_t>{3, 4, 5, 6}));
-    EXPECT_EQ(mesh->Points()->Count(), 9);  // the two-corner face keeps its points, unindexed
+    ExpectNear(Vertex(mesh, 11), 1, 1, 2);
+    EXPECT_EQ(mesh->Points()->Count(), 12);  // the two-corner face keeps its points, unindexed
     EXPECT_TRUE(mesh->Points()->Defined(daFlag));
     const uint8_t flags = mesh->Points()->PointFlags()[4];
     EXPECT_EQ(flags & ((1 << pfShareNormal) | (1 << pfWeld)), (1 << pfShareNormal) | (1 << pfWeld));
@@ -417,6 +426,65 @@ TEST_F(DxfImport, BlocksThatInsertThemselvesAreRefusedAndDeepNestingIsCut) {
     EXPECT_TRUE(cut);
 }
 
+namespace {
+
+Groups Block(const std::string& name, const Groups& body) {
+    return Join({{{0, "BLOCK"}, {2, name}}, body, {{0, "ENDBLK"}}});
+}
+
+Groups Inserts(const std::string& block, int count) {
+    Groups g;
+    for (int i = 0; i < count; ++i) g.insert(g.end(), {{0, "INSERT"}, {8, "0"}, {2, block}});
+    return g;
+}
+
+void Append(Groups& g, const Groups& part) { g.insert(g.end(), part.begin(), part.end()); }
+
+} // namespace
+
+TEST_F(DxfImport, BlockReferencesStopAtTheInstanceBoundAndTheTotalsCountEveryPath) {
+    // Block i inserts block i + 1 twice, 60 deep: 2^60 paths. The first reference already
+    // passes the bound, so nothing is inserted at all.
+    Groups chain;
+    for (int i = 0; i < 60; ++i) Append(chain, Block("C" + std::to_string(i), Inserts("C" + std::to_string(i + 1), 2)));
+    Append(chain, Block("C60", Line("0", 0, 0, 0, 1, 1, 1)));
+    Import(Drawing(Inserts("C0", 1), chain));
+    EXPECT_TRUE(HasMessage(Msg(10, "Block C1 would take the drawing beyond 1000000 block instances; the import stops here.")));
+    EXPECT_EQ(node->Count(), 0);
+    EXPECT_TRUE(HasMessage(Msg(40, "0 SubItems")));
+
+    // Block W holds 2400 layer meshes, block M inserts W 30 times, block T inserts M 30 times:
+    // as blocks they count 30 and 930 instances, and each reference to T 931. The drawing's
+    // 1074th reference to T passes the bound; what came before stays, what comes after is not
+    // read.
+    Groups wide;
+    for (int i = 0; i < 2400; ++i) Append(wide, Line("L" + std::to_string(i), 0, 0, 0, 1, 1, 1));
+    const Groups blocks = Join({Block("W", wide), Block("M", Inserts("W", 30)), Block("T", Inserts("M", 30))});
+    node->Clear();
+    importer->LoadFromFile(Write(Text(Drawing(Join({Inserts("T", 1100), Line("AFTER", 0, 0, 0, 1, 1, 1)}), blocks))));
+    EXPECT_TRUE(HasMessage(Msg(10, "Block T would take the drawing beyond 1000000 block instances; the import stops here.")));
+    EXPECT_EQ(node->Count(), 1073);
+    EXPECT_EQ(Mesh("AFTERObjects"), nullptr);
+    // 1073 * 900 * 2400 meshes through the references, (1 + 30 + 900) * 2400 in the blocks.
+    EXPECT_TRUE(HasMessage(Msg(40, "2319914400 SubItems")));
+    EXPECT_TRUE(HasMessage(Msg(40, "2234400 AnchorItems")));
+}
+
+TEST_F(DxfImport, AFileTooLargeForItsOffsetsIsRefused) {
+    // A sparse file: no disk space is used.
+    const std::string path = (dir / "huge.dxf").string();
+    std::ofstream(path, std::ios::binary) << Text(Drawing(Line("0", 0, 0, 0, 1, 1, 1)));
+    fs::resize_file(path, uint64_t(TZynDXFImport::MaxFileSize) + 1);
+    importer->LoadFromFile(path);
+    const std::vector<std::string> expected{
+        Msg(10, path + " has 2147483647 bytes; drawings of more than 2147483646 bytes are not read.")};
+    EXPECT_EQ(Messages(), expected);
+    EXPECT_EQ(node->Count(), 0);
+
+    Import(Drawing(Line("0", 0, 0, 0, 1, 1, 1)));  // the importer is ready again
+    EXPECT_NE(Mesh("0Objects"), nullptr);
+}
+
 TEST_F(DxfImport, UnknownEntitiesAreReportedAndSolidsAccepted) {
     Import(Drawing({{0, "TEXT"}, {8, "0"}, {1, "hello"}, {0, "SOLID"}, {8, "0"}, {10, "0"}}));
     EXPECT_TRUE(HasMessage(Msg(20, "Section TEXT is not parsed.")));
@@ -426,9 +494,33 @@ TEST_F(DxfImport, UnknownEntitiesAreReportedAndSolidsAccepted) {
 TEST_F(DxfImport, FailuresLeaveTheImporterReadyAndKeepWhatWasMade) {
     EXPECT_THROW(importer->LoadFromFile((dir / "missing.dxf").string()), EFOpenError);
 
-    const Groups bad = Join({Line("0", 0, 0, 0, 1, 1, 1), {{0, "LINE"}, {8, "0"}, {10, "abc"}}});
-    EXPECT_THROW(Import(Drawing(bad)), EConvertError);
-    EXPECT_NE(Mesh("0Objects"), nullptr);  // the first line stays
+    // A malformed number names its line and group code.
+    const struct {
+        Groups entity;
+        std::string message;
+    } numbers[] = {
+        {{{0, "LINE"}, {8, "0"}, {10, "nan"}}, "'nan' is not a valid floating point value (line 26, group code 10)"},
+        {{{0, "LINE"}, {8, "0"}, {10, "1"}, {20, "abc"}}, "'abc' is not a valid floating point value (line 28, group code 20)"},
+        {{{0, "POLYLINE"}, {8, "0"}, {62, "7x"}}, "'7x' is not a valid integer value (line 26, group code 62)"},
+    };
+    for (const auto& [entity, message] : numbers) {
+        // The bad value is the value line of group 12: Section's two groups and the line's eight
+        // come before the entity's head and layer.
+        try {
+            Import(Drawing(Join({Line("0", 0, 0, 0, 1, 1, 1), entity})));
+            ADD_FAILURE() << message;
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
+        EXPECT_NE(Mesh("0Objects"), nullptr);  // the first line stays
+    }
+    // Line numbers count the dropped code lines too.
+    try {
+        importer->LoadFromFile(Write("0\nSECTION\n2\nENTITIES\n-1\n0\nLINE\n8\n0\n10\ninf\n0\nENDSEC\n0\nEOF\n"));
+        ADD_FAILURE() << "inf read as a number";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(std::string(e.what()), "'inf' is not a valid floating point value (line 11, group code 10)");
+    }
 
     Import(Drawing(Line("X", 0, 0, 0, 1, 1, 1)));
     EXPECT_NE(Mesh("XObjects"), nullptr);
