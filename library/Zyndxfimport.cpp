@@ -25,8 +25,6 @@ namespace {
 
 int32_t gUnifiedId = 0;
 
-size_t RoundUpToStep(size_t n) { return (n / TZynDXFImport::kGrowStep + 1) * TZynDXFImport::kGrowStep; }
-
 // The drawing colours that differ from white, by colour number (red in the low byte).
 struct TPalletEntry {
     int32_t Number;
@@ -58,19 +56,6 @@ bool SameVector(const TZynMathVector& a, const TZynMathVector& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z;
 }
 
-// A number as StrToFloat reads it. Most values in a drawing are plain decimals that the standard
-// conversion reads as they stand; anything else (blanks, a '+', an underflow, a malformed text)
-// goes through StrToFloat, which also raises for what is not a number.
-double TextToFloat(std::string_view Text) {
-    if (!Text.empty() && (std::isdigit(static_cast<unsigned char>(Text[0])) || Text[0] == '-')) {
-        double v = 0;
-        const char* end = Text.data() + Text.size();
-        const auto r = std::from_chars(Text.data(), end, v, std::chars_format::general);
-        if (r.ec == std::errc() && r.ptr == end && std::isfinite(v)) return v;
-    }
-    return StrToFloat(std::string(Text));
-}
-
 double ClampedArcCos(double d) { return std::acos(std::clamp(d, -1.0, 1.0)); }
 
 int64_t SaturatedSum(int64_t a, int64_t b) {
@@ -78,10 +63,12 @@ int64_t SaturatedSum(int64_t a, int64_t b) {
     return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<int64_t>::max() : sum;
 }
 
+} // namespace
+
 // What a node reaches when every link is followed: its objects (as the scene's item count has
 // them, the anchor's included) and its links, each counted once for every path to it. Nodes met
 // before are remembered, so a block shared by many references is counted once.
-class TReachCounter {
+class TZynDXFImport::TReachCounter {
 public:
     struct TReach {
         int64_t Items = 0;
@@ -111,8 +98,6 @@ public:
 private:
     std::unordered_map<const TZynNode*, TReach> FKnown;
 };
-
-} // namespace
 
 int32_t getunifiedId() {
     // Wraps instead of overflowing in a (very) long-running program.
@@ -149,34 +134,22 @@ bool TZynDXFImport::AddKey(int32_t Value, bool Force) {
     return true;
 }
 
-void TZynDXFImport::addstr(const char* Text, int32_t Length) {
-    const size_t length = static_cast<size_t>(std::max(Length, 0));
-    if (ValueBuffer.size() + length >= ValueBuffer.capacity())
-        ValueBuffer.reserve(RoundUpToStep(ValueBuffer.size() + length + ValueBuffer.capacity() / 2));
-    PushKey(static_cast<int32_t>(ValueBuffer.size()));
-    ValueBuffer.insert(ValueBuffer.end(), Text, Text + length);
-    ValueBuffer.push_back('\0');
-}
-
 void TZynDXFImport::setoptimalsize() {
-    // Only a noticeable waste is worth copying the arrays for.
-    auto trim = [](auto& array) {
-        if (array.capacity() - array.size() > array.size() / 8) array.shrink_to_fit();
-    };
-    trim(Keys);
-    trim(ValueBuffer);
+    // Only a noticeable waste is worth copying the entries for; the values stay in the text.
+    if (Keys.capacity() - Keys.size() > Keys.size() / 8) Keys.shrink_to_fit();
 }
 
 void TZynDXFImport::cleararrays() {
     std::vector<int32_t>().swap(Keys);
-    std::vector<char>().swap(ValueBuffer);
+    ValueBuffer.reset();
+    FTextEnd = nullptr;
     FDroppedLines.clear();
 }
 
 bool TZynDXFImport::ValueIs(int32_t i, std::string_view Value) const {
     // Compares up to the first difference, so no length is needed; a shorter value differs at
     // its terminator.
-    const char* text = ValueBuffer.data() + Keys[2 * static_cast<size_t>(i) + 1];
+    const char* text = ValueBuffer.get() + Keys[2 * static_cast<size_t>(i) + 1];
     for (char c : Value)
         if (*text++ != c) return false;
     return *text == '\0';
@@ -184,35 +157,50 @@ bool TZynDXFImport::ValueIs(int32_t i, std::string_view Value) const {
 
 std::string_view TZynDXFImport::getstr(int32_t i) const {
     const size_t offset = static_cast<size_t>(Keys[2 * static_cast<size_t>(i) + 1]);
-    return std::string_view(ValueBuffer.data() + offset);
+    return std::string_view(ValueBuffer.get() + offset);
 }
 
 void TZynDXFImport::ParseStructure(const char* Text, size_t Length) {
-    // The values with their terminators take no more room than the text itself. A group whose
-    // two lines hold a character each takes four bytes, two entries: that bound holds for every
-    // drawing but one of empty lines, for which the entries grow as needed.
-    Keys.reserve(RoundUpToStep(Length / 2));
-    ValueBuffer.reserve(RoundUpToStep(Length));
+    const size_t length = std::find(Text, Text + Length, '\0') - Text;
+    ValueBuffer.reset(new char[length + 1]);
+    std::copy(Text, Text + length, ValueBuffer.get());
+    ValueBuffer[length] = '\0';
+    SplitText(length);
+}
+
+// Splits the text in ValueBuffer (Length bytes and a zero byte) into groups. Each value line
+// stays where it is: the line end after it becomes its terminator, and its entry holds its
+// offset in the text.
+void TZynDXFImport::SplitText(size_t Length) {
+    char* text = ValueBuffer.get();
+    FTextEnd = text + Length + 1;
+    // Every entry is a line, so the entries are sized once to the line count (counting the line
+    // ends of the file's kind); only a file mixing kinds grows them.
+    size_t lines = static_cast<size_t>(std::count(text, text + Length, '\n'));
+    if (lines == 0) lines = static_cast<size_t>(std::count(text, text + Length, '\r'));
+    Keys.reserve(lines + 2);
 
     bool expectCode = true;
     size_t pos = 0;
-    while (pos < Length && Text[pos] != '\0') {
+    while (text[pos] != '\0') {
         const size_t start = pos;
-        while (pos < Length && Text[pos] != '\r' && Text[pos] != '\n' && Text[pos] != '\0') ++pos;
-        const size_t length = pos - start;
+        while (text[pos] != '\r' && text[pos] != '\n' && text[pos] != '\0') ++pos;
+        const char lineEnd = text[pos];
         if (expectCode) {
-            if (AddKey(ParseCode(Text + start, length), false)) {
+            if (AddKey(ParseCode(text + start, pos - start), false)) {
                 expectCode = false;
             } else {
                 Error(10, Format("Invalid Line %d ; Number expected->Ignored.", KeyCount()));
                 FDroppedLines.push_back(KeyCount());
             }
         } else {
-            addstr(Text + start, static_cast<int32_t>(length));
+            AddKey(static_cast<int32_t>(start), true);
+            text[pos] = '\0';
             expectCode = true;
         }
-        if (pos < Length && Text[pos] == '\r') ++pos;
-        if (pos < Length && Text[pos] == '\n') ++pos;
+        // One CR, then one LF (the value's terminator took the place of its line end).
+        if (lineEnd == '\r' && text[++pos] == '\n') ++pos;
+        else if (lineEnd == '\n') ++pos;
     }
 }
 
@@ -286,7 +274,18 @@ auto TZynDXFImport::Converted(int32_t i, Convert Read) const {
     }
 }
 
-double TZynDXFImport::FloatOf(int32_t i) const { return Converted(i, TextToFloat); }
+double TZynDXFImport::FloatOf(int32_t i) const {
+    // Most values in a drawing are plain decimals, read in place up to their terminator (no
+    // need to measure them first). Anything else (blanks, a '+', an underflow, a malformed
+    // text) goes through StrToFloat, which also raises for what is not a number.
+    const char* text = ValueBuffer.get() + Keys[2 * static_cast<size_t>(i) + 1];
+    if (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-') {
+        double v = 0;
+        const auto r = std::from_chars(text, FTextEnd, v, std::chars_format::general);
+        if (r.ec == std::errc() && *r.ptr == '\0' && std::isfinite(v)) return v;
+    }
+    return Converted(i, [](std::string_view text) { return StrToFloat(std::string(text)); });
+}
 
 int32_t TZynDXFImport::IntegerOf(int32_t i) const {
     return Converted(i, [](std::string_view text) { return StrToInt(std::string(text)); });
@@ -310,19 +309,47 @@ int32_t TZynDXFImport::Findxyz(int32_t Start, int32_t Count, int32_t n) {
     const int32_t savedStart = RangeStart, savedEnd = RangeEnd;
     RangeStart = Start;
     RangeEnd = static_cast<int32_t>(std::min<int64_t>(int64_t(Start) + Count, getcount()));
-    CurrentPoint = ZEROVEC;
     int32_t found = 0;
-    for (int k = 0; k < 3; ++k) {
-        if (!findnr((k + 1) * 10 + n, Start, Count)) continue;
-        const double d = FloatOf(FoundIndex);
-        SetComponent(CurrentPoint, k, d);
-        if (d > Component(MaxExtent, k)) SetComponent(MaxExtent, k, d);
-        if (d < Component(MinExtent, k)) SetComponent(MinExtent, k, d);
-        ++found;
-    }
+    ReadPoints(Start, Count, n, 1, &CurrentPoint, &found);
     RangeStart = savedStart;
     RangeEnd = savedEnd;
     return found;
+}
+
+// What PointCount calls of Findxyz(Start, Count, n) for n = First .. First + PointCount - 1
+// give, in one pass over the window: Points[j] and Found[j] for n = First + j, and the extents
+// widened in the same order. CurrentPoint and FoundIndex end as after the last call.
+void TZynDXFImport::ReadPoints(int32_t Start, int32_t Count, int32_t First, int32_t PointCount,
+                               TZynMathVector* Points, int32_t* Found) {
+    // The first group of each code (axis k of point j has the code (k + 1) * 10 + First + j).
+    std::array<std::array<int32_t, 3>, kMaxPoints> groups;
+    for (auto& g : groups) g.fill(-1);
+    int32_t missing = 3 * PointCount;
+    for (int32_t i = std::max(Start, 0), limit = LimitOf(Start, Count); i < limit && missing > 0; ++i) {
+        const int64_t code = int64_t(getkey(i)) - First;
+        if (code < 10 || code >= 40 || code % 10 >= PointCount) continue;
+        int32_t& group = groups[static_cast<size_t>(code % 10)][static_cast<size_t>(code / 10 - 1)];
+        if (group < 0) {
+            group = i;
+            --missing;
+        }
+    }
+    for (int32_t j = 0; j < PointCount; ++j) {
+        TZynMathVector& p = Points[j];
+        p = ZEROVEC;
+        Found[j] = 0;
+        for (int k = 0; k < 3; ++k) {
+            const int32_t group = groups[static_cast<size_t>(j)][static_cast<size_t>(k)];
+            if (group < 0) continue;
+            FoundIndex = group;
+            const double d = FloatOf(group);
+            SetComponent(p, k, d);
+            if (d > Component(MaxExtent, k)) SetComponent(MaxExtent, k, d);
+            if (d < Component(MinExtent, k)) SetComponent(MinExtent, k, d);
+            ++Found[j];
+        }
+    }
+    CurrentPoint = Points[PointCount - 1];
 }
 
 int32_t TZynDXFImport::Findxyz(int32_t n) { return Findxyz(RangeStart, RangeEnd - RangeStart, n); }
@@ -358,31 +385,30 @@ void TZynDXFImport::LoadFromFile(const std::string& FileName) {
         ForgetCaches();
         FBlockNodes.clear();
         FOwnBlocks.clear();
+        FReach.reset();
         FImporting = false;
     });
-    {
-        std::vector<char> text;
-        if (!ReadDrawing(FileName, text)) return;
-        ParseStructure(text.data(), text.size());
-    }
+    if (!ReadDrawing(FileName)) return;
     ProgressStep();
     setoptimalsize();
     Error(40, Format("%d Key(s) found", KeyCount()));
     if (TZynNode* node = ObjectNode(); node && KeyCount() > 0) execute(node);
 }
 
-// The bytes of the file followed by one zero byte. A file that cannot be opened raises the
-// class library's EFOpenError; one larger than MaxFileSize is refused with a message (false).
-bool TZynDXFImport::ReadDrawing(const std::string& FileName, std::vector<char>& Text) {
+// Reads the file into ValueBuffer and splits it. A file that cannot be opened raises the class
+// library's EFOpenError; one larger than MaxFileSize is refused with a message (false).
+bool TZynDXFImport::ReadDrawing(const std::string& FileName) {
     TFileStream file(FileName, fmOpenRead);
     const int64_t size = file.Size();
     if (size > MaxFileSize) {
         Error(10, Format("%s has %d bytes; drawings of more than %d bytes are not read.", FileName, size, MaxFileSize));
         return false;
     }
-    Text.assign(static_cast<size_t>(size) + 1, '\0');
-    Text.resize(static_cast<size_t>(file.Read(Text.data(), size)) + 1);
-    Text.back() = '\0';
+    // Not zeroed first: the file's bytes fill it, and a zero byte ends what was read.
+    ValueBuffer.reset(new char[static_cast<size_t>(size) + 1]);
+    const size_t read = static_cast<size_t>(file.Read(ValueBuffer.get(), size));
+    ValueBuffer[read] = '\0';
+    SplitText(std::find(ValueBuffer.get(), ValueBuffer.get() + read, '\0') - ValueBuffer.get());
     return true;
 }
 
@@ -504,6 +530,41 @@ void TZynDXFImport::ParseBlockNodes() {
     }
     for (TZynNode* block : FBlockNodes)
         if (block) PruneBlockDepth(block, MaxBlockDepth);
+    CountBlockInstances();
+}
+
+// The blocks are read: from here on block instances are counted on the scene itself. The count
+// from the file falls short only for blocks that insert each other in a ring, when the scene
+// refused another reference of the ring than the file count left out; then the references from
+// the first one that passes the bound on are dropped, and the import stops.
+void TZynDXFImport::CountBlockInstances() {
+    FReach = std::make_unique<TReachCounter>();
+    FInstancesBelow.clear();
+    FInstances = 0;
+    bool passed = false;
+    for (TZynNode* block : FBlockNodes) {
+        if (!block) continue;
+        for (int32_t i = 0; i < block->Count();) {
+            auto* reference = dynamic_cast<TZynNode*>(block->GetItems(i));
+            if (!reference || block->IsIndirect(i)) {
+                ++i;
+                continue;
+            }
+            const int64_t instances = FReach->Of(reference).Links;
+            if (!passed && instances <= MaxBlockInstances - FInstances) {
+                FInstances += instances;
+                ++i;
+                continue;
+            }
+            if (!passed) {
+                const std::string name = reference->Count() > 0 ? reference->GetItems(0)->ObjectName : reference->ObjectName;
+                Error(10, Format("Block %s would take the drawing beyond %d block instances; the import stops here.",
+                                 name, MaxBlockInstances));
+                passed = FStopped = true;
+            }
+            block->Delete(i);
+        }
+    }
 }
 
 void TZynDXFImport::ParseEntities(TZynNode* Node) {
@@ -554,8 +615,15 @@ void TZynDXFImport::parseblock(TZynNode* Node) {
 
 TZynPrimitiveObj* TZynDXFImport::FindLayer(TZynNode* Node) {
     const std::string_view layer = ReadText(8);
-    auto& meshes = FLayerMeshes[Node];
-    if (auto cached = meshes.find(layer); cached != meshes.end()) return cached->second;
+    if (Node != FLastNode) {
+        FLastMeshes = &FLayerMeshes[Node];
+        FLastNode = Node;
+    }
+    if (auto cached = FLastMeshes->find(layer); cached != FLastMeshes->end()) {
+        FLastMesh = cached->second.Mesh;
+        FLastFirst = cached->second.First;
+        return FLastMesh;
+    }
 
     const std::string name = std::string(layer) + Node->ObjectName;
     auto [index, added] = FLayerIndex.try_emplace(UpperCase(name), Layers.Count());
@@ -573,9 +641,17 @@ TZynPrimitiveObj* TZynDXFImport::FindLayer(TZynNode* Node) {
         mesh->ObjectName = name;
         NoteItem(Node, mesh);
     }
-    meshes.emplace(std::string(layer), mesh);
+    FLastMesh = mesh;
+    FLastFirst = &FirstArraysOf(mesh);
+    FLastMeshes->emplace(std::string(layer), TLayerMesh{mesh, FLastFirst});
     Watch(mesh);
     return mesh;
+}
+
+TZynDXFImport::TFirstArrays& TZynDXFImport::FirstArraysOf(TZynPrimitiveObj* Mesh) {
+    auto [entry, added] = FFirstArrays.try_emplace(Mesh);
+    if (added) entry->second.fill(-1);
+    return entry->second;
 }
 
 int32_t TZynDXFImport::FindPrimitive(TZynPrimitiveObj* Mesh, uint32_t Type) {
@@ -585,10 +661,13 @@ int32_t TZynDXFImport::FindPrimitive(TZynPrimitiveObj* Mesh, uint32_t Type) {
         return Mesh->AddPrimitiveArray(Type);
     };
     if (Type >= 10) return linearSearch();
-    // The first array of a mode never changes while arrays are only appended.
-    auto [entry, added] = FFirstArrays.try_emplace(Mesh);
-    if (added) entry->second.fill(-1);
-    int32_t& first = entry->second[Type];
+    // The first array of a mode never changes while arrays are only appended. The mesh is most
+    // often the one the layer look-up just gave.
+    if (Mesh != FLastMesh) {
+        FLastFirst = &FirstArraysOf(Mesh);
+        FLastMesh = Mesh;
+    }
+    int32_t& first = (*FLastFirst)[Type];
     if (first < 0 || first >= Mesh->GetPrimitiveCount() || Mesh->GetPrimitive(first)->Type() != Type)
         first = linearSearch();
     return first;
@@ -616,9 +695,11 @@ void TZynDXFImport::SetPalletColor(TZynPrimitiveObj* Mesh, int32_t Point, int32_
 void TZynDXFImport::parseline(TZynNode* Node) {
     TZynPrimitiveObj* mesh = FindLayer(Node);
     const int32_t a = FindPrimitive(mesh, GL_LINES);
-    for (int32_t end = 0; end < 2; ++end) {
-        Findxyz(end);
-        const int32_t p = mesh->Points()->Add(CurrentPoint.x, CurrentPoint.y, CurrentPoint.z);
+    TZynMathVector ends[2];
+    int32_t found[2];
+    ReadPoints(RangeStart, RangeEnd - RangeStart, 0, 2, ends, found);
+    for (const TZynMathVector& e : ends) {
+        const int32_t p = mesh->Points()->Add(e.x, e.y, e.z);
         SetPalletColor(mesh, p, -1);
         mesh->AddIndex(p, a);
     }
@@ -658,16 +739,20 @@ void TZynDXFImport::parse3dface(TZynNode* Node) {
         defined.Include(daFlag);
         points->SetDefineArrays(defined);
     }
+    TZynMathVector corners[4];
+    int32_t found[4];
+    ReadPoints(RangeStart, RangeEnd - RangeStart, 0, 4, corners, found);
     for (int32_t k = 0; k < 4; ++k) {
-        if (Findxyz(k) == 0) continue;
+        if (found[k] == 0) continue;
+        const TZynMathVector& corner = corners[k];
         if (k >= 2) {
             // A corner equal to the point before it is a repeated corner (a triangle written
             // with four corners).
             const int32_t previous = base + k - 1;
             const TZynMathVector before = previous < points->Count() ? points->GetVector(previous, 0) : ZEROVEC;
-            if (SameVector(CurrentPoint, before)) continue;
+            if (SameVector(corner, before)) continue;
         }
-        const int32_t p = points->Add(CurrentPoint.x, CurrentPoint.y, CurrentPoint.z);
+        const int32_t p = points->Add(corner.x, corner.y, corner.z);
         points->SetFlag(p, pfShareNormal, true);
         points->SetFlag(p, pfWeld, true);
         SetPalletColor(mesh, p, -1);
@@ -867,7 +952,7 @@ void TZynDXFImport::NoteItem(TZynNode* Node, TZynRender* Item) {
     auto meshes = FLayerMeshes.find(Node);
     if (meshes == FLayerMeshes.end() || !name.ends_with(suffix)) return;
     auto cached = meshes->second.find(std::string_view(name).substr(0, name.size() - suffix.size()));
-    if (cached != meshes->second.end() && cached->second != Item) meshes->second.erase(cached);
+    if (cached != meshes->second.end() && cached->second.Mesh != Item) meshes->second.erase(cached);
 }
 
 TZynRender* TZynDXFImport::FindBlock(const std::string& Name) {
@@ -922,7 +1007,9 @@ int32_t TZynDXFImport::PruneBlockDepth(TZynNode* Node, int32_t Budget) {
 int64_t TZynDXFImport::InstancesBelow(TZynNode* Block) {
     if (auto known = FInstancesBelow.find(Block); known != FInstancesBelow.end())
         return std::max<int64_t>(known->second, 0);
-    const int64_t below = FOwnBlocks.contains(Block) ? FileInstancesBelow(Block) : TReachCounter().Of(Block).Links;
+    int64_t below;
+    if (FReach) below = FReach->Of(Block).Links;
+    else below = FOwnBlocks.contains(Block) ? FileInstancesBelow(Block) : TReachCounter().Of(Block).Links;
     FInstancesBelow[Block] = below;
     return below;
 }
@@ -979,10 +1066,15 @@ void TZynDXFImport::Watch(TComponent* C) { C->FreeNotification(this); }
 void TZynDXFImport::ForgetCaches() {
     FLayerMeshes.clear();
     FFirstArrays.clear();
+    FLastNode = nullptr;
+    FLastMeshes = nullptr;
+    FLastMesh = nullptr;
+    FLastFirst = nullptr;
     FBlocksByName.clear();
     FBlocksByNameValid = false;
     FDepths.clear();
     FInstancesBelow.clear();
+    if (FReach) FReach = std::make_unique<TReachCounter>();
     FItemsByName.clear();
 }
 

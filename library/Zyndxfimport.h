@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -50,12 +51,12 @@ public:
     // Drawings are only read: raises EInvalidOperation.
     void SaveToFile(const std::string& FileName) override;
 
-    // --- Group storage: entry 2i is the code of group i, entry 2i+1 the offset of its value.
-    // It grows by at least kGrowStep entries or bytes at a time.
+    // --- Group storage: entry 2i is the code of group i, entry 2i+1 the offset of its value in
+    // ValueBuffer, which holds the text itself with every value line ended by a zero byte.
+    // The entries grow by at least kGrowStep at a time.
     static constexpr size_t kGrowStep = 100000;
     // A negative code is refused unless forced.
     bool AddKey(int32_t Value, bool Force);
-    void addstr(const char* Text, int32_t Length);
     void setoptimalsize();
     void cleararrays();
     int32_t KeyCount() const { return static_cast<int32_t>(Keys.size()); }
@@ -63,7 +64,7 @@ public:
     int32_t getkey(int32_t i) const { return Keys[2 * static_cast<size_t>(i)]; }
     std::string_view getstr(int32_t i) const;
     bool ValueIs(int32_t i, std::string_view Value) const;  // the value text of group i is Value
-    // Splits Text (Length bytes, ending at the first zero byte) into groups.
+    // Splits a copy of Text (Length bytes, ending at the first zero byte) into groups.
     void ParseStructure(const char* Text, size_t Length);
 
     // --- Searches. Each sets FoundIndex when it succeeds. The window is start <= i < start +
@@ -169,10 +170,15 @@ private:
     void ParseBlockNodes();
     void ParseEntities(TZynNode* Node);
     void ReportTotals(TZynNode* Node);
-    bool ReadDrawing(const std::string& FileName, std::vector<char>& Text);
+    bool ReadDrawing(const std::string& FileName);
+    static constexpr int32_t kMaxPoints = 4;
+    void ReadPoints(int32_t Start, int32_t Count, int32_t First, int32_t PointCount, TZynMathVector* Points,
+                    int32_t* Found);
+    void SplitText(size_t Length);
     template <class Convert>
     auto Converted(int32_t i, Convert Read) const;
     int64_t InstancesBelow(TZynNode* Block);
+    void CountBlockInstances();
     int64_t FileInstancesBelow(TZynNode* Block);
     bool ScaleFromSize(TZynScale* Scale, double Size);
     int32_t EndOfBlockAfter(int32_t Group);
@@ -188,7 +194,8 @@ private:
     void Watch(TComponent* C);
 
     std::vector<int32_t> Keys;
-    std::vector<char> ValueBuffer;
+    std::unique_ptr<char[]> ValueBuffer;
+    const char* FTextEnd = nullptr;  // past the zero byte that ends the text
     // KeyCount at every code line that was dropped, for the line numbers of messages.
     std::vector<int32_t> FDroppedLines;
     bool FImporting = false;
@@ -205,9 +212,21 @@ private:
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
     };
-    using TLayerMeshes = std::unordered_map<std::string, TZynPrimitiveObj*, TTextHash, std::equal_to<>>;
+    using TFirstArrays = std::array<int32_t, 10>;  // by GL mode; -1 when not known
+    struct TLayerMesh {
+        TZynPrimitiveObj* Mesh;
+        TFirstArrays* First;
+    };
+    using TLayerMeshes = std::unordered_map<std::string, TLayerMesh, TTextHash, std::equal_to<>>;
     std::unordered_map<TZynNode*, TLayerMeshes> FLayerMeshes;  // by layer name
-    std::unordered_map<TZynPrimitiveObj*, std::array<int32_t, 10>> FFirstArrays;
+    std::unordered_map<TZynPrimitiveObj*, TFirstArrays> FFirstArrays;
+    TFirstArrays& FirstArraysOf(TZynPrimitiveObj* Mesh);
+    // The layer meshes of the node that received the last entity, and the first arrays of the
+    // last mesh looked up.
+    TZynNode* FLastNode = nullptr;
+    TLayerMeshes* FLastMeshes = nullptr;
+    TZynPrimitiveObj* FLastMesh = nullptr;
+    TFirstArrays* FLastFirst = nullptr;
     std::unordered_map<std::string, TZynRender*> FBlocksByName;
     // The items of a node by name (the last of a name), for the nodes that receive layer meshes.
     std::unordered_map<TZynNode*, std::unordered_map<std::string, TZynRender*>> FItemsByName;
@@ -216,6 +235,9 @@ private:
     // Block instances below each block node met (kInProgress while its INSERTs are counted).
     static constexpr int64_t kInProgress = -1;
     std::unordered_map<const TZynNode*, int64_t> FInstancesBelow;
+    class TReachCounter;
+    // Counts on the scene, once the blocks are read.
+    std::unique_ptr<TReachCounter> FReach;
 };
 
 void ZyndxfimportInitialization();

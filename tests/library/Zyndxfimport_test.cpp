@@ -453,6 +453,21 @@ TEST_F(DxfImport, BlockReferencesStopAtTheInstanceBoundAndTheTotalsCountEveryPat
     EXPECT_EQ(node->Count(), 0);
     EXPECT_TRUE(HasMessage(Msg(40, "0 SubItems")));
 
+    // X and Y insert each other, and Y a chain of 17 doubling blocks (131070 instances): the
+    // scene refuses Y's reference to X, which the count from the file cannot know while it reads
+    // X's. Counted on the scene once the blocks are read, Z's fourth reference to X passes the
+    // bound and is dropped with the rest.
+    Groups ring = Join({Block("X", Inserts("Y", 1)), Block("Y", Join({Inserts("X", 1), Inserts("B0", 1)}))});
+    for (int i = 0; i < 16; ++i) Append(ring, Block("B" + std::to_string(i), Inserts("B" + std::to_string(i + 1), 2)));
+    Append(ring, Block("B16", Line("0", 0, 0, 0, 1, 1, 1)));
+    Append(ring, Block("Z", Inserts("X", 10)));
+    node->Clear();
+    importer->LoadFromFile(Write(Text(Drawing({}, ring))));
+    EXPECT_TRUE(HasMessage(Msg(10, "Block X would take the drawing beyond 1000000 block instances; the import stops here.")));
+    auto* z = dynamic_cast<TZynNode*>(node->GetAnchor()->FindItem("Z"));
+    ASSERT_NE(z, nullptr);
+    EXPECT_EQ(z->Count(), 3);
+
     // Block W holds 2400 layer meshes, block M inserts W 30 times, block T inserts M 30 times:
     // as blocks they count 30 and 930 instances, and each reference to T 931. The drawing's
     // 1074th reference to T passes the bound; what came before stays, what comes after is not
