@@ -39,10 +39,11 @@ namespace detail {
 
 // Numbered entries at finite positions (the points that may take part in a propagation, or
 // groups of points), chained per cell of a hashed grid. Cells are four tolerances wide, so the
-// box of 1.5 tolerances around a position, which holds every entry at the same position
-// (rounding of the differences included), touches at most two cells per axis. Each entry is
-// found through its own cell's slot; slots shared by several cells only add candidates, which
-// the caller tests anyway.
+// box of one tolerance around a position touches at most two cells per axis. The box holds
+// every entry at the same position: a rounded difference below tolerance means an exact one
+// below it (tolerance is a double, rounding is monotone), and the rounded box ends and cell
+// numbers keep that order. Each entry is found through its own cell's slot; slots shared by
+// several cells only add candidates, which the caller tests anyway.
 class TPointCells {
 public:
     struct TKey {
@@ -58,10 +59,15 @@ public:
         return k < FSlot.size() && FSlot[k] >= 0 && FCellOf[k] == Key;
     }
 
-    explicit TPointCells(int32_t Points) {
+    explicit TPointCells(int32_t Points = 0) { Reset(Points); }
+
+    // Takes every point out, with slots for Points points; the blocks are kept.
+    void Reset(int32_t Points) {
         size_t slots = 64;
         while (slots < 2 * static_cast<size_t>(std::max(Points, 1))) slots *= 2;
         FHead.assign(slots, -1);
+        std::fill(FSlot.begin(), FSlot.end(), -1);
+        FPlaced = 0;
         Reserve(Points);
     }
 
@@ -81,11 +87,11 @@ public:
         Link(k, SlotOf(c.x, c.y, c.z));
     }
 
-    // Calls Visit(j) for every placed point whose cell the box around p touches (a point may
-    // come twice when two cells share a slot).
+    // Calls Visit(j) once for every placed point whose cell's slot the box around p touches
+    // (each slot is walked once, also when several of the box's cells share it).
     template <class F>
     void ForEachNear(const TZynMathVector& p, F Visit) const {
-        const double m = 1.5 * static_cast<double>(tolerance);
+        const double m = static_cast<double>(tolerance);
         const int64_t x0 = Cell(p.x - m), x1 = Cell(p.x + m);
         const int64_t y0 = Cell(p.y - m), y1 = Cell(p.y + m);
         const int64_t z0 = Cell(p.z - m), z1 = Cell(p.z + m);

@@ -168,7 +168,8 @@ TEST(PointStore, SharedNormalsPropagateOnlyAmongFlaggedPoints) {
 // must follow every other change of positions, flags and Count. A plain model of the
 // propagation rule (every flagged point at point i's old position gets the vector) runs the
 // same random operations, on positions snapped to a grid of 0.0006 so that groups meet,
-// touch within tolerance and part again.
+// touch within tolerance and part again, also across x = 0.004 (a border of the store's cells,
+// which are four tolerances wide).
 bool Same(const TZynMathVector& a, const TZynMathVector& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z;
 }
@@ -199,7 +200,7 @@ private:
 TEST(PointStore, PropagationFollowsEveryChangeOfPositionsFlagsAndCount) {
     std::mt19937 rng(7);
     auto pick = [&](int n) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(n)); };
-    auto place = [&] { return V(pick(6) * 0.0006, pick(3) * 0.0006, pick(2) * 0.0006); };
+    auto place = [&] { return V(0.0024 + pick(6) * 0.0006, pick(3) * 0.0006, pick(2) * 0.0006); };
     TZynPrimitivePoints p;
     PropagationModel m;
     // An appended point keeps the normal and flags its entry held (Delete leaves them behind).
