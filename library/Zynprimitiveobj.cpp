@@ -6,7 +6,8 @@
 #include <cmath>
 #include <limits>
 #include <typeinfo>
-#include <unordered_map>
+#include <tuple>
+#include <utility>
 
 #include "Zynpersist.h"
 #include "classes/TypInfo.h"
@@ -53,52 +54,74 @@ namespace detail {
 
 // Coincident-point search. Points are sorted into cubic cells two tolerances wide, so that two
 // points at the same position (every coordinate difference below tolerance) lie in the same or
-// in neighbouring cells, also after rounding. The cells are kept as runs of one sorted block,
-// members in index order, and neighbouring runs are met by nine cursors that only move forward
-// while the cells are visited in order. The cells are numbered densely within the bounding box
-// and sorted by a stable radix sort, so the whole search is linear in the number of points
-// (a box too large to number falls back to a comparison sort). The mesh keeps one of these and
-// reuses its blocks, so repeated searches do not fetch fresh memory each time.
+// in neighbouring cells, also after rounding. Within a cell they are sorted further into clumps,
+// one per sub-cell an eighth of the cell wide, members in index order, each clump with the box
+// that bounds its members. Neighbouring cells are met by nine cursors that only move forward
+// while the cells are visited in order, and each pair of their clumps is first judged by the
+// boxes (Relation): a pair whose members all lie at one another's positions, or none of them do,
+// is settled without comparing members one by one, so a large class of coincident points costs
+// in proportion to its size. The cells and sub-cells are numbered densely within the bounding
+// box and sorted by a stable radix sort, so the whole search is linear in the number of points
+// (a box too large to number falls back to a comparison sort).
 class TCellRuns {
 public:
     struct TKey {
         int64_t x = 0, y = 0, z = 0;
         auto operator<=>(const TKey&) const = default;
     };
-    struct TRun {
-        TKey key;
+    // Members [first, last) of one sub-cell, in index order, and the box around them.
+    struct TClump {
         size_t first = 0, last = 0;
+        TZynMathVector lo, hi;
+        size_t Size() const { return last - first; }
     };
-
-    // Working blocks of the searches, kept between calls.
-    std::vector<int32_t> candidates, first, second, count;
+    // How the members of two clumps lie to one another: none at the same position (Apart),
+    // each at the same position as each (Coincident), or some (Mixed).
+    enum TRelation { Apart, Mixed, Coincident };
 
     // Points: the indices to take part, ascending; points that are not finite are left out.
     void Build(const TZynMathVector* Vertices, const std::vector<int32_t>& Points, double Tolerance) {
+        FTolerance = Tolerance;
         FCell = 2.0 * Tolerance;
         FCells.clear();
+        FSubs.clear();
         FPoints.clear();
-        FMembers.clear();
         FRuns.clear();
+        FClumps.clear();
         for (int32_t i : Points) {
             const TZynMathVector& v = Vertices[i];
-            if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) continue;
-            FCells.push_back({Cell(v.x), Cell(v.y), Cell(v.z)});
+            if (!FiniteVector(v)) continue;
+            const TKey cell{Cell(v.x), Cell(v.y), Cell(v.z)};
+            FCells.push_back(cell);
+            FSubs.push_back(SubCell(v.x, cell.x) * 64 + SubCell(v.y, cell.y) * 8 + SubCell(v.z, cell.z));
             FPoints.push_back(i);
         }
-        if (FCells.empty()) return;
-        SortOrder();
-        FMembers.resize(FOrder.size());
-        for (size_t k = 0; k < FOrder.size(); ++k) {
-            const uint32_t m = FOrder[k];
+        const size_t n = FCells.size();
+        FMembers.resize(n);
+        FPositions.resize(n);
+        if (n == 0) return;
+        SortEntries();
+        for (size_t k = 0; k < n; ++k) {
+            const auto [key, m] = FSorted[k];
+            const TZynMathVector& v = Vertices[FPoints[m]];
             FMembers[k] = FPoints[m];
-            if (k == 0 || FCells[m] != FRuns.back().key) FRuns.push_back({FCells[m], k, k + 1});
-            else FRuns.back().last = k + 1;
+            FPositions[k] = v;
+            const bool newCell = k == 0 || key / kSubCells != FSorted[k - 1].key / kSubCells;
+            if (newCell) FRuns.push_back({FCells[m], FClumps.size(), FClumps.size()});
+            if (newCell || key != FSorted[k - 1].key) {
+                FClumps.push_back({k, k + 1, v, v});
+                ++FRuns.back().last;
+                continue;
+            }
+            TClump& c = FClumps.back();
+            c.last = k + 1;
+            c.lo = {std::min(c.lo.x, v.x), std::min(c.lo.y, v.y), std::min(c.lo.z, v.z)};
+            c.hi = {std::max(c.hi.x, v.x), std::max(c.hi.y, v.y), std::max(c.hi.z, v.z)};
         }
     }
 
-    // Calls Visit(a, b) with the member ranges of every cell a and each neighbouring cell b
-    // (a itself included); a range is a pair of member positions [first, last).
+    // Calls Visit(a, b) with the numbers of every clump a and each clump b of a neighbouring
+    // cell (a's own cell, and a itself, included).
     template <class F>
     void ForEachNeighbourPair(F Visit) const {
         const size_t runs = FRuns.size();
@@ -114,13 +137,32 @@ public:
                     for (size_t b = r; b < runs; ++b) {
                         const TKey& kb = FRuns[b].key;
                         if (kb.x != from.x || kb.y != from.y || kb.z > k.z + 1) break;
-                        Visit(FRuns[a], FRuns[b]);
+                        for (size_t ca = FRuns[a].first; ca < FRuns[a].last; ++ca)
+                            for (size_t cb = FRuns[b].first; cb < FRuns[b].last; ++cb) Visit(ca, cb);
                     }
                 }
         }
     }
 
+    size_t ClumpCount() const { return FClumps.size(); }
+    const TClump& Clump(size_t c) const { return FClumps[c]; }
     int32_t Index(size_t Member) const { return FMembers[Member]; }
+    const TZynMathVector& Position(size_t Member) const { return FPositions[Member]; }
+
+    // Rounded differences grow with their operands, so the boxes' extreme differences bound the
+    // difference of every pair of members, rounding included.
+    TRelation Relation(const TClump& a, const TClump& b) const {
+        bool coincident = true;
+        auto axis = [&](double alo, double ahi, double blo, double bhi) {
+            if (blo - ahi >= FTolerance || alo - bhi >= FTolerance) return false;
+            coincident = coincident && bhi - alo < FTolerance && ahi - blo < FTolerance;
+            return true;
+        };
+        if (!axis(a.lo.x, a.hi.x, b.lo.x, b.hi.x) || !axis(a.lo.y, a.hi.y, b.lo.y, b.hi.y) ||
+            !axis(a.lo.z, a.hi.z, b.lo.z, b.hi.z))
+            return Apart;
+        return coincident ? Coincident : Mixed;
+    }
 
 private:
     // Cells stay far from the ends of int64, so that neighbours one cell away exist.
@@ -132,8 +174,16 @@ private:
         return static_cast<int64_t>(c);
     }
 
-    // FOrder: positions 0..n-1 of FCells in ascending cell order, equal cells in given order.
-    void SortOrder() {
+    // The sub-cell 0..7 of v within its cell along one axis. Rounding may put v just outside
+    // the cell; it is then clamped, as only the boxes of the clumps count.
+    uint32_t SubCell(double v, int64_t cell) const {
+        const double s = std::floor((v / FCell - static_cast<double>(cell)) * 8);
+        return s > 0 ? static_cast<uint32_t>(std::min(s, 7.0)) : 0;
+    }
+
+    // FSorted: every entry of FCells with its key, ascending by key, equal keys in entry order.
+    // Keys number the cells densely within the bounding box, times kSubCells plus the sub-cell.
+    void SortEntries() {
         TKey lo = FCells[0], hi = FCells[0];
         for (const TKey& c : FCells) {
             lo = {std::min(lo.x, c.x), std::min(lo.y, c.y), std::min(lo.z, c.z)};
@@ -142,52 +192,260 @@ private:
         const double rx = static_cast<double>(hi.x) - static_cast<double>(lo.x) + 1;
         const double ry = static_cast<double>(hi.y) - static_cast<double>(lo.y) + 1;
         const double rz = static_cast<double>(hi.z) - static_cast<double>(lo.z) + 1;
-        FOrder.resize(FCells.size());
-        for (size_t i = 0; i < FOrder.size(); ++i) FOrder[i] = static_cast<uint32_t>(i);
-        if (rx * ry * rz >= 0x1p62) {
-            std::stable_sort(FOrder.begin(), FOrder.end(),
-                             [&](uint32_t a, uint32_t b) { return FCells[a] < FCells[b]; });
-            return;
-        }
+        FSorted.resize(FCells.size());
+        if (rx * ry * rz * kSubCells >= 0x1p62) return SortByComparison();
         const auto ny = static_cast<uint64_t>(ry), nz = static_cast<uint64_t>(rz);
-        FKeys.resize(FCells.size());
         uint64_t top = 0;
         for (size_t i = 0; i < FCells.size(); ++i) {
             const TKey& c = FCells[i];
-            FKeys[i] = (static_cast<uint64_t>(c.x - lo.x) * ny + static_cast<uint64_t>(c.y - lo.y)) * nz +
-                       static_cast<uint64_t>(c.z - lo.z);
-            top = std::max(top, FKeys[i]);
+            const uint64_t cell =
+                (static_cast<uint64_t>(c.x - lo.x) * ny + static_cast<uint64_t>(c.y - lo.y)) * nz +
+                static_cast<uint64_t>(c.z - lo.z);
+            FSorted[i] = {cell * kSubCells + FSubs[i], static_cast<uint32_t>(i)};
+            top = std::max(top, FSorted[i].key);
         }
         RadixSort(top);
     }
 
-    // Stable LSD radix sort of FOrder by FKeys, 11 bits a pass, as many passes as top needs.
+    // A box too large to number: a comparison sort, and the cells numbered in sorted order.
+    void SortByComparison() {
+        for (size_t i = 0; i < FSorted.size(); ++i) FSorted[i] = {0, static_cast<uint32_t>(i)};
+        std::stable_sort(FSorted.begin(), FSorted.end(), [&](const TEntry& a, const TEntry& b) {
+            const TKey& ca = FCells[a.entry];
+            const TKey& cb = FCells[b.entry];
+            return ca < cb || (ca == cb && FSubs[a.entry] < FSubs[b.entry]);
+        });
+        uint64_t cell = 0;
+        for (size_t k = 0; k < FSorted.size(); ++k) {
+            const uint32_t m = FSorted[k].entry;
+            if (k > 0 && FCells[m] != FCells[FSorted[k - 1].entry]) ++cell;
+            FSorted[k].key = cell * kSubCells + FSubs[m];
+        }
+    }
+
+    // Stable LSD radix sort of FSorted by key, 11 bits a pass, as many passes as top needs. The
+    // entries travel with their keys, so every pass reads them in order.
     void RadixSort(uint64_t top) {
         constexpr int kBits = 11;
         constexpr size_t kBuckets = size_t(1) << kBits;
-        FNext.resize(FOrder.size());
-        std::vector<size_t> count(kBuckets);
+        FSpare.resize(FSorted.size());
+        FBuckets.resize(kBuckets);
         for (int shift = 0; shift < 64 && (top >> shift) != 0; shift += kBits) {
-            std::fill(count.begin(), count.end(), 0);
-            for (uint32_t m : FOrder) ++count[(FKeys[m] >> shift) & (kBuckets - 1)];
+            std::fill(FBuckets.begin(), FBuckets.end(), 0);
+            for (const TEntry& e : FSorted) ++FBuckets[(e.key >> shift) & (kBuckets - 1)];
             size_t sum = 0;
-            for (size_t& c : count) {
+            for (size_t& c : FBuckets) {
                 const size_t n = c;
                 c = sum;
                 sum += n;
             }
-            for (uint32_t m : FOrder) FNext[count[(FKeys[m] >> shift) & (kBuckets - 1)]++] = m;
-            FOrder.swap(FNext);
+            for (const TEntry& e : FSorted) FSpare[FBuckets[(e.key >> shift) & (kBuckets - 1)]++] = e;
+            FSorted.swap(FSpare);
         }
     }
 
-    double FCell = 1;
+    static constexpr uint32_t kSubCells = 8 * 8 * 8;
+
+    double FTolerance = 0, FCell = 1;
     std::vector<TKey> FCells;       // cell of each taking point
+    std::vector<uint32_t> FSubs;    // sub-cell of each taking point, 0..kSubCells-1
     std::vector<int32_t> FPoints;   // the taking points, ascending
-    std::vector<uint64_t> FKeys;    // dense cell numbers
-    std::vector<uint32_t> FOrder, FNext;
-    std::vector<int32_t> FMembers;  // point indices, cell by cell
-    std::vector<TRun> FRuns;
+    struct TEntry {
+        uint64_t key;
+        uint32_t entry;  // into FCells, FSubs, FPoints
+    };
+    std::vector<TEntry> FSorted, FSpare;
+    std::vector<size_t> FBuckets;
+    std::vector<int32_t> FMembers;  // point indices, clump by clump
+    std::vector<TZynMathVector> FPositions;  // their positions
+    struct TRun {
+        TKey key;
+        size_t first = 0, last = 0;  // its clumps
+    };
+    std::vector<TRun> FRuns;        // one per cell
+    std::vector<TClump> FClumps;
+};
+
+// Welded points at one position: how many, and the two lowest-numbered of them.
+struct TTally {
+    int32_t count = 0, lowest = -1, second = -1;
+
+    void Offer(int32_t k) {
+        if (lowest < 0 || k < lowest) {
+            second = lowest;
+            lowest = k;
+        } else if (second < 0 || k < second) {
+            second = k;
+        }
+    }
+    // Adds the points of another tally, none of which were counted here.
+    void Add(const TTally& t) {
+        count += t.count;
+        if (t.lowest >= 0) Offer(t.lowest);
+        if (t.second >= 0) Offer(t.second);
+    }
+};
+
+// The moves of the relief, made with the outcome of SetVector (moving a welded point moves
+// every welded point at its position along, and they stay together), on classes of welded
+// points at one identical position instead of on each point: a move costs the same whatever
+// the size of its group. Classes merge when a move takes several along; a class moved to a
+// position that is not finite falls apart (such points are at no position, not even each
+// other's).
+class TWeldedMoves {
+public:
+    // Starts the moves of Points. Cells, when given, holds the welded points of Points; each
+    // clump's points at one identical position start as a class.
+    void Start(TZynPrimitivePoints& Points, const TCellRuns* Cells) {
+        FPoints = &Points;
+        const auto n = static_cast<size_t>(Points.Count());
+        FClassOf.assign(n, -1);
+        FNextMember.assign(n, -1);
+        FPos.clear();
+        FFirst.clear();
+        FSize.clear();
+        FPropagate = Points.ActiveArrays.Contains(daFlag) && Points.Defined(daVertex) &&
+                     Points.Defined(daFlag) && tolerance > 0;
+        if (FPropagate && Cells) FoundClasses(*Cells);
+        FCells.Reset(static_cast<int32_t>(FPos.size()));
+        for (size_t c = 0; c < FPos.size(); ++c) FCells.Place(static_cast<int32_t>(c), &FPos[c]);
+    }
+
+    TZynMathVector At(int32_t i) const {
+        const int32_t c = FClassOf[static_cast<size_t>(i)];
+        return c >= 0 ? FPos[static_cast<size_t>(c)] : FPoints->GetVector(i, 0);
+    }
+
+    // SetVector(i, 0, v).
+    void Move(int32_t i, const TZynMathVector& v) {
+        const int32_t c = FClassOf[static_cast<size_t>(i)];
+        if (c < 0) {
+            // Not welded, or at no position (nothing lies at it): it moves alone.
+            FPoints->Vertices()[i] = v;
+            if (FPropagate && FPoints->GetFlag(i, pfWeld) && FiniteVector(v)) {
+                NewClass(v);
+                Join(i, LastClass());
+                FCells.Place(LastClass(), &v);
+            }
+            return;
+        }
+        const TZynMathVector at = FPos[static_cast<size_t>(c)];
+        FNear.clear();
+        FCells.ForEachNear(at, [&](int32_t d) {
+            if (d != c && SamePosition(FPos[static_cast<size_t>(d)], at)) FNear.push_back(d);
+        });
+        int32_t into = c;
+        for (int32_t d : FNear) into = Merge(into, d);
+        if (FiniteVector(v)) {
+            FPos[static_cast<size_t>(into)] = v;
+            FCells.Place(into, &v);
+        } else {
+            Dissolve(into, v);
+        }
+    }
+
+    // Writes the positions of the classes into their points.
+    void Finish() {
+        if (FPos.empty()) return;
+        TZynMathVector* p = FPoints->Vertices();
+        for (size_t i = 0; i < FClassOf.size(); ++i)
+            if (FClassOf[i] >= 0) p[i] = FPos[static_cast<size_t>(FClassOf[i])];
+    }
+
+private:
+    static bool Identical(const TZynMathVector& a, const TZynMathVector& b) {
+        return a.x == b.x && a.y == b.y && a.z == b.z;
+    }
+
+    // Points at one identical position lie in one clump; a clump whose box is a point holds
+    // one such set, any other is sorted by position to find them. The classes are numbered in
+    // the order of their lowest points, as the moves meet them.
+    void FoundClasses(const TCellRuns& Cells) {
+        for (size_t c = 0; c < Cells.ClumpCount(); ++c) {
+            const TCellRuns::TClump& clump = Cells.Clump(c);
+            FSorted.clear();
+            for (size_t m = clump.first; m < clump.last; ++m) FSorted.push_back(m);
+            if (!Identical(clump.lo, clump.hi))
+                std::sort(FSorted.begin(), FSorted.end(), [&Cells](size_t a, size_t b) {
+                    const TZynMathVector &p = Cells.Position(a), &q = Cells.Position(b);
+                    return std::tie(p.x, p.y, p.z, a) < std::tie(q.x, q.y, q.z, b);  // members ascend
+                });
+            int32_t lowest = -1;  // the first point of the current set
+            for (size_t k = 0; k < FSorted.size(); ++k) {
+                const size_t m = FSorted[k];
+                const bool next = k == 0 || !Identical(Cells.Position(m), Cells.Position(FSorted[k - 1]));
+                if (next) lowest = Cells.Index(m);
+                FClassOf[static_cast<size_t>(Cells.Index(m))] = lowest;
+            }
+        }
+        // Each point now names the lowest point of its set, whose class is made first.
+        const TZynMathVector* p = std::as_const(*FPoints).Vertices();
+        for (int32_t i = 0; i < static_cast<int32_t>(FClassOf.size()); ++i) {
+            const int32_t lowest = FClassOf[static_cast<size_t>(i)];
+            if (lowest < 0) continue;
+            if (lowest == i) NewClass(p[i]);
+            Join(i, lowest == i ? LastClass() : FClassOf[static_cast<size_t>(lowest)]);
+        }
+    }
+
+    void NewClass(const TZynMathVector& at) {
+        FPos.push_back(at);
+        FFirst.push_back(-1);
+        FSize.push_back(0);
+    }
+    int32_t LastClass() const { return static_cast<int32_t>(FPos.size()) - 1; }
+
+    void Join(int32_t i, int32_t c) {
+        const auto k = static_cast<size_t>(c);
+        FClassOf[static_cast<size_t>(i)] = c;
+        FNextMember[static_cast<size_t>(i)] = FFirst[k];
+        FFirst[k] = i;
+        ++FSize[k];
+    }
+
+    // The smaller class joins the larger; the one that remains.
+    int32_t Merge(int32_t a, int32_t b) {
+        if (FSize[static_cast<size_t>(a)] < FSize[static_cast<size_t>(b)]) std::swap(a, b);
+        FCells.Place(b, nullptr);
+        for (int32_t m = FFirst[static_cast<size_t>(b)]; m >= 0;) {
+            const int32_t next = FNextMember[static_cast<size_t>(m)];
+            Join(m, a);
+            m = next;
+        }
+        FFirst[static_cast<size_t>(b)] = -1;
+        FSize[static_cast<size_t>(b)] = 0;
+        return a;
+    }
+
+    void Dissolve(int32_t c, const TZynMathVector& v) {
+        FCells.Place(c, nullptr);
+        TZynMathVector* p = FPoints->Vertices();
+        for (int32_t m = FFirst[static_cast<size_t>(c)]; m >= 0; m = FNextMember[static_cast<size_t>(m)]) {
+            FClassOf[static_cast<size_t>(m)] = -1;
+            p[m] = v;
+        }
+        FFirst[static_cast<size_t>(c)] = -1;
+        FSize[static_cast<size_t>(c)] = 0;
+    }
+
+    TZynPrimitivePoints* FPoints = nullptr;
+    bool FPropagate = false;
+    std::vector<int32_t> FClassOf, FNextMember;  // per point
+    std::vector<TZynMathVector> FPos;           // per class
+    std::vector<int32_t> FFirst, FSize;         // per class: its members
+    TPointCells FCells;                         // the classes at their positions
+    std::vector<int32_t> FNear;
+    std::vector<size_t> FSorted;  // members of a clump
+};
+
+// Working memory of the coincident-point searches and the relief. The mesh keeps one and
+// reuses its blocks, so repeated calls on large meshes do not fetch fresh memory each time.
+struct TMeshWork {
+    TCellRuns cells;
+    std::vector<int32_t> candidates, first;   // flagged points; earlier match of each
+    std::vector<TTally> memberTallies, clumpTallies;
+    std::vector<int32_t> groupSize, groupRep;  // the relief's welded groups
+    TWeldedMoves moves;
 };
 
 } // namespace detail
@@ -195,7 +453,8 @@ private:
 namespace {
 
 using detail::TCellRuns;
-
+using detail::TMeshWork;
+using detail::TTally;
 
 } // namespace
 
@@ -207,9 +466,9 @@ TZynPrimitiveObj::TZynPrimitiveObj(TComponent* AOwner)
       FPoints(std::make_unique<TZynPrimitivePoints>()),
       FTextureFlags(std::make_unique<TZynTextureFlags>()) {}
 
-detail::TCellRuns& TZynPrimitiveObj::CellRuns() const {
-    if (!FCellRuns) FCellRuns = std::make_unique<detail::TCellRuns>();
-    return *FCellRuns;
+TMeshWork& TZynPrimitiveObj::Work() const {
+    if (!FWork) FWork = std::make_unique<TMeshWork>();
+    return *FWork;
 }
 
 TZynPrimitiveObj::~TZynPrimitiveObj() {
@@ -361,8 +620,8 @@ void TZynPrimitiveObj::RenderArray(TZynCustomView* AView, TZynPrimitiveArray* Ar
 void TZynPrimitiveObj::CalcMaster(int32_t Bit, iArray& Masters) const {
     const int32_t n = FPoints->Count();
     Masters.assign(static_cast<size_t>(n), -1);
-    TCellRuns& cells = CellRuns();
-    std::vector<int32_t>& candidates = cells.candidates;
+    TMeshWork& work = Work();
+    std::vector<int32_t>& candidates = work.candidates;
     candidates.clear();
     for (int32_t i = 0; i < n; ++i)
         if (FPoints->GetFlag(i, Bit)) candidates.push_back(i);
@@ -370,18 +629,21 @@ void TZynPrimitiveObj::CalcMaster(int32_t Bit, iArray& Masters) const {
     if (candidates.size() >= 2 && FPoints->Defined(daVertex) && tol > 0) {
         // first[c]: the lowest-numbered earlier candidate at the same position as c. Each
         // candidate then takes the master of that point, which is decided already.
-        const TZynMathVector* p = FPoints->Vertices();
-        std::vector<int32_t>& first = cells.first;
+        std::vector<int32_t>& first = work.first;
         first.assign(static_cast<size_t>(n), -1);
-        cells.Build(p, candidates, tol);
-        cells.ForEachNeighbourPair([&](const TCellRuns::TRun& a, const TCellRuns::TRun& b) {
+        TCellRuns& cells = work.cells;
+        cells.Build(std::as_const(*FPoints).Vertices(), candidates, tol);
+        cells.ForEachNeighbourPair([&](size_t ia, size_t ib) {
+            const TCellRuns::TClump& a = cells.Clump(ia);
+            const TCellRuns::TClump& b = cells.Clump(ib);
+            if (cells.Relation(a, b) == TCellRuns::Apart) return;
             for (size_t i = a.first; i < a.last; ++i) {
                 const int32_t c = cells.Index(i);
                 int32_t& best = first[static_cast<size_t>(c)];
                 for (size_t j = b.first; j < b.last; ++j) {
                     const int32_t k = cells.Index(j);
                     if (k >= c || (best >= 0 && k >= best)) break;  // members ascend
-                    if (SamePosition(p[c], p[k])) {
+                    if (SamePosition(cells.Position(i), cells.Position(j))) {
                         best = k;
                         break;
                     }
@@ -560,136 +822,66 @@ int64_t Wrap(int64_t v, int64_t n) {
 
 } // namespace
 
+
 namespace {
 
+// The welded groups of the relief, into Work's groupSize and groupRep: for a welded point q,
+// the number of welded points at q's position (q included) and the lowest-numbered of them, the
+// next one when that is point 0; every other point is a group of its own. True when Work's cells
+// hold the welded points afterwards.
+bool WeldedGroups(const TZynPrimitivePoints& Points, TMeshWork& Work) {
+    const int32_t n = Points.Count();
+    std::vector<int32_t>& size = Work.groupSize;
+    std::vector<int32_t>& rep = Work.groupRep;
+    size.assign(static_cast<size_t>(n), 1);
+    rep.resize(static_cast<size_t>(n));
+    for (int32_t q = 0; q < n; ++q) rep[static_cast<size_t>(q)] = q;
+    std::vector<int32_t>& welded = Work.candidates;
+    welded.clear();
+    for (int32_t q = 0; q < n; ++q)
+        if (Points.GetFlag(q, pfWeld)) welded.push_back(q);
+    const double tol = static_cast<double>(tolerance);
+    if (welded.empty() || !(tol > 0) || !Points.Defined(daVertex)) return false;
 
-// The moves of the relief, made with the outcome of SetVector (moving a welded point moves
-// every welded point at its position along, and they stay together), on classes of welded
-// points at one position instead of on each point: a move costs the same whatever the size of
-// its group. Classes merge when a move takes several along; a class moved to a position that
-// is not finite falls apart (such points are at no position, not even each other's).
-class TWeldedMoves {
-public:
-    explicit TWeldedMoves(TZynPrimitivePoints& Points) : FPoints(Points) {
-        const int32_t n = Points.Count();
-        FClassOf.assign(static_cast<size_t>(n), -1);
-        FNextMember.assign(static_cast<size_t>(n), -1);
-        FPropagate = Points.ActiveArrays.Contains(daFlag) && Points.Defined(daVertex) && Points.Defined(daFlag);
-        if (!FPropagate) return;
-        std::unordered_map<TPlace, int32_t, TPlaceHash> classAt;
-        const TZynMathVector* p = Points.Vertices();
-        for (int32_t i = 0; i < n; ++i) {
-            if (!Points.GetFlag(i, pfWeld) || !FiniteVector(p[i])) continue;
-            const TPlace place{p[i].x + 0.0, p[i].y + 0.0, p[i].z + 0.0};  // -0 and 0 alike
-            auto [it, added] = classAt.emplace(place, static_cast<int32_t>(FPos.size()));
-            if (added) NewClass(p[i]);
-            Join(i, it->second);
-        }
-        for (size_t c = 0; c < FPos.size(); ++c) FCells.Place(static_cast<int32_t>(c), &FPos[c]);
-    }
-
-    TZynMathVector At(int32_t i) const {
-        const int32_t c = FClassOf[static_cast<size_t>(i)];
-        return c >= 0 ? FPos[static_cast<size_t>(c)] : FPoints.GetVector(i, 0);
-    }
-
-    // SetVector(i, 0, v).
-    void Move(int32_t i, const TZynMathVector& v) {
-        const int32_t c = FClassOf[static_cast<size_t>(i)];
-        if (c < 0) {
-            // Not welded, or at no position (nothing lies at it): it moves alone.
-            FPoints.Vertices()[i] = v;
-            if (FPropagate && FPoints.GetFlag(i, pfWeld) && FiniteVector(v)) {
-                NewClass(v);
-                Join(i, static_cast<int32_t>(FPos.size()) - 1);
-                FCells.Place(static_cast<int32_t>(FPos.size()) - 1, &v);
-            }
+    // Clumps that lie wholly at each other's positions are counted once for all their members
+    // (shared), the others member by member (own).
+    TCellRuns& cells = Work.cells;
+    cells.Build(Points.Vertices(), welded, tol);
+    std::vector<TTally>& shared = Work.clumpTallies;
+    std::vector<TTally>& own = Work.memberTallies;
+    shared.assign(cells.ClumpCount(), {});
+    own.assign(welded.size(), {});
+    cells.ForEachNeighbourPair([&](size_t ia, size_t ib) {
+        const TCellRuns::TClump& a = cells.Clump(ia);
+        const TCellRuns::TClump& b = cells.Clump(ib);
+        switch (cells.Relation(a, b)) {
+        case TCellRuns::Apart: return;
+        case TCellRuns::Coincident:
+            shared[ia].Add({static_cast<int32_t>(b.Size()), cells.Index(b.first),
+                            b.Size() > 1 ? cells.Index(b.first + 1) : -1});
+            return;
+        case TCellRuns::Mixed:
+            for (size_t i = a.first; i < a.last; ++i)
+                for (size_t j = b.first; j < b.last; ++j) {
+                    if (!SamePosition(cells.Position(i), cells.Position(j))) continue;
+                    ++own[i].count;
+                    own[i].Offer(cells.Index(j));
+                }
             return;
         }
-        const TZynMathVector at = FPos[static_cast<size_t>(c)];
-        FNear.clear();
-        FCells.ForEachNear(at, [&](int32_t d) {
-            if (d != c && std::find(FNear.begin(), FNear.end(), d) == FNear.end() &&
-                SamePosition(FPos[static_cast<size_t>(d)], at))
-                FNear.push_back(d);
-        });
-        int32_t into = c;
-        for (int32_t d : FNear) into = Merge(into, d);
-        if (FiniteVector(v)) {
-            FPos[static_cast<size_t>(into)] = v;
-            FCells.Place(into, &v);
-        } else {
-            Dissolve(into, v);
+    });
+    for (size_t c = 0; c < cells.ClumpCount(); ++c) {
+        const TCellRuns::TClump& clump = cells.Clump(c);
+        for (size_t m = clump.first; m < clump.last; ++m) {
+            TTally t = own[m];
+            t.Add(shared[c]);
+            const auto q = static_cast<size_t>(cells.Index(m));
+            size[q] = t.count;
+            rep[q] = t.lowest == 0 && t.second >= 0 ? t.second : t.lowest;
         }
     }
-
-    // Writes the positions of the classes into their points.
-    void Finish() {
-        if (FPos.empty()) return;
-        TZynMathVector* p = FPoints.Vertices();
-        for (size_t i = 0; i < FClassOf.size(); ++i)
-            if (FClassOf[i] >= 0) p[i] = FPos[static_cast<size_t>(FClassOf[i])];
-    }
-
-private:
-    struct TPlace {
-        double x, y, z;
-        bool operator==(const TPlace&) const = default;
-    };
-    struct TPlaceHash {
-        size_t operator()(const TPlace& p) const {
-            const std::hash<double> h;
-            return h(p.x) ^ (h(p.y) * 0x9E3779B97F4A7C15ull) ^ (h(p.z) * 0xC2B2AE3D27D4EB4Full);
-        }
-    };
-
-    void NewClass(const TZynMathVector& at) {
-        FPos.push_back(at);
-        FFirst.push_back(-1);
-        FSize.push_back(0);
-    }
-
-    void Join(int32_t i, int32_t c) {
-        const auto k = static_cast<size_t>(c);
-        FClassOf[static_cast<size_t>(i)] = c;
-        FNextMember[static_cast<size_t>(i)] = FFirst[k];
-        FFirst[k] = i;
-        ++FSize[k];
-    }
-
-    // The smaller class joins the larger; the one that remains.
-    int32_t Merge(int32_t a, int32_t b) {
-        if (FSize[static_cast<size_t>(a)] < FSize[static_cast<size_t>(b)]) std::swap(a, b);
-        FCells.Place(b, nullptr);
-        for (int32_t m = FFirst[static_cast<size_t>(b)]; m >= 0;) {
-            const int32_t next = FNextMember[static_cast<size_t>(m)];
-            Join(m, a);
-            m = next;
-        }
-        FFirst[static_cast<size_t>(b)] = -1;
-        FSize[static_cast<size_t>(b)] = 0;
-        return a;
-    }
-
-    void Dissolve(int32_t c, const TZynMathVector& v) {
-        FCells.Place(c, nullptr);
-        TZynMathVector* p = FPoints.Vertices();
-        for (int32_t m = FFirst[static_cast<size_t>(c)]; m >= 0; m = FNextMember[static_cast<size_t>(m)]) {
-            FClassOf[static_cast<size_t>(m)] = -1;
-            p[m] = v;
-        }
-        FFirst[static_cast<size_t>(c)] = -1;
-        FSize[static_cast<size_t>(c)] = 0;
-    }
-
-    TZynPrimitivePoints& FPoints;
-    bool FPropagate = false;
-    std::vector<int32_t> FClassOf, FNextMember;  // per point
-    std::vector<TZynMathVector> FPos;           // per class
-    std::vector<int32_t> FFirst, FSize;         // per class: its members
-    detail::TPointCells FCells{0};
-    std::vector<int32_t> FNear;
-};
+    return true;
+}
 
 } // namespace
 
@@ -700,53 +892,14 @@ void TZynPrimitiveObj::SetReliefBitmap(const TBitmap* Bitmap, float Depth, float
     if (!FPoints->Defined(daNormal)) CalcNormals();
     if (!FPoints->Defined(daVertex)) return;
     const int32_t n = FPoints->Count();
-    const TZynMathVector* p = FPoints->Vertices();
-
-    // Welded groups: size and representative of each point.
-    std::vector<int32_t> size(static_cast<size_t>(n), 1), rep(static_cast<size_t>(n));
-    for (int32_t q = 0; q < n; ++q) rep[static_cast<size_t>(q)] = q;
-    TCellRuns& cells = CellRuns();
-    std::vector<int32_t>& welded = cells.candidates;
-    welded.clear();
-    for (int32_t q = 0; q < n; ++q)
-        if (FPoints->GetFlag(q, pfWeld)) welded.push_back(q);
-    const double tol = static_cast<double>(tolerance);
-    if (!welded.empty() && tol > 0) {
-        // Per welded point: how many welded points lie at its position (itself included) and
-        // the two lowest-numbered of them.
-        std::vector<int32_t>& lowest = cells.first;
-        std::vector<int32_t>& second = cells.second;
-        std::vector<int32_t>& count = cells.count;
-        lowest.assign(static_cast<size_t>(n), -1);
-        second.assign(static_cast<size_t>(n), -1);
-        count.assign(static_cast<size_t>(n), 0);
-        cells.Build(p, welded, tol);
-        cells.ForEachNeighbourPair([&](const TCellRuns::TRun& a, const TCellRuns::TRun& b) {
-            for (size_t i = a.first; i < a.last; ++i) {
-                const auto q = static_cast<size_t>(cells.Index(i));
-                for (size_t j = b.first; j < b.last; ++j) {
-                    const int32_t k = cells.Index(j);
-                    if (!SamePosition(p[q], p[k])) continue;
-                    ++count[q];
-                    if (lowest[q] < 0 || k < lowest[q]) {
-                        second[q] = lowest[q];
-                        lowest[q] = k;
-                    } else if (second[q] < 0 || k < second[q]) {
-                        second[q] = k;
-                    }
-                }
-            }
-        });
-        for (int32_t q : welded) {
-            const auto k = static_cast<size_t>(q);
-            if (count[k] == 0) continue;  // not finite: alone
-            size[k] = count[k];
-            rep[k] = (lowest[k] == 0 && second[k] >= 0) ? second[k] : lowest[k];
-        }
-    }
+    TMeshWork& work = Work();
+    const bool grouped = WeldedGroups(*FPoints, work);
+    const std::vector<int32_t>& size = work.groupSize;
+    const std::vector<int32_t>& rep = work.groupRep;
 
     const int64_t w = Bitmap->Width(), h = Bitmap->Height();
-    TWeldedMoves moves(*FPoints);
+    detail::TWeldedMoves& moves = work.moves;
+    moves.Start(*FPoints, grouped ? &work.cells : nullptr);
     for (int32_t q = 0; q < n; ++q) {
         const TZynMathVector t = FPoints->GetVector(q, 2);
         const int64_t px = Wrap(Round(static_cast<double>(w) * t.x * ScaleX), w);

@@ -22,7 +22,7 @@ using namespace vcl;
 class TZynNode;
 
 namespace detail {
-class TCellRuns;  // working storage of the coincident-point searches
+class TMeshWork;  // working storage of the coincident-point searches and the relief
 }
 
 enum TZynStoreMode { smDefault, smPoints, smAll };
@@ -159,8 +159,8 @@ private:
     std::unique_ptr<TZynTextureFlags> FTextureFlags;
     // Kept between searches so that repeated ones reuse their memory; not part of the mesh's
     // value (neither copied nor stored).
-    mutable std::unique_ptr<detail::TCellRuns> FCellRuns;
-    detail::TCellRuns& CellRuns() const;
+    mutable std::unique_ptr<detail::TMeshWork> FWork;
+    detail::TMeshWork& Work() const;
 };
 
 void ZynprimitiveobjInitialization();

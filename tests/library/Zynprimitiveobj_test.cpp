@@ -281,10 +281,15 @@ TEST_F(MeshTest, MastersFindEveryCoincidentPairWhateverTheLayout) {
     for (int round = 0; round < 4; ++round) {
         TZynPrimitiveObj m(&owner);
         // Points clustered on a coarse lattice near multiples of the hashing cells, so that
-        // near neighbours straddle cell borders, plus exact duplicates and unflagged points.
+        // near neighbours straddle cell borders, plus exact duplicates, unflagged points and a
+        // large class (300 points within 1e-12 of a lattice point, straddling cells too).
+        const double base = 3 * tol * round + 1.5 * tol * (round % 2), tiny = 1e-12 / tol;
+        for (int i = 0; i < 300; ++i) {
+            const int32_t k = m.Points()->Add(base + tiny * jitter(rng), 3 * tol + tiny * jitter(rng), 0);
+            m.Points()->SetFlag(k, pfWeld, true);
+        }
         for (int i = 0; i < 1500; ++i) {
-            const double base = 3 * tol * round;
-            const int32_t k = m.Points()->Add(base + cell(rng) * 1.5 * tol + jitter(rng),
+            const int32_t k = m.Points()->Add(3 * tol * round + cell(rng) * 1.5 * tol + jitter(rng),
                                               cell(rng) * 3 * tol + jitter(rng), jitter(rng) * (i % 2));
             m.Points()->SetFlag(k, pfWeld, i % 7 != 3);
         }
@@ -461,9 +466,12 @@ TEST_F(MeshTest, ReliefMovesAWeldedGroupAsOnePoint) {
 
 // The relief moves whole groups at once; the outcome must be that of the rule point by point:
 // groups (size, representative) counted over all welded points, then for each point in order
-// its share added to its representative's position through SetVector. Positions are snapped
-// to 0.0006 so that groups touch within tolerance, merge as they move, and some points are
-// not finite; some normals carry points onto each other.
+// its share added to its representative's position through SetVector. Two layouts: positions
+// snapped to 0.0006, so that groups touch within tolerance, merge as they move, and some points
+// are not finite; and large classes (many points within 1e-12 of a few centres, as at a
+// sphere's poles) among points scattered up to 1.6 tolerances around the centres, so that a
+// class's neighbourhood is partly at its position and partly not. Some normals carry points
+// onto each other.
 TEST_F(MeshTest, ReliefMovesGroupsAsThePointByPointRuleDoes) {
     vcl::TBitmap bmp;
     bmp.SetPixelFormat(vcl::pf24bit);
@@ -471,55 +479,75 @@ TEST_F(MeshTest, ReliefMovesGroupsAsThePointByPointRuleDoes) {
     for (int x = 0; x < 4; ++x) bmp.PutPixel(x, 0, 0x404040 * x);
     std::mt19937 rng(11);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
-    for (int round = 0; round < 40; ++round) {
-        TZynPrimitiveObj m(&owner), expected(&owner);
-        m.AutoCalcNormals = expected.AutoCalcNormals = false;
-        for (int i = 0; i < 60; ++i) {
-            TZynMathVector at{pick(5) * 0.0006, pick(3) * 0.0006, 0};
-            if (pick(30) == 0) at.x = NAN;
-            const TZynMathVector normal{pick(3) * 0.0003, 0, pick(2) * 1.0};
-            const TZynMathVector texture{pick(4) * 0.25, 0.5, 0};
-            const bool welded = pick(4) != 0;
-            for (auto* mesh : {&m, &expected}) {
-                const int32_t k = mesh->Points()->Add(at, normal, texture);
-                mesh->Points()->SetFlag(k, pfWeld, welded);
-                if (round % 5 == 4) mesh->Points()->ActiveArrays.Exclude(daFlag);  // no propagation
+    std::uniform_real_distribution<double> unit(-1, 1);
+    const double tol = tolerance;
+    auto snapped = [&](int) {
+        TZynMathVector at{pick(5) * 0.0006, pick(3) * 0.0006, 0};
+        if (pick(30) == 0) at.x = NAN;
+        return at;
+    };
+    auto clustered = [&](int i) {
+        const TZynMathVector centre{(i % 3) * 2.5 * tol, 0, (i % 3 == 2) * 0.7 * tol};
+        const double spread = i % 4 == 0 ? 1.6 * tol : 1e-12;
+        if (i % 7 == 1) return centre;
+        return TZynMathVector{centre.x + unit(rng) * spread, centre.y + unit(rng) * spread,
+                              centre.z + (i % 5 == 0 ? 0 : unit(rng) * spread)};
+    };
+    struct Layout {
+        std::function<TZynMathVector(int)> at;
+        int points, rounds;
+    };
+    int round = 0;
+    for (const Layout& layout : {Layout{snapped, 60, 40}, Layout{clustered, 600, 6}}) {
+        for (int r = 0; r < layout.rounds; ++r, ++round) {
+            TZynPrimitiveObj m(&owner), expected(&owner);
+            m.AutoCalcNormals = expected.AutoCalcNormals = false;
+            for (int i = 0; i < layout.points; ++i) {
+                const TZynMathVector at = layout.at(i);
+                const TZynMathVector normal{pick(3) * 0.0003, 0, pick(2) * 1.0};
+                const TZynMathVector texture{pick(4) * 0.25, 0.5, 0};
+                const bool welded = pick(4) != 0;
+                for (auto* mesh : {&m, &expected}) {
+                    const int32_t k = mesh->Points()->Add(at, normal, texture);
+                    mesh->Points()->SetFlag(k, pfWeld, welded);
+                    if (r % 5 == 4) mesh->Points()->ActiveArrays.Exclude(daFlag);  // no propagation
+                }
             }
-        }
 
-        // The rule, point by point.
-        TZynPrimitivePoints& e = *expected.Points();
-        const int32_t n = e.Count();
-        auto same = [&](int32_t a, int32_t b) { return e.EqualPos(a, b); };
-        std::vector<int32_t> size(n, 1), rep(n);
-        for (int32_t q = 0; q < n; ++q) {
-            rep[q] = q;
-            if (!e.GetFlag(q, pfWeld)) continue;
-            std::vector<int32_t> at;
-            for (int32_t i = 0; i < n; ++i)
-                if (e.GetFlag(i, pfWeld) && same(q, i)) at.push_back(i);
-            if (at.empty()) continue;
-            size[q] = static_cast<int32_t>(at.size());
-            rep[q] = at[0] == 0 && at.size() > 1 ? at[1] : at[0];
-        }
-        for (int32_t q = 0; q < n; ++q) {
-            const TZynMathVector t = e.GetVector(q, 2);
-            const int64_t px = static_cast<int64_t>(std::nearbyint(4 * t.x)) % 4;
-            const TColor c = bmp.GetPixel(static_cast<int32_t>(px), 0);
-            const int32_t sum = (c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF);
-            const double lift = sum / 3.0 / 256.0 * 1.0f / size[q];
-            const TZynMathVector normal = e.GetVector(q, 1), at = e.GetVector(rep[q], 0);
-            e.SetVector(rep[q], 0, {at.x + normal.x * lift, at.y + normal.y * lift, at.z + normal.z * lift});
-        }
-        TZynMathVector* v = e.Vertices();
-        for (int32_t q = 0; q < n; ++q)
-            if (size[q] > 1) v[q] = v[rep[q]];
+            // The rule, point by point.
+            TZynPrimitivePoints& e = *expected.Points();
+            const int32_t n = e.Count();
+            auto same = [&](int32_t a, int32_t b) { return e.EqualPos(a, b); };
+            std::vector<int32_t> size(n, 1), rep(n);
+            for (int32_t q = 0; q < n; ++q) {
+                rep[q] = q;
+                if (!e.GetFlag(q, pfWeld)) continue;
+                std::vector<int32_t> at;
+                for (int32_t i = 0; i < n; ++i)
+                    if (e.GetFlag(i, pfWeld) && same(q, i)) at.push_back(i);
+                if (at.empty()) continue;
+                size[q] = static_cast<int32_t>(at.size());
+                rep[q] = at[0] == 0 && at.size() > 1 ? at[1] : at[0];
+            }
+            for (int32_t q = 0; q < n; ++q) {
+                const TZynMathVector t = e.GetVector(q, 2);
+                const int64_t px = static_cast<int64_t>(std::nearbyint(4 * t.x)) % 4;
+                const TColor c = bmp.GetPixel(static_cast<int32_t>(px), 0);
+                const int32_t sum = (c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF);
+                const double lift = sum / 3.0 / 256.0 * 1.0f / size[q];
+                const TZynMathVector normal = e.GetVector(q, 1), at = e.GetVector(rep[q], 0);
+                e.SetVector(rep[q], 0, {at.x + normal.x * lift, at.y + normal.y * lift, at.z + normal.z * lift});
+            }
+            TZynMathVector* v = e.Vertices();
+            for (int32_t q = 0; q < n; ++q)
+                if (size[q] > 1) v[q] = v[rep[q]];
 
-        m.SetReliefBitmap(&bmp, 1, 1, 1);
-        for (int32_t q = 0; q < n; ++q) {
-            const TZynMathVector a = m.Points()->GetVector(q, 0), b = e.GetVector(q, 0);
-            auto eq = [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); };
-            ASSERT_TRUE(eq(a.x, b.x) && eq(a.y, b.y) && eq(a.z, b.z)) << "round " << round << " point " << q;
+            m.SetReliefBitmap(&bmp, 1, 1, 1);
+            for (int32_t q = 0; q < n; ++q) {
+                const TZynMathVector a = m.Points()->GetVector(q, 0), b = e.GetVector(q, 0);
+                auto eq = [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); };
+                ASSERT_TRUE(eq(a.x, b.x) && eq(a.y, b.y) && eq(a.z, b.z)) << "round " << round << " point " << q;
+            }
         }
     }
 }
