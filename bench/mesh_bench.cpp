@@ -5,8 +5,13 @@
 // Meshes: "grid" is a quad grid whose quads have their own corners (every inner corner four
 // times at exactly the same place, welded and sharing normals), "near" the same grid with every
 // corner moved by up to 0.3 tolerance (near-coincident duplicates), "sphere" the global sphere
-// tessellation (seams and poles welded). The growth of a time from 10^5 to 10^6 points is the
-// ratio of the two lines.
+// tessellation (seams and poles welded), "poles" a global sphere of 10 stacks and many slices,
+// whose poles are two welded classes of slices + 1 points each (its size argument is the slice
+// count). The growth of a time from 10^5 to 10^6 points is the ratio of the two lines;
+// BM_ReliefGrowth measures it directly, both sizes relieved alternately in one process.
+// Every benchmark here reuses its memory from round to round (the mesh keeps its working
+// blocks; run with GLIBC_TUNABLES=glibc.malloc.mmap_threshold=1073741824:
+// glibc.malloc.trim_threshold=1073741824 so that freed blocks stay in the heap as well).
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
@@ -14,9 +19,14 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
+#include <utility>
+
+#include <unistd.h>
 #include <vector>
 
 #include "BenchSupport.h"
+#include "Zynexchange.h"
 #include "Zynprimitiveobj.h"
 #include "Zynshape.h"
 #include "Zynstartup.h"
@@ -26,7 +36,7 @@ namespace {
 
 using namespace zyn;
 
-enum Kind { kGrid, kNear, kSphere };
+enum Kind { kGrid, kNear, kSphere, kPoles };
 
 struct Mesh {
     vcl::TComponent owner{nullptr};
@@ -56,7 +66,13 @@ void BuildGrid(TZynPrimitiveObj& m, int64_t points, double jitter) {
 
 std::unique_ptr<Mesh> Make(Kind kind, int64_t points) {
     auto m = std::make_unique<Mesh>();
-    if (kind == kSphere) {
+    if (kind == kPoles) {
+        auto* s = new TZynSphere(&m->owner);
+        s->SetSlices(static_cast<int32_t>(points));
+        s->SetStacks(10);
+        s->Init();
+        m->mesh = s;
+    } else if (kind == kSphere) {
         auto* s = new TZynSphere(&m->owner);
         const int side = static_cast<int>(std::sqrt(static_cast<double>(points))) - 1;
         s->SetSlices(side);
@@ -125,22 +141,53 @@ const vcl::TBitmap& ReliefBitmap() {
     return *bitmap;
 }
 
-// SetReliefBitmap on a mesh whose positions are put back (untimed) before every run.
+// A mesh to relieve, with its positions before the first relief, which Restore puts back.
+struct ReliefSubject {
+    ReliefSubject(Kind kind, int64_t points) : m(Make(kind, points)) {
+        const TZynPrimitivePoints* p = m->mesh->Points();
+        m->mesh->CalcNormals();
+        start.assign(p->Vertices(), p->Vertices() + p->Count());
+    }
+    void Restore() { std::copy(start.begin(), start.end(), m->mesh->Points()->Vertices()); }
+    void Lift() { m->mesh->SetReliefBitmap(&ReliefBitmap(), 0.01f, 1, 1); }
+    double Lifted() const { return m->mesh->Points()->GetVector(m->mesh->Points()->Count() / 2, 0).z; }
+
+    std::unique_ptr<Mesh> m;
+    std::vector<TZynMathVector> start;
+};
+
+// SetReliefBitmap on a mesh whose positions are put back (untimed) before every run; one
+// untimed relief first, so that the mesh's working blocks exist.
 void BM_Relief(benchmark::State& state) {
-    const auto m = Make(static_cast<Kind>(state.range(0)), state.range(1));
-    TZynPrimitivePoints* p = m->mesh->Points();
-    m->mesh->CalcNormals();
-    const std::vector<TZynMathVector> start(p->Vertices(), p->Vertices() + p->Count());
-    double lifted = 0;
+    ReliefSubject subject(static_cast<Kind>(state.range(0)), state.range(1));
+    subject.Lift();
     for (auto _ : state) {
         state.PauseTiming();
-        std::copy(start.begin(), start.end(), p->Vertices());
+        subject.Restore();
         state.ResumeTiming();
-        m->mesh->SetReliefBitmap(&ReliefBitmap(), 0.01f, 1, 1);
-        lifted = p->Vertices()[p->Count() / 2].z;
+        subject.Lift();
     }
-    benchmark::DoNotOptimize(lifted);
-    Label(state, *m);
+    benchmark::DoNotOptimize(subject.Lifted());
+    Label(state, *subject.m);
+}
+
+// The relief on a mesh and on one ten times its size, alternately, each put back (untimed)
+// before its relief: "ratio" is the median of the per-round ratios large / small, the growth
+// per 10x. Both keep their memory from round to round.
+void BM_ReliefGrowth(benchmark::State& state) {
+    const auto kind = static_cast<Kind>(state.range(0));
+    ReliefSubject small(kind, state.range(1)), large(kind, 10 * state.range(1));
+    small.Lift();
+    large.Lift();
+    zynbench::TAlternation rounds;
+    for (auto _ : state) {
+        small.Restore();
+        large.Restore();
+        rounds.Round([&] { large.Lift(); }, [&] { small.Lift(); });
+    }
+    rounds.Report(state, "large", "small");
+    state.counters["small_points"] = small.m->mesh->Points()->Count();
+    state.counters["large_points"] = large.m->mesh->Points()->Count();
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
@@ -149,10 +196,78 @@ void Sizes(benchmark::internal::Benchmark* b) {
     b->ArgNames({"kind", "points"})->Unit(benchmark::kMillisecond);
 }
 
+// The relief also on spheres of 10 stacks and 2,000 to 16,000 slices, and 20,000 (10x 2,000).
+void ReliefSizes(benchmark::internal::Benchmark* b) {
+    Sizes(b);
+    for (int64_t slices : {2000, 4000, 8000, 16000, 20000}) b->Args({kPoles, slices});
+}
+
 BENCHMARK(BM_CalcMaster)->Apply(Sizes);
 BENCHMARK(BM_CalcNormals)->Apply(Sizes);
 BENCHMARK(BM_OpenEdges)->Apply(Sizes);
-BENCHMARK(BM_Relief)->Apply(Sizes);
+BENCHMARK(BM_Relief)->Apply(ReliefSizes);
+BENCHMARK(BM_ReliefGrowth)
+    ->Args({kGrid, 100000})
+    ->Args({kNear, 100000})
+    ->Args({kSphere, 100000})
+    ->Args({kPoles, 2000})
+    ->ArgNames({"kind", "small"})
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------------------------
+// Scene files
+
+// A scene file holding one global sphere of 10 stacks and `slices` slices, relieved and stored
+// with its points and arrays (so that loading gives the lifted mesh, built); the file's name.
+std::string SaveSphereScene(TZynExchange* exchange, int32_t slices) {
+    const std::string file = "/tmp/zyn_mesh_bench_" + std::to_string(::getpid()) + "_" +
+                             std::to_string(slices) + ".xml";
+    vcl::TComponent source{nullptr};
+    auto* root = new TZynNode(&source);
+    auto* sphere = new TZynSphere(root);
+    sphere->SetSlices(slices);
+    sphere->SetStacks(10);
+    sphere->Init();
+    sphere->SetReliefBitmap(&ReliefBitmap(), 0.01f, 1, 1);
+    sphere->StoreMode = smAll;
+    root->Add(sphere);
+    exchange->SaveToFile(file, root);
+    return file;
+}
+
+// Loads the scene file into a new form; the points of the built sphere it holds (0 when it
+// holds none).
+int32_t LoadSphereScene(TZynExchange* exchange, const std::string& file) {
+    vcl::TComponent form{nullptr};
+    auto* target = new TZynNode(&form);
+    exchange->LoadFromFile(file, target);
+    auto* sphere = target->Count() == 1 ? dynamic_cast<TZynSphere*>(target->GetItems(0)) : nullptr;
+    return sphere && sphere->Inited ? sphere->Points()->Count() : 0;
+}
+
+// Loading the scene files of spheres of 2,000 and 20,000 slices (22,011 and 220,011 points)
+// alternately in one process (freeing each loaded scene included): "ratio" is the median of
+// the per-round ratios large / small, the growth per 10x. One untimed load of each first.
+void BM_LoadSphereSceneGrowth(benchmark::State& state) {
+    ZynInitialize();
+    vcl::TComponent owner{nullptr};
+    auto* exchange = new TZynExchange(&owner);
+    const std::string small = SaveSphereScene(exchange, 2000), large = SaveSphereScene(exchange, 20000);
+    int32_t smallPoints = LoadSphereScene(exchange, small), largePoints = LoadSphereScene(exchange, large);
+    zynbench::TAlternation rounds;
+    for (auto _ : state)
+        rounds.Round([&] { largePoints = LoadSphereScene(exchange, large); },
+                     [&] { smallPoints = LoadSphereScene(exchange, small); });
+    if (smallPoints != 22011 || largePoints != 220011) state.SkipWithError("the spheres did not load built");
+    rounds.Report(state, "large", "small");
+    state.counters["small_points"] = smallPoints;
+    state.counters["large_points"] = largePoints;
+    ::unlink(small.c_str());
+    ::unlink(large.c_str());
+}
+
+BENCHMARK(BM_LoadSphereSceneGrowth)->Iterations(7)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------------------------
 // Drawing
