@@ -146,7 +146,7 @@ std::string WriteComponentToText(TComponent* Root);
 // Fills Root from form text (see TReader::ReadRootComponent).
 void ReadComponentFromText(TComponent* Root, const std::string& Text);
 
-// Form resources embedded into a program (see zyn_embed_forms in CMakeLists.txt): the text of
+// Form resources embedded into a program (see zyn_embed_forms in cmake/ZynForms.cmake): the text of
 // each form file, registered under the file's name without folder and extension.
 void RegisterFormResource(const std::string& ResName, const char* Text);
 const char* FindFormResource(const std::string& ResName);  // nullptr when absent
