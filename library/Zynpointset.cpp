@@ -516,24 +516,136 @@ bool AllFiniteXY(const TZynMathVector* Points, int32_t n) {
     return true;
 }
 
+// The positions still in play, in a grid of cells over the points' xy bounding box (about two
+// points per cell), so that the ones inside a small triangle are found without looking at the
+// others. A removed position leaves its cell at once.
+class TLiveGrid {
+public:
+    TLiveGrid(const TZynMathVector* Points, const std::vector<int32_t>& Order) : FPoints(Points), FOrder(Order) {
+        const auto n = static_cast<int32_t>(Order.size());
+        FMinX = FMinY = std::numeric_limits<double>::infinity();
+        double maxX = -FMinX, maxY = -FMinY;
+        for (int32_t i : Order) {
+            FMinX = std::min(FMinX, Points[i].x), maxX = std::max(maxX, Points[i].x);
+            FMinY = std::min(FMinY, Points[i].y), maxY = std::max(maxY, Points[i].y);
+        }
+        FSide = std::max(1, static_cast<int32_t>(std::sqrt(n / 2.0)));
+        FCellW = CellSize(maxX - FMinX);
+        FCellH = CellSize(maxY - FMinY);
+        // Positions grouped by cell: a cell's live positions come first in its block.
+        FStart.assign(static_cast<size_t>(FSide) * FSide + 1, 0);
+        FCellOf.resize(Order.size());
+        for (int32_t pos = 0; pos < n; ++pos) {
+            FCellOf[pos] = CellOf(At(pos));
+            ++FStart[FCellOf[pos] + 1];
+        }
+        for (size_t c = 1; c < FStart.size(); ++c) FStart[c] += FStart[c - 1];
+        FEnd.assign(FStart.begin(), FStart.end() - 1);
+        FSlots.resize(Order.size());
+        FSlotOf.resize(Order.size());
+        for (int32_t pos = 0; pos < n; ++pos) {
+            FSlotOf[pos] = FEnd[FCellOf[pos]]++;
+            FSlots[FSlotOf[pos]] = pos;
+        }
+    }
+
+    void Remove(int32_t pos) {
+        const int32_t last = --FEnd[FCellOf[pos]];
+        const int32_t moved = FSlots[last];
+        FSlots[FSlotOf[pos]] = moved;
+        FSlotOf[moved] = FSlotOf[pos];
+        FSlots[last] = pos;
+        FSlotOf[pos] = last;
+    }
+
+    // Calls Visit(pos) for every live position in the cells the triangle a, b, c touches (and
+    // in cells it passes within a thousandth of a cell).
+    template <class F>
+    void ForEachNearTriangle(const TZynMathVector& a, const TZynMathVector& b, const TZynMathVector& c, F Visit) const {
+        const TZynMathVector* corners[3] = {&a, &b, &c};
+        const int32_t row0 = Row(std::min({a.y, b.y, c.y})), row1 = Row(std::max({a.y, b.y, c.y}));
+        for (int32_t row = row0; row <= row1; ++row) {
+            // The triangle's x extent within the row's band (widened a little against
+            // rounding): the ends of its edges clipped to the band.
+            const double y0 = FMinY + (row - kMargin) * FCellH, y1 = FMinY + (row + 1 + kMargin) * FCellH;
+            double x0 = std::numeric_limits<double>::infinity(), x1 = -x0;
+            for (int k = 0; k < 3; ++k) {
+                const TZynMathVector &p = *corners[k], &q = *corners[(k + 1) % 3];
+                const double lo = std::max(std::min(p.y, q.y), y0), hi = std::min(std::max(p.y, q.y), y1);
+                if (lo > hi) continue;
+                for (double y : {lo, hi}) {
+                    const double x = p.y == q.y ? p.x : p.x + (y - p.y) / (q.y - p.y) * (q.x - p.x);
+                    x0 = std::min({x0, x, p.y == q.y ? q.x : x});
+                    x1 = std::max({x1, x, p.y == q.y ? q.x : x});
+                }
+            }
+            if (row == row0 || row == row1) {  // the corners in the clamped end rows
+                for (const TZynMathVector* p : corners)
+                    if (Row(p->y) == row) x0 = std::min(x0, p->x), x1 = std::max(x1, p->x);
+            }
+            if (!(x0 <= x1)) continue;
+            const int32_t col0 = Column(x0 - kMargin * FCellW), col1 = Column(x1 + kMargin * FCellW);
+            for (int32_t col = col0; col <= col1; ++col) {
+                const size_t cell = static_cast<size_t>(row) * FSide + col;
+                for (int32_t k = FStart[cell]; k < FEnd[cell]; ++k) Visit(FSlots[k]);
+            }
+        }
+    }
+
+private:
+    static constexpr double kMargin = 1e-3;  // in cells
+
+    const TZynMathVector& At(int32_t pos) const { return FPoints[FOrder[pos]]; }
+
+    // A cell size that splits the range into FSide cells; any positive size for an empty or
+    // overflowing range (everything then falls in the first or the last cell).
+    double CellSize(double range) const {
+        const double size = range / FSide;
+        return size > 0 && std::isfinite(size) ? size : 1.0;
+    }
+    int32_t Index(double v, double min, double size) const {
+        const double k = std::floor((v - min) / size);
+        return k < 0 ? 0 : k >= FSide - 1 ? FSide - 1 : static_cast<int32_t>(k);
+    }
+    int32_t Column(double x) const { return Index(x, FMinX, FCellW); }
+    int32_t Row(double y) const { return Index(y, FMinY, FCellH); }
+    int32_t CellOf(const TZynMathVector& p) const { return Row(p.y) * FSide + Column(p.x); }
+
+    const TZynMathVector* FPoints;
+    const std::vector<int32_t>& FOrder;
+    double FMinX, FMinY, FCellW = 1, FCellH = 1;
+    int32_t FSide = 1;
+    std::vector<int32_t> FStart, FEnd;  // per cell: its block in FSlots, live ones before FEnd
+    std::vector<int32_t> FSlots;        // positions by cell
+    std::vector<int32_t> FSlotOf;       // per position: its place in FSlots
+    std::vector<int32_t> FCellOf;       // per position: its cell
+};
+
 // Hull peeling. The points are sorted by their angle key around the centroid, their convex hull
 // is found by a Graham scan over that order, and the hull is peeled: the hull vertex farthest
 // from the centroid is removed and the pocket it leaves is fanned from it, until three points
-// remain. A position is a place in the sorted order; the hull is a cyclic list of positions in
-// increasing order, starting at its head.
+// remain. The pocket's new hull vertices are the hull, seen from the removed vertex, of the
+// points near the triangle of that vertex and its two neighbours that lie in the neighbours'
+// angle-key range: the vertices a scan of that key range finds wherever the scan leads to a
+// valid triangulation, found without passing over the points behind them. Where those vertices
+// would cover a point outside the key range, or the chain cannot be built, the pocket takes all
+// the points near it instead, so that it is covered properly. A position is a place in the
+// sorted order; the hull is a cyclic list of positions in increasing order, starting at its
+// head.
 class THullPeeling {
 public:
     THullPeeling(const TZynMathVector* Points, int32_t n) : FPoints(Points), FN(n) {}
 
     // Appends the triangles; false where the peeling gets stuck: a hull of fewer than three
-    // entries, a pocket scan that would remove entries below an empty chain, a pocket without
-    // an entry, or a fan triangle that is not counterclockwise.
+    // entries, or a pocket whose chain does not turn counterclockwise from the hull edge before
+    // the removed vertex or whose fan is not counterclockwise, even with all points near it.
     bool Run(std::vector<int32_t>& Triangles) {
         SortByAngle();
         if (!ScanHull()) return false;
+        TLiveGrid live(FPoints, FOrder);
         Triangles.reserve(3 * static_cast<size_t>(FN));
         for (int32_t m = FN; m > 3; --m)
-            if (FHullSize < 3 || !PeelFarthest(Triangles)) return false;
+            if (FHullSize < 3 || !PeelFarthest(live, Triangles)) return false;
         if (FHullSize != 3) return false;
         const int32_t a = FHead, b = FHullNext[a], c = FHullNext[b];
         Triangles.insert(Triangles.end(), {FOrder[a], FOrder[b], FOrder[c]});
@@ -580,8 +692,6 @@ private:
             FDistance[k] = e.distance;
             if (e.index == s) FStart = k;
         }
-        FLive.resize(FN + 1);
-        for (int32_t k = 0; k <= FN; ++k) FLive[k] = k;
     }
 
     // Graham scan from the start point once around the sorted order; a point whose key equals
@@ -601,6 +711,7 @@ private:
         if (hull.size() < 3) return false;
         FHullNext.assign(FN, -1);
         FHullPrev.assign(FN, -1);
+        FOnHull.assign(FN, false);
         for (size_t i = 0; i < hull.size(); ++i) Link(hull[i], hull[(i + 1) % hull.size()]);
         FHead = hull[0];
         FHullSize = static_cast<int32_t>(hull.size());
@@ -610,6 +721,7 @@ private:
     void Link(int32_t a, int32_t b) {
         FHullNext[a] = b;
         FHullPrev[b] = a;
+        FOnHull[b] = true;
         FByDistance.insert({-FDistance[b], b});
     }
 
@@ -621,39 +733,58 @@ private:
         return it->second;
     }
 
-    // The first position after pos (cyclically) whose point is still there.
-    int32_t NextLive(int32_t pos) {
-        int32_t p = Find(pos + 1);
-        return p < FN ? p : Find(0);
-    }
-    int32_t Find(int32_t p) {
-        while (FLive[p] != p) {
-            FLive[p] = FLive[FLive[p]];
-            p = FLive[p];
-        }
-        return p;
+    // The live positions near the triangle prev, v, next that lie in its angle at v and not on
+    // the hull (hull vertices there lie on the line from prev to next): in FPocket those after
+    // prev up to next in the sorted order, the range a scan of the angle keys would pass over,
+    // in FAside the others. Points beyond the line from prev to next lie behind the pocket's new
+    // vertices and leave the chain alone, so the line needs no test of its own that could round
+    // differently from the chain's turns.
+    void CollectPocket(const TLiveGrid& Live, int32_t Prev, int32_t Removed, int32_t Next) {
+        const TZynMathVector &a = At(Prev), &v = At(Removed), &b = At(Next);
+        FPocket.clear();
+        FAside.clear();
+        Live.ForEachNearTriangle(a, v, b, [&](int32_t pos) {
+            const TZynMathVector& p = At(pos);
+            if (FOnHull[pos] || !(Cross(a, v, p) >= 0 && Cross(v, b, p) >= 0)) return;
+            const double toPrev = Cross(v, a, p), toNext = Cross(v, p, b), sum = toPrev + toNext;
+            const TPocketPoint point{sum != 0 ? toPrev / sum : 0, SquaredDistance(p, v), pos};
+            (InKeyRange(pos, Prev, Next) ? FPocket : FAside).push_back(point);
+        });
     }
 
-    // Removes the farthest hull vertex v, collects the pocket's new hull vertices between its
-    // neighbours (a Graham scan over their positions, starting from the hull edge before v),
-    // fans the pocket from v and puts the new vertices into the hull in place of v.
-    bool PeelFarthest(std::vector<int32_t>& Triangles) {
-        const int32_t e = Farthest();
-        const int32_t prev = FHullPrev[e], next = FHullNext[e];
-        const int32_t beforePrev = FHullPrev[prev];
-        const TZynMathVector& v = At(e);
-        const int32_t vIndex = FOrder[e];
-        FLive[e] = e + 1;
+    // True when pos lies after prev, up to next, in the sorted order (cyclically).
+    static bool InKeyRange(int32_t pos, int32_t prev, int32_t next) {
+        return prev < next ? pos > prev && pos <= next : pos > prev || pos <= next;
+    }
+
+    static double SquaredDistance(const TZynMathVector& p, const TZynMathVector& q) {
+        return (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y);
+    }
+
+    // Sorts the pocket by direction from v, turning from prev towards next; of the points in one
+    // direction only the nearest to v stays, as the others lie behind it.
+    void OrderPocket(const TZynMathVector& v) {
+        std::sort(FPocket.begin(), FPocket.end(), [](const TPocketPoint& p, const TPocketPoint& q) {
+            return p.turn != q.turn ? p.turn < q.turn : p.distance != q.distance ? p.distance < q.distance : p.pos < q.pos;
+        });
+        size_t kept = 0;
+        for (const TPocketPoint& q : FPocket) {
+            TPocketPoint* last = kept > 0 ? &FPocket[kept - 1] : nullptr;
+            if (!last || Cross(v, At(last->pos), At(q.pos)) != 0) FPocket[kept++] = q;
+            else if (q.distance < last->distance) *last = q;
+        }
+        FPocket.resize(kept);
+    }
+
+    // The pocket's new hull vertices in FChain, next last: a Graham scan over the ordered pocket
+    // and next, starting from the hull edge before prev. False where the scan would have to
+    // remove entries below an empty chain.
+    bool ScanChain(int32_t BeforePrev, int32_t Prev, int32_t Next) {
         FChain.clear();
         auto chainPoint = [&](ptrdiff_t i) -> const TZynMathVector& {
-            return At(i >= 0 ? FChain[static_cast<size_t>(i)] : i == -1 ? prev : beforePrev);
+            return At(i >= 0 ? FChain[static_cast<size_t>(i)] : i == -1 ? Prev : BeforePrev);
         };
-        int32_t lastKey = FKeys[prev];
-        int32_t p = prev;
-        do {
-            p = NextLive(p);
-            if (FKeys[p] == lastKey) continue;
-            lastKey = FKeys[p];
+        auto add = [&](int32_t p) {
             for (;;) {
                 const auto k = static_cast<ptrdiff_t>(FChain.size());
                 if (TurnDirection(chainPoint(k - 2), chainPoint(k - 1), At(p)) == 1) break;
@@ -661,16 +792,59 @@ private:
                 FChain.pop_back();
             }
             FChain.push_back(p);
-        } while (p != next);
-        const size_t K = FChain.size();
-        if (K == 0) return false;
-        for (size_t b = 0; b < K; ++b) {
-            const int32_t a = b == 0 ? prev : FChain[b - 1];
-            const int32_t c = b == K - 1 ? next : FChain[b];
+            return true;
+        };
+        for (const TPocketPoint& p : FPocket)
+            if (!add(p.pos)) return false;
+        return add(Next);
+    }
+
+    // The corners of fan triangle b: the chain entries before and at b, prev and next at the ends.
+    std::pair<int32_t, int32_t> FanEdge(size_t b, int32_t Prev, int32_t Next) const {
+        return {b == 0 ? Prev : FChain[b - 1], b + 1 == FChain.size() ? Next : FChain[b]};
+    }
+
+    // True when every fan triangle is counterclockwise and none holds a point set aside
+    // strictly inside (it would be covered, and the triangles made around it later would
+    // overlap the fan).
+    bool FanFits(int32_t Prev, const TZynMathVector& v, int32_t Next) const {
+        for (size_t b = 0; b < FChain.size(); ++b) {
+            const auto [a, c] = FanEdge(b, Prev, Next);
             if (!(Cross(At(a), v, At(c)) > 0)) return false;
-            Triangles.insert(Triangles.end(), {FOrder[a], vIndex, FOrder[c]});
+            for (const TPocketPoint& q : FAside) {
+                const TZynMathVector& p = At(q.pos);
+                if (Cross(At(a), v, p) > 0 && Cross(v, At(c), p) > 0 && Cross(At(c), At(a), p) > 0) return false;
+            }
+        }
+        return true;
+    }
+
+    // Removes the farthest hull vertex v, finds the pocket's new hull vertices between its
+    // neighbours, fans the pocket from v and puts the new vertices into the hull in place of v.
+    // The pocket's points are first those of the neighbours' angle-key range; where that chain
+    // would cover a point outside the range or cannot be built, the pocket is covered properly
+    // from all points near it.
+    bool PeelFarthest(TLiveGrid& Live, std::vector<int32_t>& Triangles) {
+        const int32_t e = Farthest();
+        const int32_t prev = FHullPrev[e], next = FHullNext[e];
+        const int32_t beforePrev = FHullPrev[prev];
+        const TZynMathVector& v = At(e);
+        Live.Remove(e);
+        CollectPocket(Live, prev, e, next);
+        OrderPocket(v);
+        if (!ScanChain(beforePrev, prev, next) || !FanFits(prev, v, next)) {
+            FPocket.insert(FPocket.end(), FAside.begin(), FAside.end());
+            FAside.clear();
+            OrderPocket(v);
+            if (!ScanChain(beforePrev, prev, next) || !FanFits(prev, v, next)) return false;
+        }
+        for (size_t b = 0; b < FChain.size(); ++b) {
+            const auto [a, c] = FanEdge(b, prev, next);
+            Triangles.insert(Triangles.end(), {FOrder[a], FOrder[e], FOrder[c]});
         }
         FByDistance.erase({-FDistance[e], e});
+        FOnHull[e] = false;
+        const size_t K = FChain.size();
         int32_t last = prev;
         for (size_t b = 0; b + 1 < K; ++b) {
             Link(last, FChain[b]);
@@ -683,12 +857,20 @@ private:
         return true;
     }
 
+    struct TPocketPoint {
+        double turn;      // how far from prev towards next its direction from v lies, 0 .. 1
+        double distance;  // squared, to v
+        int32_t pos;
+    };
+
     const TZynMathVector* FPoints;
     int32_t FN;
     std::vector<int32_t> FOrder, FKeys;  // point index and angle key per position
     std::vector<double> FDistance;       // squared xy distance to the centroid per position
-    std::vector<int32_t> FLive;          // FLive[p] == p while p's point is there, else a later position
     std::vector<int32_t> FHullNext, FHullPrev, FChain;
+    std::vector<bool> FOnHull;
+    std::vector<TPocketPoint> FPocket;
+    std::vector<TPocketPoint> FAside;  // points near the pocket outside its neighbours' key range
     std::set<std::pair<double, int32_t>> FByDistance;  // (-distance, position) of the hull entries
     int32_t FStart = 0, FHead = 0, FHullSize = 0;
 };

@@ -49,9 +49,10 @@ int32_t TurnDirection(const TZynMathVector& a, const TZynMathVector& b, const TZ
 //
 // TriangulateByPeeling sorts the points by angle key around their centroid, finds their hull by
 // a Graham scan and peels it (the hull vertex farthest from the centroid is removed and its
-// pocket fanned from it). It returns no triangle where the peeling cannot triangulate the points
-// (fewer than three points, points all on a line, two at one position, a point that is not
-// finite, a pocket whose scan runs out of chain) or where its triangles would not form a valid
+// pocket fanned from it; a pocket whose key range misses points inside it is covered from all
+// its points). It returns no triangle where the peeling cannot triangulate the points (fewer
+// than three points, points all on a line, two at one position, a point that is not finite, a
+// pocket whose chain cannot be built) or where its triangles would not form a valid
 // triangulation of the hull (IsHullTriangulation).
 std::vector<int32_t> TriangulateByPeeling(const TZynMathVector* Points, int32_t Count);
 // A sweep in x: triangles covering the convex hull, counterclockwise; every point is a corner,

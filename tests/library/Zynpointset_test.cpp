@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <random>
@@ -602,7 +603,7 @@ TEST(PointSetTriangulation, CoversTheHullOnTypicalAndDegenerateInputs) {
     std::vector<Case> cases = {
         {"triangle", {{0, 0, 1}, {1, 0, 2}, {0, 1, 3}}},
         {"square", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}},
-        {"square with a point inside", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.3, 0.6, 0}}},  // by the sweep
+        {"square with a point inside", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.3, 0.6, 0}}},
         {"collinear start", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {1.5, -1, 0}, {1.5, 2, 0}}},
         {"vertical start", {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {1, 1, 0}, {-1, 1, 0}}},
         {"duplicates", {{0, 0, 0}, {1, 0, 0}, {0, 0, 5}, {1, 1, 0}, {1, 1, 0}, {0.5, 0.2, 0}, {0.5, 0.2, 1}}},
@@ -685,6 +686,9 @@ TEST(PointSetTriangulation, PeelingGivesItsOwnTrianglesWhereItIsValid) {
         // Equally far hull vertices after the hull's first entry moved: the first in the
         // hull's order goes, not the first in sorted order.
         {"ties after the head moved", XY({{2, 2}, {2, 1}, {0, 1}, {2, 3}, {1, 0}}), {0, 3, 2, 2, 4, 1, 1, 0, 2}},
+        // The last three hull vertices' key range misses the point inside them: the pocket
+        // takes every point near it and is covered properly.
+        {"square with a point inside", XY({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.3, 0.6}}), {0, 1, 2, 0, 2, 4, 4, 2, 3, 0, 4, 3}},
     };
     vcl::TComponent owner{nullptr};
     for (const Case& c : cases) {
@@ -716,9 +720,134 @@ TEST(PointSetTriangulation, PeelingGivesItsOwnTrianglesWhereItIsValid) {
     }
 }
 
+// The peeling read plainly, step by step, with the pocket scan over the angle-key range between
+// the removed vertex's neighbours; no triangle where the scan runs out of chain or the hull
+// keeps fewer than three entries.
+std::vector<int32_t> ScannedPeeling(const std::vector<TZynMathVector>& P) {
+    const auto n = static_cast<int32_t>(P.size());
+    double cx = 0, cy = 0;
+    for (const auto& p : P) cx += p.x, cy += p.y;
+    cx /= n, cy /= n;
+    int32_t s = 0;
+    for (int32_t i = 1; i < n; ++i)
+        if (P[i].y < P[s].y) s = i;
+    auto distance = [&](int32_t i) { return (P[i].x - cx) * (P[i].x - cx) + (P[i].y - cy) * (P[i].y - cy); };
+    std::vector<int32_t> order{s};
+    for (int32_t i = 0; i < n; ++i)
+        if (i != s) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        const int32_t ka = PseudoAngleKey(P[a], cx, cy), kb = PseudoAngleKey(P[b], cx, cy);
+        return ka != kb ? ka < kb : distance(a) > distance(b);
+    });
+    std::vector<int32_t> keys;
+    for (int32_t i : order) keys.push_back(PseudoAngleKey(P[i], cx, cy));
+    auto at = [&](int32_t pos) -> const TZynMathVector& { return P[order[pos]]; };
+
+    const int32_t e0 = static_cast<int32_t>(std::find(order.begin(), order.end(), s) - order.begin());
+    std::vector<int32_t> hull{e0};
+    int32_t lastKey = keys[e0];
+    for (int32_t t = 1; t <= n; ++t) {
+        const int32_t p = (e0 + t) % n;
+        if (keys[p] == lastKey) continue;
+        while (hull.size() > 1 && TurnDirection(at(hull[hull.size() - 2]), at(hull.back()), at(p)) != 1) hull.pop_back();
+        hull.push_back(p);
+        lastKey = keys[p];
+    }
+    hull.pop_back();
+
+    std::vector<int32_t> tri;
+    for (int32_t m = n; m > 3; --m) {
+        const auto h = static_cast<int32_t>(hull.size());
+        if (h < 3) return {};
+        int32_t e = 0;
+        for (int32_t k = 1; k < h; ++k)
+            if (distance(order[hull[k]]) > distance(order[hull[e]])) e = k;
+        const int32_t removed = order[hull[e]];
+        order[hull[e]] = -1;
+        const int32_t prev = hull[(e + h - 1) % h], next = hull[(e + 1) % h];
+        std::vector<int32_t> chain;
+        auto C = [&](ptrdiff_t i) -> const TZynMathVector& {
+            return at(i >= 0 ? chain[i] : hull[((e + i) % h + h) % h]);
+        };
+        lastKey = keys[prev];
+        for (int32_t p = (prev + 1) % n;; p = (p + 1) % n) {
+            if (keys[p] != lastKey && order[p] != -1) {
+                lastKey = keys[p];
+                while (TurnDirection(C(static_cast<ptrdiff_t>(chain.size()) - 2), C(static_cast<ptrdiff_t>(chain.size()) - 1), at(p)) != 1) {
+                    if (chain.empty()) return {};
+                    chain.pop_back();
+                }
+                chain.push_back(p);
+            }
+            if (p == next) break;
+        }
+        const size_t K = chain.size();
+        if (K == 0) return {};
+        for (size_t b = 0; b < K; ++b)
+            tri.insert(tri.end(), {order[b == 0 ? prev : chain[b - 1]], removed, order[b == K - 1 ? next : chain[b]]});
+        hull.erase(hull.begin() + e);
+        hull.insert(hull.begin() + e, chain.begin(), chain.end() - 1);
+    }
+    if (hull.size() != 3) return {};
+    tri.insert(tri.end(), {order[hull[0]], order[hull[1]], order[hull[2]]});
+    return tri;
+}
+
+// Wherever the plain peeling gives a valid triangulation, TriangulateByPeeling gives the same
+// triangles; elsewhere it gives a valid one or none. Scattered, lattice, ring and clustered
+// points, with equal angle keys, collinear points and points at one position among them.
+TEST(PointSetTriangulation, PeelingMatchesThePlainPeelingWhereThatIsValid) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> u(0, 1);
+    auto uniform = [&](int n) {
+        std::vector<TZynMathVector> v(n);
+        for (auto& p : v) p = {u(rng), u(rng), u(rng)};
+        return v;
+    };
+    auto lattice = [&](int n) {
+        std::vector<TZynMathVector> v(n);
+        for (auto& p : v) p = {double(rng() % 6), double(rng() % 5), 0};
+        return v;
+    };
+    auto turnedLattice = [&](int n) {  // nearly, but not exactly, collinear in floating point
+        std::vector<TZynMathVector> v = lattice(n);
+        for (auto& p : v) p = {0.1 * (p.x * 0.8 - p.y * 0.6), 0.1 * (p.x * 0.6 + p.y * 0.8), 0};
+        return v;
+    };
+    auto ring = [&](int n) {
+        std::vector<TZynMathVector> v;
+        for (int i = 0; i < n / 2; ++i) v.push_back({std::cos(i * 12.5663706 / n), std::sin(i * 12.5663706 / n), 0});
+        while (static_cast<int>(v.size()) < n) v.push_back({0.6 * u(rng) - 0.3, 0.6 * u(rng) - 0.3, 0});
+        return v;
+    };
+    auto cluster = [&](int n) {
+        std::vector<TZynMathVector> v(n);
+        for (auto& p : v) {
+            const double r = u(rng);
+            p = {r * r * r * std::cos(7 * r), r * std::sin(7 * r) + 1e3, 0};
+        }
+        return v;
+    };
+    std::function<std::vector<TZynMathVector>(int)> kinds[] = {uniform, lattice, turnedLattice, ring, cluster};
+    int accepted = 0;
+    for (int round = 0; round < 400; ++round)
+        for (auto& kind : kinds) {
+            const int size = round % 20 == 0 ? 100 + static_cast<int>(rng() % 300) : 3 + static_cast<int>(rng() % 40);
+            const std::vector<TZynMathVector> pts = kind(size);
+            const auto n = static_cast<int32_t>(pts.size());
+            const std::vector<int32_t> plain = ScannedPeeling(pts), tri = TriangulateByPeeling(pts.data(), n);
+            if (!plain.empty() && IsHullTriangulation(pts.data(), n, plain)) {
+                ++accepted;
+                ASSERT_EQ(tri, plain) << "round " << round << ", " << n << " points";
+            } else {
+                ASSERT_TRUE(tri.empty() || IsHullTriangulation(pts.data(), n, tri));
+            }
+        }
+    EXPECT_GT(accepted, 400);  // the comparison is not empty
+}
+
 TEST(PointSetTriangulation, PeelingGivesNoneWhereItCannotTriangulate) {
     const std::pair<std::string, std::vector<TZynMathVector>> cases[] = {
-        {"square with a point inside (a pocket scan runs out of chain)", XY({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.3, 0.6}})},
         {"all on a line (a hull of two entries)", XY({{0, 0}, {1, 1}, {2, 2}, {3, 3}})},
         {"two points at one position", XY({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {1, 1}})},
         {"a point that is not finite", XY({{0, 0}, {1, 0}, {0, 1}, {std::nan(""), 0.5}})},
