@@ -184,7 +184,10 @@ void TZynDXFImport::SplitText(size_t Length) {
     size_t pos = 0;
     while (text[pos] != '\0') {
         const size_t start = pos;
-        while (text[pos] != '\r' && text[pos] != '\n' && text[pos] != '\0') ++pos;
+        // Every character above CR is text; only the rare ones below it need a closer look.
+        while (static_cast<unsigned char>(text[pos]) > '\r' ||
+               (text[pos] != '\r' && text[pos] != '\n' && text[pos] != '\0'))
+            ++pos;
         const char lineEnd = text[pos];
         if (expectCode) {
             if (AddKey(ParseCode(text + start, pos - start), false)) {
@@ -194,7 +197,7 @@ void TZynDXFImport::SplitText(size_t Length) {
                 FDroppedLines.push_back(KeyCount());
             }
         } else {
-            AddKey(static_cast<int32_t>(start), true);
+            PushKey(static_cast<int32_t>(start));
             text[pos] = '\0';
             expectCode = true;
         }
@@ -674,19 +677,22 @@ int32_t TZynDXFImport::FindPrimitive(TZynPrimitiveObj* Mesh, uint32_t Type) {
 }
 
 void TZynDXFImport::SetPalletColor(TZynPrimitiveObj* Mesh, int32_t Point, int32_t ColorNumber) {
-    TZynColorParams c{1, 1, 1, 1};
-    if (ColorNumber < 0) {
-        c = Mesh->Color()->GetParams();
-    } else {
-        for (const TPalletEntry& entry : kPallet)
-            if (entry.Number == ColorNumber) {
-                c = {(entry.Color & 0xFF) / 255.0f, ((entry.Color >> 8) & 0xFF) / 255.0f,
-                     ((entry.Color >> 16) & 0xFF) / 255.0f, 1.0f};
-                break;
-            }
-    }
-    TZynPrimitivePoints* points = Mesh->Points();
-    for (int32_t k = 0; k < 4; ++k) points->SetValues(Point, k, 3, c[static_cast<size_t>(k)]);
+    ColorPoint(Mesh->Points(), Point, PalletColor(Mesh, ColorNumber));
+}
+
+// The colour of colour number ColorNumber: the mesh's colour for a negative number, else the
+// drawing colour (white for the numbers without one).
+TZynColorParams TZynDXFImport::PalletColor(TZynPrimitiveObj* Mesh, int32_t ColorNumber) {
+    if (ColorNumber < 0) return Mesh->Color()->GetParams();
+    for (const TPalletEntry& entry : kPallet)
+        if (entry.Number == ColorNumber)
+            return {(entry.Color & 0xFF) / 255.0f, ((entry.Color >> 8) & 0xFF) / 255.0f,
+                    ((entry.Color >> 16) & 0xFF) / 255.0f, 1.0f};
+    return {1, 1, 1, 1};
+}
+
+void TZynDXFImport::ColorPoint(TZynPrimitivePoints* Points, int32_t Point, const TZynColorParams& Color) {
+    for (int32_t k = 0; k < 4; ++k) Points->SetValues(Point, k, 3, Color[static_cast<size_t>(k)]);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -698,9 +704,10 @@ void TZynDXFImport::parseline(TZynNode* Node) {
     TZynMathVector ends[2];
     int32_t found[2];
     ReadPoints(RangeStart, RangeEnd - RangeStart, 0, 2, ends, found);
+    const TZynColorParams colour = PalletColor(mesh, -1);
     for (const TZynMathVector& e : ends) {
         const int32_t p = mesh->Points()->Add(e.x, e.y, e.z);
-        SetPalletColor(mesh, p, -1);
+        ColorPoint(mesh->Points(), p, colour);
         mesh->AddIndex(p, a);
     }
 }
@@ -722,10 +729,11 @@ void TZynDXFImport::parsearc(TZynNode* Node) {
     const double step = sweep / 30;
     if (Findxyz(0) == 0) return;
     const TZynMathVector c = CurrentPoint;
+    const TZynColorParams colour = PalletColor(mesh, -1);
     for (int i = 0; i <= 30; ++i) {
         const double theta = (i * step + start) * ZynDegToRad;
         const int32_t p = mesh->Points()->Add(c.x + r * std::sin(theta), c.y + r * std::cos(theta), c.z);
-        SetPalletColor(mesh, p, -1);
+        ColorPoint(mesh->Points(), p, colour);
         mesh->AddIndex(p, a);
     }
 }
@@ -742,6 +750,7 @@ void TZynDXFImport::parse3dface(TZynNode* Node) {
     TZynMathVector corners[4];
     int32_t found[4];
     ReadPoints(RangeStart, RangeEnd - RangeStart, 0, 4, corners, found);
+    const TZynColorParams colour = PalletColor(mesh, -1);
     for (int32_t k = 0; k < 4; ++k) {
         if (found[k] == 0) continue;
         const TZynMathVector& corner = corners[k];
@@ -755,7 +764,7 @@ void TZynDXFImport::parse3dface(TZynNode* Node) {
         const int32_t p = points->Add(corner.x, corner.y, corner.z);
         points->SetFlag(p, pfShareNormal, true);
         points->SetFlag(p, pfWeld, true);
-        SetPalletColor(mesh, p, -1);
+        ColorPoint(points, p, colour);
         ++kept;
     }
     const int32_t a = FindPrimitive(mesh, kept == 4 ? GL_QUADS : GL_TRIANGLES);
@@ -838,10 +847,11 @@ void TZynDXFImport::parsepolygon(TZynNode* Node) {
     }
     const int32_t a = vertexCount >= 2 && vertexCount <= 4 ? FindPrimitive(mesh, type)
                                                            : mesh->AddPrimitiveArray(type);
+    const TZynColorParams colourParams = PalletColor(mesh, colour);
     for (const TPolylineRecord& r : records) {
         if (r.Face) continue;
         const int32_t p = mesh->Points()->Add(r.Point.x, r.Point.y, r.Point.z);
-        SetPalletColor(mesh, p, colour);
+        ColorPoint(mesh->Points(), p, colourParams);
         if (!polyface) mesh->AddIndex(p, a);
     }
     RangeStart = head;

@@ -109,6 +109,7 @@ public:
     int32_t FindPrimitive(TZynPrimitiveObj* Mesh, uint32_t Type);
     // Colour of point Point: the mesh's colour for ColorNumber < 0, else the drawing colour.
     void SetPalletColor(TZynPrimitiveObj* Mesh, int32_t Point, int32_t ColorNumber);
+    TZynColorParams PalletColor(TZynPrimitiveObj* Mesh, int32_t ColorNumber);
 
     // --- Entity readers, on the current range.
     void parseline(TZynNode* Node);
@@ -191,6 +192,7 @@ private:
     TZynRender* ItemNamed(TZynNode* Node, const std::string& Name);
     void NoteItem(TZynNode* Node, TZynRender* Item);
     void ForgetCaches();
+    static void ColorPoint(TZynPrimitivePoints* Points, int32_t Point, const TZynColorParams& Color);
     void Watch(TComponent* C);
 
     std::vector<int32_t> Keys;
