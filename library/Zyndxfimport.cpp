@@ -631,7 +631,7 @@ TZynPrimitiveObj* TZynDXFImport::FindLayer(TZynNode* Node) {
     const std::string name = std::string(layer) + Node->ObjectName;
     auto [index, added] = FLayerIndex.try_emplace(UpperCase(name), Layers.Count());
     if (added) Layers.Add(name);
-    auto* mesh = dynamic_cast<TZynPrimitiveObj*>(ItemNamed(Node, name));
+    TZynPrimitiveObj* mesh = MeshNamed(Node, name);
     if (!mesh) {
         mesh = new TZynPrimitiveObj(Node);
         mesh->StoreMode = smAll;
@@ -647,7 +647,6 @@ TZynPrimitiveObj* TZynDXFImport::FindLayer(TZynNode* Node) {
     FLastMesh = mesh;
     FLastFirst = &FirstArraysOf(mesh);
     FLastMeshes->emplace(std::string(layer), TLayerMesh{mesh, FLastFirst});
-    Watch(mesh);
     return mesh;
 }
 
@@ -933,28 +932,34 @@ void TZynDXFImport::parseinsert(TZynNode* Node) {
         return;
     }
     FInstances += instances;
-    Watch(r);
     NoteItem(Node, r);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Look-ups
 
-TZynRender* TZynDXFImport::ItemNamed(TZynNode* Node, const std::string& Name) {
-    auto [index, added] = FItemsByName.try_emplace(Node);
+// The mesh that the node's own look-up by Name finds (the last item of that name, when it is a
+// mesh), from an index of the node's items built once.
+TZynPrimitiveObj* TZynDXFImport::MeshNamed(TZynNode* Node, const std::string& Name) {
+    auto [index, added] = FMeshesByName.try_emplace(Node);
     if (added) {
         for (int32_t i = 0; i < Node->Count(); ++i)
-            if (TZynRender* item = Node->GetItems(i)) {
-                index->second[item->ObjectName] = item;
-                Watch(item);
-            }
+            if (TZynRender* item = Node->GetItems(i)) NoteItemIn(index->second, item);
     }
     auto found = index->second.find(Name);
     return found == index->second.end() ? nullptr : found->second;
 }
 
+// An item that is no mesh hides the meshes of its name from the look-up; only meshes are kept
+// (and watched).
+void TZynDXFImport::NoteItemIn(TMeshIndex& Index, TZynRender* Item) {
+    auto* mesh = dynamic_cast<TZynPrimitiveObj*>(Item);
+    Index[Item->ObjectName] = mesh;
+    if (mesh) Watch(mesh);
+}
+
 void TZynDXFImport::NoteItem(TZynNode* Node, TZynRender* Item) {
-    if (auto index = FItemsByName.find(Node); index != FItemsByName.end()) index->second[Item->ObjectName] = Item;
+    if (auto index = FMeshesByName.find(Node); index != FMeshesByName.end()) NoteItemIn(index->second, Item);
     // A layer mesh is named after its layer and the node; an item that takes such a name hides
     // the mesh from the node's look-up, so the layer's cached mesh is forgotten.
     const std::string& name = Item->ObjectName;
@@ -1073,24 +1078,35 @@ int64_t TZynDXFImport::FileInstancesBelow(TZynNode* Block) {
 
 void TZynDXFImport::Watch(TComponent* C) { C->FreeNotification(this); }
 
+namespace {
+
+// Empties a map and gives back its buckets, so that emptying it again costs nothing.
+template <class Map>
+void Release(Map& m) {
+    Map().swap(m);
+}
+
+} // namespace
+
 void TZynDXFImport::ForgetCaches() {
-    FLayerMeshes.clear();
-    FFirstArrays.clear();
+    Release(FLayerMeshes);
+    Release(FFirstArrays);
     FLastNode = nullptr;
     FLastMeshes = nullptr;
     FLastMesh = nullptr;
     FLastFirst = nullptr;
-    FBlocksByName.clear();
+    Release(FBlocksByName);
     FBlocksByNameValid = false;
-    FDepths.clear();
-    FInstancesBelow.clear();
+    Release(FDepths);
+    Release(FInstancesBelow);
     if (FReach) FReach = std::make_unique<TReachCounter>();
-    FItemsByName.clear();
+    Release(FMeshesByName);
 }
 
 void TZynDXFImport::Notification(TComponent* AComponent, TOperation Operation) {
     TZynCustomExchange::Notification(AComponent, Operation);
-    if (Operation != opRemove) return;
+    // Between imports the caches are empty: nothing refers to the component.
+    if (Operation != opRemove || !FImporting) return;
     ForgetCaches();
     for (TZynNode*& block : FBlockNodes)
         if (block == AComponent) {

@@ -189,8 +189,10 @@ private:
     static constexpr int32_t kTooDeep = std::numeric_limits<int32_t>::max();
     int32_t PruneBlockDepth(TZynNode* Node, int32_t Budget);
     TZynRender* FindBlock(const std::string& Name);
-    TZynRender* ItemNamed(TZynNode* Node, const std::string& Name);
+    using TMeshIndex = std::unordered_map<std::string, TZynPrimitiveObj*>;
+    TZynPrimitiveObj* MeshNamed(TZynNode* Node, const std::string& Name);
     void NoteItem(TZynNode* Node, TZynRender* Item);
+    void NoteItemIn(TMeshIndex& Index, TZynRender* Item);
     void ForgetCaches();
     static void ColorPoint(TZynPrimitivePoints* Points, int32_t Point, const TZynColorParams& Color);
     void Watch(TComponent* C);
@@ -230,8 +232,9 @@ private:
     TZynPrimitiveObj* FLastMesh = nullptr;
     TFirstArrays* FLastFirst = nullptr;
     std::unordered_map<std::string, TZynRender*> FBlocksByName;
-    // The items of a node by name (the last of a name), for the nodes that receive layer meshes.
-    std::unordered_map<TZynNode*, std::unordered_map<std::string, TZynRender*>> FItemsByName;
+    // For the nodes that receive layer meshes: by name, the mesh that the node's look-up finds,
+    // or nullptr when the last item of that name is no mesh.
+    std::unordered_map<TZynNode*, TMeshIndex> FMeshesByName;
     bool FBlocksByNameValid = false;
     std::unordered_map<TZynNode*, int32_t> FDepths;
     // Block instances below each block node met (kInProgress while its INSERTs are counted).

@@ -221,6 +221,11 @@ TEST_F(DxfImport, LinesOfALayerShareOneMeshAndOneArray) {
     ASSERT_NE(zero, nullptr);
     EXPECT_EQ(zero->Color()->Color(), ColorArray[1]);
     EXPECT_TRUE(HasMessage(Msg(40, "2 Layers found")));
+
+    // A second import finds the layer's mesh among the node's items and adds to it.
+    Import(Drawing(Line("WALLS", 0, 0, 0, 1, 1, 1)));
+    EXPECT_EQ(node->Count(), 2);
+    EXPECT_EQ(walls->Points()->Count(), 6);
 }
 
 TEST_F(DxfImport, ArcsAndCirclesRunFromTheEndAngleBackToTheStart) {
