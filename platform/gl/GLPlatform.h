@@ -111,7 +111,8 @@ int DescribePixelFormat(HDC dc, int format, PIXELFORMATDESCRIPTOR* pfd);
 
 // The format (1..n) closest to `desired`, or 0 when none has the surface kinds the flags ask for
 // or the pixel type. Surface flags are requirements; bit depths are matched as closely as possible,
-// a missing stencil or depth weighing most; double buffering is a preference.
+// a missing stencil or depth weighing most; double buffering is a preference. A request for 0
+// colour bits gets the device's depth: true colour, 24 bits.
 int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR& desired);
 
 // Gives `dc` its pixel format and creates its surface. A device context takes one format for its

@@ -12,6 +12,11 @@ namespace {
 constexpr std::uint32_t SurfaceFlags =
     PFD_DRAW_TO_WINDOW | PFD_DRAW_TO_BITMAP | PFD_SUPPORT_GDI | PFD_SUPPORT_OPENGL;
 
+// The colour depth of every device context here: windows get true-colour visuals, and the bitmaps
+// that receive offscreen pictures hold 8 bits a channel. A request that leaves the depth open
+// (0 colour bits) means this one.
+constexpr std::uint8_t DeviceColorBits = 24;
+
 int Shortfall(int want, int have) { return have < want ? want - have : 0; }
 int Excess(int want, int have) { return have > want ? have - want : 0; }
 
@@ -60,8 +65,10 @@ int DescribePixelFormat(HDC, int format, PIXELFORMATDESCRIPTOR* pfd) {
     return static_cast<int>(platform.formats().size());
 }
 
-int ChoosePixelFormat(HDC, const PIXELFORMATDESCRIPTOR& desired) {
+int ChoosePixelFormat(HDC, const PIXELFORMATDESCRIPTOR& request) {
     const auto& formats = Platform::Get().formats();
+    PIXELFORMATDESCRIPTOR desired = request;
+    if (desired.cColorBits == 0) desired.cColorBits = DeviceColorBits;
     std::uint32_t required = desired.dwFlags & SurfaceFlags;
     int best = 0;
     Distance bestDistance{};

@@ -397,6 +397,37 @@ TEST_F(ViewFrame, GetImageRendersIntoTheBitmap) {
     EXPECT_FALSE(rendered);
 }
 
+// The picture has 8 bits a channel: a background reads back exactly, and a smooth black-to-white
+// ramp across 256 pixels shows (nearly) every level of each channel, not the 32 or 64 of 16 bits.
+TEST_F(ViewFrame, GetImageKeepsEveryColourLevel) {
+    view->SetBackgroundColor(0x402020);
+    view->OnRender = [](TZynView*) {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glShadeModel(GL_SMOOTH);
+        glBegin(GL_QUADS);
+        glColor3f(0, 0, 0);
+        glVertex2f(-1, 0);
+        glColor3f(1, 1, 1);
+        glVertex2f(1, 0);
+        glVertex2f(1, 1);
+        glColor3f(0, 0, 0);
+        glVertex2f(-1, 1);
+        glEnd();
+    };
+    TBitmap bmp;
+    bmp.SetSize(256, 8);
+    ASSERT_TRUE(view->GetImage(&bmp));
+    EXPECT_EQ(bmp.GetPixel(10, 6), 0x402020);
+    for (int shift : {0, 8, 16}) {
+        std::vector<bool> seen(256);
+        for (int x = 0; x < 256; ++x) seen[(bmp.GetPixel(x, 1) >> shift) & 0xFF] = true;
+        EXPECT_GT(std::count(seen.begin(), seen.end(), true), 200) << "channel at bit " << shift;
+    }
+}
+
 TEST_F(ViewFrame, GetImageConnectsAViewWithoutWindowForTheCall) {
     TZynView loose(nullptr);
     loose.SetBackgroundColor(0x0000FF);

@@ -78,6 +78,16 @@ TEST(GlPixelFormat, ViewRequestsGetStencilDepthAndTrueColour) {
     }
 }
 
+// A bitmap request leaves the colour depth open (0 bits): it gets true colour, not the shallowest
+// format the display offers.
+TEST(GlPixelFormat, OpenColourDepthMeansTrueColour) {
+    PIXELFORMATDESCRIPTOR open = ViewRequest(0x3C);
+    open.cColorBits = 0;
+    int format = ChoosePixelFormat(0, open);
+    ASSERT_GT(format, 0);
+    EXPECT_EQ(Describe(format).cColorBits, 24);
+}
+
 TEST(GlPixelFormat, ChoosingAFormatsOwnDescriptionGivesAnEqualFormat) {
     int count = FormatCount();
     for (int i = 1; i <= count; ++i) {
