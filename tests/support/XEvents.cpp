@@ -21,6 +21,9 @@ void SendButton(Display* x, Window w, int type, int px, int py) {
     e.xbutton.root = DefaultRootWindow(x);
     e.xbutton.x = px;
     e.xbutton.y = py;
+    // Where on the screen: menus and other grabbing windows go by it.
+    Window child = 0;
+    XTranslateCoordinates(x, w, DefaultRootWindow(x), px, py, &e.xbutton.x_root, &e.xbutton.y_root, &child);
     e.xbutton.button = Button1;
     e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
     e.xbutton.same_screen = True;
@@ -28,10 +31,19 @@ void SendButton(Display* x, Window w, int type, int px, int py) {
     XFlush(x);
 }
 
+namespace {
+
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
+} // namespace
+
 Window TopLevelNamed(Display* x, const std::string& title) {
     Window root = 0, parent = 0, *children = nullptr, found = 0;
     unsigned int count = 0;
     if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return 0;
+    // A window listed may be gone by the time its name is asked for.
+    XSync(x, False);
+    const XErrorHandler previous = XSetErrorHandler(IgnoreError);
     for (unsigned int i = 0; i < count && !found; ++i) {
         char* name = nullptr;
         if (XFetchName(x, children[i], &name) && name) {
@@ -39,6 +51,8 @@ Window TopLevelNamed(Display* x, const std::string& title) {
             XFree(name);
         }
     }
+    XSync(x, False);
+    XSetErrorHandler(previous);
     if (children) XFree(children);
     return found;
 }
