@@ -534,10 +534,14 @@ TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {}
 // ---------------------------------------------------------------------------------------------
 // Input dispatch
 
-void SendMouseDown(TControl* Control, TMouseButton Button, TShiftState Shift, int X, int Y) {
-    if (!Control || !Control->Enabled()) return;
+void FocusClickedControl(TControl* Control) {
     if (auto* win = dynamic_cast<TWinControl*>(Control); win && win->TabStop() && win->CanFocus())
         win->SetFocus();
+}
+
+void SendMouseDown(TControl* Control, TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (!Control || !Control->Enabled()) return;
+    FocusClickedControl(Control);
     if (Button == mbLeft) Control->FMouseDownInside = true;
     Control->MouseDown(Button, Shift, X, Y);
 }
@@ -559,6 +563,7 @@ void SendMouseMove(TControl* Control, TShiftState Shift, int X, int Y) {
 void SendDblClick(TControl* Control, TMouseButton Button, TShiftState Shift, int X, int Y) {
     if (!Control || !Control->Enabled()) return;
     Shift.Include(ssDouble);
+    if (Button == mbLeft) Control->FMouseDownInside = true;
     Control->MouseDown(Button, Shift, X, Y);
     if (Button == mbLeft) Control->DblClick();
 }

@@ -330,11 +330,15 @@ protected:
 };
 
 // Input entry points. Coordinates are client coordinates of the control, y from the top.
-// A left button released over the control it went down on clicks it.
+// A left button released over the control it went down on clicks it, also when the press was
+// the second of a double click: every click counts.
 void SendMouseDown(TControl* Control, TMouseButton Button, TShiftState Shift, int X, int Y);
 void SendMouseUp(TControl* Control, TMouseButton Button, TShiftState Shift, int X, int Y);
 void SendMouseMove(TControl* Control, TShiftState Shift, int X, int Y);
 void SendDblClick(TControl* Control, TMouseButton Button, TShiftState Shift, int X, int Y);
+// A press into a control that takes the keyboard gives it the focus (part of SendMouseDown; for
+// presses that a back end's own widget inside the control handles).
+void FocusClickedControl(TControl* Control);
 // A wheel turn over the control; returns whether a handler took it.
 bool SendMouseWheel(TControl* Control, TShiftState Shift, int WheelDelta, int X, int Y);
 // A key for the focused control: the form's menu shortcuts first, then dialog keys (Return

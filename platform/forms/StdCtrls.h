@@ -120,6 +120,11 @@ public:
     void SetReadOnly(bool Value) { FReadOnly = Value; PeerChanged(); }
     bool WordWrap() const { return FWordWrap; }
     void SetWordWrap(bool Value) { FWordWrap = Value; PeerChanged(); }
+    // Whether long lines wrap at the right edge: WordWrap, unless a horizontal scroll bar
+    // scrolls them into view instead.
+    bool WrapsLines() const {
+        return FWordWrap && FScrollBars != ssHorizontal && FScrollBars != ssBoth;
+    }
     TNotifyEvent OnChange;
 
     // The lines changed (from code or from the user's editing).

@@ -155,6 +155,36 @@ TEST(FormsInput, MouseClicksNeedPressAndReleaseInside) {
     EXPECT_TRUE(events.empty());
 }
 
+// The second press of two quick ones comes as a double click: its release still clicks, so a
+// button pressed twice runs its handler twice.
+TEST(FormsInput, EveryClickOfADoubleClickClicks) {
+    InputForm f;
+    std::vector<std::string> events;
+    f.ok->OnClick = [&](TObject*) { events.push_back("click"); };
+    f.ok->OnDblClick = [&](TObject*) { events.push_back("double"); };
+    f.ok->OnMouseDown = [&](TObject*, TMouseButton, TShiftState s, int, int) {
+        events.push_back(s.Contains(ssDouble) ? "down double" : "down");
+    };
+    SendMouseDown(f.ok, mbLeft, {}, 3, 4);
+    SendMouseUp(f.ok, mbLeft, {}, 3, 4);
+    SendDblClick(f.ok, mbLeft, {}, 3, 4);
+    SendMouseUp(f.ok, mbLeft, {}, 3, 4);
+    EXPECT_EQ(events, (std::vector<std::string>{"down", "click", "down double", "double", "click"}));
+}
+
+TEST(FormsInput, MemosWrapOnlyWithoutAHorizontalScrollBar) {
+    TMemo memo(nullptr);
+    const struct { bool wordWrap; TScrollStyle bars; bool wraps; } cases[] = {
+        {true, ssNone, true}, {true, ssVertical, true}, {true, ssHorizontal, false},
+        {true, ssBoth, false}, {false, ssNone, false}, {false, ssVertical, false},
+    };
+    for (const auto& c : cases) {
+        memo.SetWordWrap(c.wordWrap);
+        memo.SetScrollBars(c.bars);
+        EXPECT_EQ(memo.WrapsLines(), c.wraps) << c.wordWrap << " " << c.bars;
+    }
+}
+
 TEST(FormsInput, ControlsChangeTheirValuesFromInput) {
     InputForm f;
     auto* check = new TCheckBox(f.form);
