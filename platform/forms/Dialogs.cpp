@@ -74,6 +74,15 @@ std::vector<TFilterEntry> ParseFilter(const std::string& Filter) {
     return entries;
 }
 
+std::string DescriptionWithoutPatterns(const TFilterEntry& Entry) {
+    const std::string& d = Entry.Description;
+    const size_t open = d.rfind('(');
+    if (Entry.Patterns.empty() || d.empty() || d.back() != ')' || open == std::string::npos ||
+        d.find(Entry.Patterns.front(), open) == std::string::npos)
+        return d;
+    return Trimmed(d.substr(0, open));
+}
+
 bool MatchesPattern(const std::string& FileName, const std::string& Pattern) {
     // "*.*" means every file, with or without an extension, as on the original platform.
     if (Pattern == "*.*") return true;

@@ -25,6 +25,9 @@ struct TFilterEntry {
 };
 // Parses a filter; a description without a pattern is dropped.
 std::vector<TFilterEntry> ParseFilter(const std::string& Filter);
+// The entry's description for a file chooser that shows the patterns after it by itself: without
+// a closing "(...)" that already names the first pattern ("3DS file (*.3ds)" gives "3DS file").
+std::string DescriptionWithoutPatterns(const TFilterEntry& Entry);
 // Whether a file name (without folder) matches a pattern with * and ? (without regard to case).
 bool MatchesPattern(const std::string& FileName, const std::string& Pattern);
 

@@ -315,7 +315,8 @@ public:
         if (auto* w = dynamic_cast<TWinControl*>(FControl)) w->WindowDestroyed();
     }
     void SetFocus() override {
-        if (FWidget && FWidget->visible_r()) FWidget->take_focus();
+        // A widget made of parts (the combo box) may have the focus in one of them already.
+        if (FWidget && FWidget->visible_r() && !FWidget->contains(Fl::focus())) FWidget->take_focus();
     }
 
     void Attach(Fl_Widget* w) {
@@ -388,7 +389,12 @@ public:
                 w->cursor(FL_CURSOR_DEFAULT);
             return 1;
         case FL_PUSH: case FL_RELEASE: case FL_DRAG: case FL_MOVE: case FL_MOUSEWHEEL: {
-            if (group && Base::handle(e)) return 1;  // a child took it
+            if (group && Base::handle(e)) {
+                // A child took it: a control of its own, or a part of this one (the combo box's
+                // field), which is a press into this control.
+                if (e == FL_PUSH && !peer->Container()) Guarded([&] { FocusClickedControl(control); });
+                return 1;
+            }
             int x = Fl::event_x(), y = Fl::event_y();
             if (!this->as_window()) {
                 x -= this->x();
@@ -766,6 +772,8 @@ protected:
         auto* edit = static_cast<TEdit*>(FControl);
         const std::string text = edit->Text();
         input->readonly(edit->ReadOnly() ? 1 : 0);
+        // A read-only field shows no text cursor: FLTK's would sit under the text like a tail.
+        input->cursor_color(edit->ReadOnly() ? input->color() : FL_FOREGROUND_COLOR);
         input->maximum_size(edit->MaxLength() > 0 ? edit->MaxLength() : 32767);
         // The user's own typing is not written back: the lines drop a trailing line break
         // that the user may be about to continue.
@@ -839,8 +847,8 @@ protected:
         editor->textfont(FontOf(memo->Font()));
         editor->textsize(SizeOf(memo->Font()));
         editor->readOnly = memo->ReadOnly();
-        editor->wrap_mode(memo->WordWrap() ? Fl_Text_Display::WRAP_AT_BOUNDS
-                                           : Fl_Text_Display::WRAP_NONE, 0);
+        editor->wrap_mode(memo->WrapsLines() ? Fl_Text_Display::WRAP_AT_BOUNDS
+                                             : Fl_Text_Display::WRAP_NONE, 0);
         // FLTK shows a bar only while the text overflows; ssNone shows none at all.
         editor->scrollbar_width(memo->ScrollBars() == ssNone ? 0 : FDefaultScrollBarWidth);
         // The user's own typing is not written back (see TEditPeer).
@@ -866,16 +874,41 @@ private:
     int FDefaultScrollBarWidth = 0;
 };
 
+// A combo box: FLTK's field with an arrow button. The arrow drops the list under the whole
+// field, as wide as it at least; FLTK's own button would drop it from the arrow's left edge,
+// running off the window's right side.
+class TComboWidget final : public TPeered<Fl_Input_Choice> {
+public:
+    TComboWidget() : TPeered<Fl_Input_Choice>(0, 0, 10, 10) {}
+
+    int handle(int e) override {
+        Fl_Menu_Button* arrow = menubutton();
+        TFltkPeer* peer = PeerOf(this);
+        if (e != FL_PUSH || !peer || !Fl::event_inside(arrow) || !arrow->active_r())
+            return TPeered<Fl_Input_Choice>::handle(e);
+        Guarded([&] { FocusClickedControl(peer->Control()); });
+        if (arrow->size() > 1) {  // the menu's terminator alone: nothing to drop
+            Fl_Widget_Tracker alive(arrow);
+            const Fl_Menu_Item* item = arrow->menu()->pulldown(x(), y(), w(), h(), nullptr, arrow);
+            // Picking runs the change handler, which may free the control and this widget.
+            if (alive.exists()) arrow->picked(item);
+        }
+        return 1;
+    }
+};
+
 class TComboPeer final : public TFltkPeer {
 public:
     explicit TComboPeer(TComboBox* Control) : TFltkPeer(Control) {
         Fl_Group::current(nullptr);
-        auto* w = new TPeered<Fl_Input_Choice>(0, 0, 10, 10);
+        auto* w = new TComboWidget;
         w->when(FL_WHEN_CHANGED);
         w->callback(Changed);
         Attach(w);
     }
     bool Editing() const override { return true; }
+    // The field and the arrow are the combo box's own parts; no control goes inside it.
+    Fl_Group* Container() override { return nullptr; }
 
 protected:
     void SyncOwn() override {
@@ -989,6 +1022,19 @@ protected:
     }
 };
 
+// While one lives, FLTK's text drawing and measuring take '&' as the mark of the next letter,
+// which it underlines, and "&&" as one '&': how labels show their captions.
+class TAccelText {
+public:
+    TAccelText() : FSaved(fl_draw_shortcut) { fl_draw_shortcut = 1; }
+    ~TAccelText() { fl_draw_shortcut = FSaved; }
+    TAccelText(const TAccelText&) = delete;
+    TAccelText& operator=(const TAccelText&) = delete;
+
+private:
+    char FSaved;
+};
+
 // Up-down buttons and every graphic control draw themselves.
 class TDrawnWidget final : public TPeered<Fl_Widget> {
 public:
@@ -1033,6 +1079,7 @@ private:
         align |= label->Alignment() == taCenter ? 0
                  : label->Alignment() == taRightJustify ? FL_ALIGN_RIGHT : FL_ALIGN_LEFT;
         if (label->WordWrap()) align |= FL_ALIGN_WRAP;
+        TAccelText accel;
         fl_draw(label->Caption().c_str(), x(), y(), w(), h(), align);
         if (font->Style().Contains(fsUnderline)) {
             int tw = 0, th = 0;
@@ -1120,6 +1167,7 @@ protected:
         auto* label = dynamic_cast<TLabel*>(FControl);
         if (label && label->AutoSize() && !label->WordWrap()) {
             fl_font(FontOf(label->Font()), SizeOf(label->Font()));
+            TAccelText accel;
             int tw = 0, th = 0;
             fl_measure(label->Caption().c_str(), tw, th, 0);
             if (tw != label->Width() || th != label->Height())
@@ -1139,6 +1187,9 @@ public:
         // otherwise open a second one of its own.
         if (!fl_display && gl::X11Display()) fl_open_display(gl::X11Display());
         Fl::visual(FL_RGB);
+        // File dialogs are FLTK's own: the same on every machine, and quiet. The desktop
+        // toolkit's dialog, where installed, fills standard error with its warnings.
+        Fl::option(Fl::OPTION_FNFC_USES_GTK, false);
         Fl::event_dispatch(Dispatch);
     }
     ~TFltkBackend() override {
@@ -1210,7 +1261,9 @@ public:
             std::string patterns;
             for (const std::string& p : e.Patterns) patterns += (patterns.empty() ? "" : ",") + p;
             if (!filter.empty()) filter += "\n";
-            filter += e.Description + "\t" + (e.Patterns.size() > 1 ? "{" + patterns + "}" : patterns);
+            // The chooser shows the patterns in brackets right after the description.
+            filter += DescriptionWithoutPatterns(e) + " \t" +
+                      (e.Patterns.size() > 1 ? "{" + patterns + "}" : patterns);
         }
         if (!filter.empty()) {
             chooser.filter(filter.c_str());

@@ -242,6 +242,15 @@ TEST(FormsStream, DialogFiltersAndPatterns) {
     EXPECT_EQ(entries[0].Description, "3DS file (*.3ds)");
     EXPECT_EQ(entries[1].Patterns, (std::vector<std::string>{"*.bmp", "*.jpg"}));
 
+    // A chooser adds the patterns after the description itself: one that names them drops them.
+    const struct { const char* filter; const char* shown; } descriptions[] = {
+        {"3DS file (*.3ds)|*.3ds", "3DS file"}, {"Any file (*.*)|*.*", "Any file"},
+        {"Images|*.bmp;*.jpg", "Images"}, {"Scenes (XML)|*.xml", "Scenes (XML)"},
+        {"Both (*.bmp, *.jpg)|*.bmp;*.jpg", "Both"}, {"(*.x)|*.x", ""},
+    };
+    for (const auto& d : descriptions)
+        EXPECT_EQ(DescriptionWithoutPatterns(ParseFilter(d.filter).at(0)), d.shown) << d.filter;
+
     const struct { const char* name; const char* pattern; bool match; } cases[] = {
         {"scene.XML", "*.xml", true}, {"scene.xml.bak", "*.xml", false},
         {"README", "*.*", true}, {"a.b", "?.b", true}, {"ab.b", "?.b", false},

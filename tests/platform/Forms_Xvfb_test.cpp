@@ -18,6 +18,8 @@
 
 // After the forms headers: Xlib defines macros (KeyPress, None, Bool) that clash with names.
 #include "support/XEvents.h"
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
 #include <FL/x.H>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -161,6 +163,145 @@ void RunRichForm(Display* x) {
     Application->ProcessMessages();
 }
 
+// Where a point of an X window lies on the screen.
+void ScreenPos(Display* x, Window w, int px, int py, int& sx, int& sy) {
+    Window child = 0;
+    XTranslateCoordinates(x, w, DefaultRootWindow(x), px, py, &sx, &sy, &child);
+}
+
+// How many pixels of a rectangle of `w` differ from `colour`, once the server has drawn all that
+// FLTK sent it.
+int PixelsOtherThan(Display* x, Window w, int left, int top, int width, int height, zyntest::Rgb colour) {
+    XSync(fl_display, False);
+    int differ = 0;
+    for (int py = top; py < top + height; ++py)
+        for (int px = left; px < left + width; ++px) {
+            const zyntest::Rgb p = zyntest::WindowPixel(x, w, px, py);
+            differ += p.r != colour.r || p.g != colour.g || p.b != colour.b;
+        }
+    return differ;
+}
+
+// The window FLTK shows for a dropped-down list, nullptr when none is shown.
+Fl_Window* ShownMenuWindow() {
+    for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+        if (w->menu_window() && w->shown()) return w;
+    return nullptr;
+}
+
+// Looks for a dropped-down list every few milliseconds (from inside the list's own loop), notes
+// where it is and closes it with a click beside it, at the form's bottom right corner; after a
+// while without one it clicks there anyway, so no list is ever left open.
+struct MenuProbe {
+    Display* x;
+    Window form;
+    int tries = 0;
+    bool done = false;
+    int left = -1, top = -1, width = -1;
+
+    static void Look(void* data) {
+        auto* p = static_cast<MenuProbe*>(data);
+        Fl_Window* menu = ShownMenuWindow();
+        if (!menu && ++p->tries < 1000) return Fl::repeat_timeout(0.01, Look, data);
+        if (menu) {
+            p->left = menu->x();
+            p->top = menu->y();
+            p->width = menu->w();
+        }
+        for (int type : {ButtonPress, ButtonRelease}) zyntest::SendButton(p->x, p->form, type, 410, 290);
+        p->done = true;
+    }
+};
+
+// A control of class C on `parent` at the given bounds.
+template <class C>
+C* Placed(TWinControl* parent, int left, int top, int width, int height) {
+    auto* control = new C(parent);
+    control->SetParent(parent);
+    control->SetBounds(left, top, width, height);
+    return control;
+}
+
+// A form with its caption at the given bounds, not shown yet.
+TForm* NewForm(const char* caption, int left, int top, int width, int height) {
+    auto* form = new TForm(nullptr);
+    form->SetBounds(left, top, width, height);
+    form->SetCaption(caption);
+    return form;
+}
+
+// What a user meets in the controls: double clicks, labels with accelerators, the keyboard
+// following a click, the combo box's list, a read-only field and a memo with both scroll bars.
+void RunControlsAsAUserMeetsThem(Display* x) {
+    TForm* form = NewForm("controls", 30, 30, 420, 300);
+    auto* button = Placed<TButton>(form, 10, 10, 80, 25);
+    int clicks = 0;
+    button->OnClick = [&](TObject*) { ++clicks; };
+    auto* combo = Placed<TComboBox>(form, 200, 10, 150, 24);
+    combo->Items()->Add("first");
+    combo->Items()->Add("second");
+    auto* readOnly = Placed<TEdit>(form, 10, 60, 100, 24);
+    readOnly->SetReadOnly(true);
+    auto* memo = Placed<TMemo>(form, 10, 100, 200, 100);
+    memo->SetScrollBars(ssBoth);
+    std::string longLine;
+    for (int i = 0; i < 80; ++i) longLine += "word ";
+    memo->Lines()->Add(longLine);
+    // A label takes '&' as the mark of the next letter, which takes no room of its own.
+    auto* marked = Placed<TLabel>(form, 0, 220, 10, 10);
+    marked->SetCaption("&Alpha");
+    auto* plain = Placed<TLabel>(form, 0, 250, 10, 10);
+    plain->SetCaption("Alpha");
+    form->Show();
+    Window window = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (window = zyntest::TopLevelNamed(x, "controls")) != 0; }));
+    EXPECT_EQ(marked->Width(), plain->Width());
+
+    // Two quick clicks: the second arrives as a double click, and still clicks.
+    for (int i = 0; i < 2; ++i) {
+        zyntest::SendButton(x, window, ButtonPress, 50, 22);
+        zyntest::SendButton(x, window, ButtonRelease, 50, 22);
+    }
+    EXPECT_TRUE(PumpUntil([&] { return clicks == 2; })) << clicks;
+
+    // The button has the keyboard; a click into the combo box's field takes it there.
+    button->SetFocus();
+    zyntest::SendButton(x, window, ButtonPress, 230, 22);
+    zyntest::SendButton(x, window, ButtonRelease, 230, 22);
+    EXPECT_TRUE(PumpUntil([&] { return form->ActiveControl() == combo; }));
+    SendKey(x, window, XK_z);
+    EXPECT_TRUE(PumpUntil([&] { return combo->Text() == "z"; })) << combo->Text();
+    EXPECT_EQ(clicks, 2);
+
+    // The arrow drops the list under the field, from its left edge.
+    int comboX = 0, comboBottom = 0;
+    ScreenPos(x, window, combo->Left(), combo->Top() + combo->Height(), comboX, comboBottom);
+    MenuProbe probe{x, window};
+    Fl::add_timeout(0.01, MenuProbe::Look, &probe);
+    zyntest::SendButton(x, window, ButtonPress, combo->Left() + combo->Width() - 8, 22);
+    zyntest::SendButton(x, window, ButtonRelease, combo->Left() + combo->Width() - 8, 22);
+    EXPECT_TRUE(PumpUntil([&] { return probe.done && !ShownMenuWindow(); }));
+    Fl::remove_timeout(MenuProbe::Look, &probe);
+    EXPECT_EQ(probe.left, comboX);
+    EXPECT_GE(probe.top, comboBottom - 2);
+    EXPECT_GE(probe.width, combo->Width());
+
+    // A focused read-only field shows no text cursor: its inside is all background.
+    readOnly->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return form->ActiveControl() == readOnly; }));
+    for (int i = 0; i < 5; ++i) Application->ProcessMessages();
+    const zyntest::Rgb background = zyntest::WindowPixel(x, window, 10 + 90, 60 + 12);
+    EXPECT_EQ(PixelsOtherThan(x, window, 10 + 4, 60 + 4, 100 - 8, 24 - 8, background), 0);
+
+    // With both scroll bars the long line stays whole: a horizontal bar runs along the bottom.
+    const zyntest::Rgb bar = zyntest::WindowPixel(x, window, 10 + 150, 100 + 100 - 6);
+    EXPECT_FALSE(bar.r == 255 && bar.g == 255 && bar.b == 255);
+    EXPECT_EQ(PixelsOtherThan(x, window, 10 + 100, 100 + 100 - 6, 80, 1, bar), 0);
+
+    form->Free();
+    Application->ProcessMessages();
+}
+
 void RunOnDisplay() {
     ASSERT_FALSE(Backend().IsHeadless());
     // One connection for the process: FLTK and the OpenGL platform were handed the one that the
@@ -170,12 +311,8 @@ void RunOnDisplay() {
     Display* x = XOpenDisplay(nullptr);
     ASSERT_NE(x, nullptr);
 
-    auto* form = new TForm(nullptr);
-    form->SetBounds(20, 20, 300, 200);
-    form->SetCaption("Click test");
-    auto* button = new TButton(form);
-    button->SetParent(form);
-    button->SetBounds(10, 10, 100, 30);
+    TForm* form = NewForm("Click test", 20, 20, 300, 200);
+    auto* button = Placed<TButton>(form, 10, 10, 100, 30);
     button->SetCaption("Press");
     int clicks = 0;
     button->OnClick = [&](TObject*) {
@@ -215,6 +352,7 @@ void RunOnDisplay() {
     form->Free();
     Application->ProcessMessages();
     RunRichForm(x);
+    RunControlsAsAUserMeetsThem(x);
     XCloseDisplay(x);
 }
 
