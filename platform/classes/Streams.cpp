@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -65,30 +66,38 @@ std::string TStream::ReadRemaining() {
 
 namespace {
 [[noreturn]] void OutOfMemory() { throw EStreamError("Out of memory while expanding memory stream"); }
+// The largest room a memory stream asks for.
+constexpr uint64_t kMaxCapacity = static_cast<uint64_t>(std::numeric_limits<ptrdiff_t>::max());
 } // namespace
 
+// Room for Capacity bytes; the bytes up to the size are kept. New room is not cleared: the
+// callers zero what the size comes to cover without being written (SetSize, a gap before a
+// write), so a file loaded into the stream is not written twice.
 void TMemoryStream::Reserve(int64_t Capacity) {
-    if (Capacity <= static_cast<int64_t>(FData.size())) return;
+    if (Capacity <= FCapacity) return;
     // Grow geometrically so that a run of small writes stays linear.
-    int64_t grown = std::max<int64_t>(Capacity, static_cast<int64_t>(FData.size()) * 2);
+    int64_t grown = FCapacity > std::numeric_limits<int64_t>::max() / 2 ? Capacity : std::max(Capacity, FCapacity * 2);
     grown = std::max<int64_t>(grown, 256);
-    if (grown < 0 || static_cast<uint64_t>(grown) > FData.max_size()) {
-        if (static_cast<uint64_t>(Capacity) > FData.max_size()) OutOfMemory();
+    if (static_cast<uint64_t>(grown) > kMaxCapacity) {
+        if (static_cast<uint64_t>(Capacity) > kMaxCapacity) OutOfMemory();
         grown = Capacity;
     }
-    try {
-        FData.resize(static_cast<size_t>(grown), 0);
-    } catch (const std::bad_alloc&) {
-        OutOfMemory();
-    } catch (const std::length_error&) {
-        OutOfMemory();
-    }
+    void* data = std::realloc(FData.get(), static_cast<size_t>(grown));
+    if (!data) OutOfMemory();
+    FData.release();
+    FData.reset(static_cast<uint8_t*>(data));
+    FCapacity = grown;
+}
+
+// Bytes From .. To (To beyond the size) become part of the stream as zeros.
+void TMemoryStream::ZeroFill(int64_t From, int64_t To) {
+    if (To > From) std::memset(FData.get() + From, 0, static_cast<size_t>(To - From));
 }
 
 int64_t TMemoryStream::Read(void* Buffer, int64_t Count) {
     if (Count <= 0 || FPosition >= FSize) return 0;
     const int64_t n = std::min(Count, FSize - FPosition);
-    std::memcpy(Buffer, FData.data() + FPosition, static_cast<size_t>(n));
+    std::memcpy(Buffer, FData.get() + FPosition, static_cast<size_t>(n));
     FPosition += n;
     return n;
 }
@@ -99,9 +108,10 @@ int64_t TMemoryStream::Write(const void* Buffer, int64_t Count) {
     const int64_t end = FPosition + Count;
     if (end > FSize) {
         Reserve(end);
+        ZeroFill(FSize, FPosition);  // a gap left by seeking past the end
         FSize = end;
     }
-    std::memmove(FData.data() + FPosition, Buffer, static_cast<size_t>(Count));
+    std::memmove(FData.get() + FPosition, Buffer, static_cast<size_t>(Count));
     FPosition = end;
     return Count;
 }
@@ -118,27 +128,29 @@ void TMemoryStream::SetSize(int64_t NewSize) {
     if (NewSize < 0) OutOfMemory();
     if (NewSize > FSize) {
         Reserve(NewSize);
-    } else {
-        // Keep the bytes beyond the size zero, so growing again reads zeros.
-        std::fill(FData.begin() + NewSize, FData.begin() + FSize, 0);
+        ZeroFill(FSize, NewSize);
     }
     FSize = NewSize;
     if (FPosition > FSize) FPosition = FSize;
 }
 
 void TMemoryStream::Clear() {
-    FData.clear();
-    FData.shrink_to_fit();
+    FData.reset();
+    FCapacity = 0;
     FSize = 0;
     FPosition = 0;
 }
 
+// The stream's bytes go straight into the room for them, without clearing it first.
 void TMemoryStream::LoadFromStream(TStream* Stream) {
     Stream->SetPosition(0);
     const int64_t count = Stream->Size();
-    SetSize(count);
-    if (count > 0) Stream->ReadBuffer(FData.data(), count);
+    if (count < 0) OutOfMemory();
+    FSize = 0;
     FPosition = 0;
+    Reserve(count);
+    if (count > 0) Stream->ReadBuffer(FData.get(), count);
+    FSize = count;
 }
 
 void TMemoryStream::LoadFromFile(const std::string& FileName) {
@@ -147,7 +159,7 @@ void TMemoryStream::LoadFromFile(const std::string& FileName) {
 }
 
 void TMemoryStream::SaveToStream(TStream* Stream) const {
-    if (FSize > 0) Stream->WriteBuffer(FData.data(), FSize);
+    if (FSize > 0) Stream->WriteBuffer(FData.get(), FSize);
 }
 
 void TMemoryStream::SaveToFile(const std::string& FileName) const {

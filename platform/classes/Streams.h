@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,8 +62,8 @@ public:
     // "Out of memory while expanding memory stream".
     void SetSize(int64_t NewSize) override;
 
-    void* Memory() { return FData.data(); }
-    const void* Memory() const { return FData.data(); }
+    void* Memory() { return FData.get(); }
+    const void* Memory() const { return FData.get(); }
     void Clear();   // size and position 0
 
     void LoadFromStream(TStream* Stream);   // all of Stream, from its start; position 0
@@ -70,8 +72,13 @@ public:
     void SaveToFile(const std::string& FileName) const;
 
 private:
+    struct TFree {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
     void Reserve(int64_t Capacity);
-    std::vector<uint8_t> FData;   // capacity; bytes beyond FSize are zero
+    void ZeroFill(int64_t From, int64_t To);
+    std::unique_ptr<uint8_t, TFree> FData;  // FCapacity bytes, of which the first FSize are the stream
+    int64_t FCapacity = 0;
     int64_t FSize = 0;
     int64_t FPosition = 0;
 };
