@@ -276,6 +276,16 @@ void TXMLParser::CheckDocument() const {
     }
 }
 
+// Most events have no handler: that is settled inline, the call is made out of line.
+[[gnu::always_inline]] inline void TXMLParser::Fire(const TTagEvent& event) {
+    if (event.Assigned()) Call(event);
+}
+
+void TXMLParser::Call(const TTagEvent& event) {
+    event(FCurrent);
+    CheckDocument();
+}
+
 void TXMLParser::ParseDocument() {
     // The size counts the terminating NUL of the buffer, so the last report stays below 1.
     const double size = static_cast<double>(FDocumentSize) + 1.0;
@@ -283,6 +293,14 @@ void TXMLParser::ParseDocument() {
     while (offset < FDocumentSize) {
         const size_t end = std::min(FDocumentSize, offset + kProgressStep);
         while (offset < end) {
+            if (AtStartTag(FDocument[offset])) {
+                offset += ReadStartTag(FDocument + offset, end - offset);
+                continue;
+            }
+            if (FState == stValue && FToken.empty()) {
+                offset += ReadText(FDocument + offset, end - offset);
+                continue;
+            }
             offset += TakePlainRun(FDocument + offset, end - offset);
             if (offset < end) HandleByte(FDocument[offset++]);
         }
@@ -291,10 +309,119 @@ void TXMLParser::ParseDocument() {
     Fire(OnProgress, static_cast<double>(FDocumentSize) / size);
 }
 
-void TXMLParser::Fire(const TTagEvent& event) {
-    if (!event.Assigned()) return;
-    event(FCurrent);
-    CheckDocument();
+// The first byte of an element's name: the start of a start tag, which ReadStartTag reads.
+[[gnu::always_inline]] inline bool TXMLParser::AtStartTag(char c) const {
+    return FState == stOpenTag && FCounter == 0 && c != '/' && c != '!' && c != '?' && c != ' ' &&
+           c != '>' && FToken.empty();
+}
+
+// Text from its first byte (p[0..n)) with nothing collected: when its end, the next "<", lies in
+// p, the text goes to the current element and the state moves on to the tag, as byte by byte;
+// otherwise the text is collected and reading goes on as usual. Returns the bytes taken.
+size_t TXMLParser::ReadText(const char* p, size_t n) {
+    const size_t readable = static_cast<size_t>(FDocument + FDocumentSize - p);
+    bool amp = false;
+    const size_t text = FindNotingAmp<'<'>(p, n, readable, amp);
+    if (text == n) {
+        FToken.append(p, n);
+        FTokenHasAmp |= amp;
+        return n;
+    }
+    FCurrent->Value.assign(p, text);
+    if (amp) DecodeXMLEscapes(FCurrent->Value);
+    Fire(OnValue);
+    FState = stOpenTag;
+    return text + 1;
+}
+
+// A start tag of the usual form, a name and attributes written name="value" with single blanks
+// between them, ending in ">" or "/": read from the first byte of its name (p[0..n)) in one go,
+// with the actions and events of reading it byte by byte but without the state table for every
+// byte. At the first byte of another form, or at the end of p, it returns with the state as the
+// byte-by-byte reading leaves it there, and the table reads on. Returns the bytes it took (at
+// least the first).
+size_t TXMLParser::ReadStartTag(const char* p, size_t n) {
+    const size_t readable = static_cast<size_t>(FDocument + FDocumentSize - p);
+    OpenElement();
+    const size_t name = FindFirstOf<' ', '>', '/', '!', '?'>(p, n, readable);
+    if (name == n || (p[name] != ' ' && p[name] != '>')) {
+        FToken.append(p, name);
+        FCounter = static_cast<int32_t>(name);  // at most one progress step
+        return name;
+    }
+    FCurrent->Name.assign(p, name);
+    Fire(OnTagName);
+    FCounter = 0;
+    if (p[name] == '>') {
+        CompleteTag();
+        FState = stValue;
+        return name + 1;
+    }
+    FState = stParam;
+    FValueStart = 0;
+    FTokenAdded = 0;
+    return name + 1 + ReadAttributes(p + name + 1, n - name - 1);
+}
+
+// The attributes of a start tag from the first byte after a blank (p[0..n)), unquoted with
+// nothing collected, as far as they have the usual form (see ReadStartTag). Returns the bytes
+// taken.
+size_t TXMLParser::ReadAttributes(const char* p, size_t n) {
+    const size_t readable = static_cast<size_t>(FDocument + FDocumentSize - p);
+    size_t at = 0;
+    for (;;) {
+        // The attribute's name and "=", up to its opening quote.
+        const size_t run = FindFirstOf<' ', '"', '/', '>'>(p + at, n - at, readable - at);
+        if (at + run == n || (run == 0 && p[at] == ' ')) {
+            FToken.append(p + at, run);
+            return at + run;
+        }
+        FToken.append(p + at, run);
+        const char stop = p[at + run];
+        at += run + 1;
+        if (stop == ' ') {
+            ClearToken();
+            continue;
+        }
+        if (stop != '"') {
+            EndParamToken(stop);
+            return at;
+        }
+        // The quoted value.
+        FValueStart = FToken.size();
+        FCounter = 1;
+        const size_t value = FindNotingAmp<'"'>(p + at, n - at, readable - at, FTokenHasAmp);
+        FToken.append(p + at, value);
+        if (at + value == n) {
+            ReserveQuotedValue(p + n);
+            return n;
+        }
+        at += value + 1;
+        FCounter = 0;
+        DecodeToken(FValueStart);
+        FParamList->Add(FToken);
+        FTokenAdded = FToken.size();
+        Fire(OnParam);
+        // After the closing quote: a blank before the next attribute, or the end of the tag.
+        if (at == n) return at;
+        const char next = p[at];
+        if (next == ' ' && !FToken.empty()) {
+            ClearToken();
+            FTokenAdded = 0;
+            ++at;
+        } else if (next == '>') {
+            EndParamToken(next);
+            return at + 1;
+        } else if (next == '/') {
+            // An empty element: its "/>" closes it at once.
+            EndParamToken(next);
+            if (at + 1 == n || p[at + 1] != '>') return at + 1;
+            HandleCloseTag('>');
+            return at + 2;
+        } else {
+            return at;
+        }
+    }
 }
 
 void TXMLParser::Fire(const TGetStrProc& event, const std::string& text) {

@@ -97,6 +97,10 @@ private:
     void FreeElementsBelowRoot();
     void FreeElementChain();
 
+    bool AtStartTag(char c) const;
+    size_t ReadText(const char* p, size_t n);
+    size_t ReadStartTag(const char* p, size_t n);
+    size_t ReadAttributes(const char* p, size_t n);
     size_t TakePlainRun(const char* p, size_t n);
     void HandleByte(char c);
     void HandleDefault(char c);
@@ -116,6 +120,7 @@ private:
     bool CompleteTag();  // true when CloseMode 1 closed the element at once
     void EndAction();
     void Fire(const TTagEvent& event);
+    void Call(const TTagEvent& event);
     void Fire(const TGetStrProc& event, const std::string& text);
     void Fire(const TXMLProgressEvent& event, double progress);
 
