@@ -6,9 +6,15 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -167,5 +173,32 @@ public:
 private:
     std::vector<double> FFirst, FSecond, FRatios;
 };
+
+// The C library's settings that keep freed memory in the heap: no block is mapped apart and
+// nothing is given back to the system, so a variant that frees and allocates again reuses pages
+// instead of paying for fresh ones (20-33 us per 4 KB page on the shared machine).
+inline constexpr const char* kHeapKeptTunables =
+    "glibc.malloc.mmap_threshold=1073741824:glibc.malloc.trim_threshold=1073741824";
+
+// Makes the process run with memory kept in the heap. The settings are read only when a process
+// starts, so a process without them starts itself again with them (the same program and
+// arguments). Returns the text to show in a benchmark's output: what memory treatment is in force.
+inline std::string KeepMemoryInHeap() {
+    const char* now = std::getenv("GLIBC_TUNABLES");
+    if (now && std::strstr(now, kHeapKeptTunables))
+        return std::string("memory kept in the heap for both sides (GLIBC_TUNABLES=") + kHeapKeptTunables + ")";
+    if (!std::getenv("ZYN_BENCH_RESTARTED")) {
+        std::ifstream in("/proc/self/cmdline", std::ios::binary);
+        std::string line(std::istreambuf_iterator<char>(in), {});
+        std::vector<char*> args;
+        for (size_t at = 0; at < line.size(); at += std::strlen(line.data() + at) + 1) args.push_back(line.data() + at);
+        args.push_back(nullptr);
+        const std::string tunables = now && *now ? std::string(now) + ":" + kHeapKeptTunables : kHeapKeptTunables;
+        ::setenv("GLIBC_TUNABLES", tunables.c_str(), 1);
+        ::setenv("ZYN_BENCH_RESTARTED", "1", 1);
+        if (args.size() > 1) ::execv("/proc/self/exe", args.data());
+    }
+    return "the C library's default heap (the settings that keep memory could not be applied)";
+}
 
 } // namespace zynbench

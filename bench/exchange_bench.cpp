@@ -1,5 +1,8 @@
 // Saving and loading scenes of 1,000, 10,000 and 100,000 objects through the XML exchange, and
-// freeing loaded scenes of 1,000 up to 1,000,000 objects.
+// freeing loaded scenes of 1,000 up to 1,000,000 objects. LoadGrowth gives the growth of loading
+// per 10x objects: loads of n and 10n objects alternate round by round and the median of the
+// per-round ratios is reported, for the tree below and for a flat scene whose objects are all
+// children of one node. Memory is kept in the heap (the label says so).
 // The scene is a tree with at most 100 entries per node: groups of 100 objects, and above
 // them sections of 100 groups when there are more than 100 groups. Every group keeps 10
 // materials in its anchor; each object refers to a material, half of them to one of another
@@ -16,6 +19,7 @@
 
 #include <unistd.h>
 
+#include "BenchSupport.h"
 #include "Zynexchange.h"
 #include "Zynmat.h"
 #include "Zynstartup.h"
@@ -23,6 +27,8 @@
 using namespace zyn;
 
 namespace {
+
+const std::string kMemoryTreatment = zynbench::KeepMemoryInHeap();
 
 // A plain visible object (the object base with its colour and references).
 class TBenchBall : public TZynObject {
@@ -40,11 +46,11 @@ std::string BenchFile(int objects) {
            std::to_string(objects) + ".xml";
 }
 
-// Builds the scene: root, sections when needed, groups, objects.
-TZynNode* BuildScene(TComponent* owner, int objects) {
+// Builds the scene: root, sections when needed, groups of groupSize objects, objects.
+TZynNode* BuildScene(TComponent* owner, int objects, int groupSize = kGroupSize) {
     auto* root = new TZynNode(owner);
     root->SetName("Root");
-    const int groups = (objects + kGroupSize - 1) / kGroupSize;
+    const int groups = (objects + groupSize - 1) / groupSize;
     std::vector<TZynNode*> groupNodes;
     std::vector<TZynMaterial*> materials;
     TZynNode* section = root;
@@ -69,7 +75,7 @@ TZynNode* BuildScene(TComponent* owner, int objects) {
         }
     }
     for (int i = 0; i < objects; ++i) {
-        const int g = i / kGroupSize;
+        const int g = i / groupSize;
         TZynNode* group = groupNodes[static_cast<size_t>(g)];
         auto* ball = new TBenchBall(group);
         ball->SetName("B" + std::to_string(i % kGroupSize));
@@ -84,11 +90,20 @@ TZynNode* BuildScene(TComponent* owner, int objects) {
 }
 
 // Writes a scene of `objects` objects to the benchmark's file; its name.
-std::string SaveScene(TZynExchange* exchange, int objects) {
+std::string SaveScene(TZynExchange* exchange, int objects, int groupSize = kGroupSize) {
     const std::string file = BenchFile(objects);
     TComponent source(nullptr);
-    exchange->SaveToFile(file, BuildScene(&source, objects));
+    exchange->SaveToFile(file, BuildScene(&source, objects, groupSize));
     return file;
+}
+
+// Loads the file into a new node of a new form and frees the form; the seconds the load took,
+// 0 when it read fewer than `objects` objects.
+double TimedLoad(TZynExchange* exchange, const std::string& file, int objects) {
+    auto form = std::make_unique<TComponent>(nullptr);
+    auto* target = new TZynNode(form.get());
+    const double seconds = zynbench::Seconds([&] { exchange->LoadFromFile(file, target); });
+    return target->CountAllItems(false) < objects ? 0 : seconds;
 }
 
 void Setup() {
@@ -159,8 +174,31 @@ void BM_Teardown(benchmark::State& state) {
     ::unlink(file.c_str());
 }
 
+// range(0): n; range(1): 1 for the flat scene, 0 for the tree.
+void BM_LoadGrowth(benchmark::State& state) {
+    Setup();
+    const int n = static_cast<int>(state.range(0));
+    const bool flat = state.range(1) != 0;
+    TComponent owner(nullptr);
+    auto* exchange = new TZynExchange(&owner);
+    const std::string small = SaveScene(exchange, n, flat ? n : kGroupSize);
+    const std::string large = SaveScene(exchange, 10 * n, flat ? 10 * n : kGroupSize);
+    TimedLoad(exchange, large, 10 * n);  // warm: the memory of the larger load is there for both
+    zynbench::TAlternation rounds;
+    bool complete = true;
+    for (auto _ : state)
+        rounds.Round([&] { complete &= TimedLoad(exchange, large, 10 * n) > 0; },
+                     [&] { complete &= TimedLoad(exchange, small, n) > 0; });
+    if (!complete) state.SkipWithError("load incomplete");
+    rounds.Report(state, "load_10n", "load_n");
+    state.SetLabel(kMemoryTreatment);
+    ::unlink(small.c_str());
+    ::unlink(large.c_str());
+}
+
 BENCHMARK(BM_Save)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Teardown)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadGrowth)->Args({10000, 0})->Args({4000, 1})->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace

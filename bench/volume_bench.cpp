@@ -1,10 +1,12 @@
 // Iso-surfaces and triangulations.
 //
 // VolumeContour: the volume contours a 256^3 field of three metaballs. With the peer library
-// present, the same values are contoured in the same rounds by its flying-edges and
-// marching-cubes filters, single-threaded, in rotating order; each round times all three, the
-// triangle counts are compared, and the median ratios (ours / peer) are reported. Without the
-// peer the benchmark says so and times the volume alone.
+// present, the same values are contoured in the same rounds by its flying-edges filter on one
+// thread and on its default parallel back end with all its threads, and by its marching-cubes
+// filter on one thread, in rotating order; each round times all four, the triangle counts are
+// compared, and the median ratios (ours / peer) are reported. Ours runs on one thread. Memory is
+// kept in the heap for all of them (the label says so). Without the peer the benchmark says so
+// and times the volume alone.
 //
 // Triangulation/N: CalcTriangulation of N scattered points (10^5 and 10^6), which peels the
 // hull and falls back to the sweep where the peeling gives no valid triangulation; the counter
@@ -24,6 +26,8 @@
 #include "Zynvolume.h"
 
 #ifdef ZYN_HAVE_VTK
+#include "VtkThreads.h"
+
 #include <vtkDoubleArray.h>
 #include <vtkFlyingEdges3D.h>
 #include <vtkImageData.h>
@@ -36,6 +40,8 @@
 using namespace zyn;
 
 namespace {
+
+const std::string kMemoryTreatment = zynbench::KeepMemoryInHeap();
 
 constexpr int kN = 256;
 constexpr double kLevel = 1.0;
@@ -84,10 +90,6 @@ void VolumeContour(benchmark::State& state) {
     auto ourTriangles = [&] { return volume->GetPrimitive(0)->Count() / 3; };
 
 #ifdef ZYN_HAVE_VTK
-    // Single-threaded: the peer's parallel back end is chosen from the environment when it
-    // first runs (its header does not compile as C++20, so it is not called directly).
-    ::setenv("VTK_SMP_BACKEND_IN_USE", "Sequential", 1);
-    ::setenv("VTK_SMP_MAX_THREADS", "1", 1);
     vtkNew<vtkDoubleArray> scalars;
     scalars->SetArray(const_cast<double*>(field.data()), static_cast<vtkIdType>(field.size()), 1);
     scalars->SetName("f");
@@ -107,41 +109,58 @@ void VolumeContour(benchmark::State& state) {
     mc->ComputeNormalsOn();
     mc->ComputeScalarsOff();
     mc->ComputeGradientsOff();
-    auto run = [](auto& filter) {
+    // Each peer run chooses its threads first: one, or the default back end with all of them.
+    int threads = 1;
+    auto run = [&](auto& filter, bool threaded) {
+        threads = std::max(threads, zynbench::UseVtkThreads(threaded));
         filter->Modified();
         filter->Update();
     };
-    std::vector<double> feRatio, mcRatio, oursTime, feTime, mcTime;
+    vtkNew<vtkFlyingEdges3D> feThreaded;
+    feThreaded->SetInputData(image);
+    feThreaded->SetValue(0, kLevel);
+    feThreaded->ComputeNormalsOn();
+    feThreaded->ComputeScalarsOff();
+    feThreaded->ComputeGradientsOff();
+    std::vector<double> feRatio, fetRatio, mcRatio, oursTime, feTime, fetTime, mcTime;
     int round = 0;
     for (auto _ : state) {
-        double t[3] = {};
-        for (int k = 0; k < 3; ++k) {
-            switch ((round + k) % 3) {  // rotate the order from round to round
+        double t[4] = {};
+        for (int k = 0; k < 4; ++k) {
+            switch ((round + k) % 4) {  // rotate the order from round to round
             case 0: t[0] = Seconds(ours); break;
-            case 1: t[1] = Seconds([&] { run(fe); }); break;
-            default: t[2] = Seconds([&] { run(mc); }); break;
+            case 1: t[1] = Seconds([&] { run(fe, false); }); break;
+            case 2: t[2] = Seconds([&] { run(feThreaded, true); }); break;
+            default: t[3] = Seconds([&] { run(mc, false); }); break;
             }
         }
         ++round;
         oursTime.push_back(t[0]);
         feTime.push_back(t[1]);
-        mcTime.push_back(t[2]);
+        fetTime.push_back(t[2]);
+        mcTime.push_back(t[3]);
         feRatio.push_back(t[0] / t[1]);
-        mcRatio.push_back(t[0] / t[2]);
+        fetRatio.push_back(t[0] / t[2]);
+        mcRatio.push_back(t[0] / t[3]);
         state.SetIterationTime(t[0]);
     }
     const auto feTriangles = fe->GetOutput()->GetNumberOfPolys();
+    const auto fetTriangles = feThreaded->GetOutput()->GetNumberOfPolys();
     const auto mcTriangles = mc->GetOutput()->GetNumberOfPolys();
     state.counters["triangles"] = ourTriangles();
     state.counters["fe_triangles"] = static_cast<double>(feTriangles);
     state.counters["mc_triangles"] = static_cast<double>(mcTriangles);
     state.counters["ours_ms"] = 1000 * Median(oursTime);
     state.counters["fe_ms"] = 1000 * Median(feTime);
+    state.counters["fe_threaded_ms"] = 1000 * Median(fetTime);
+    state.counters["fe_threads"] = threads;
     state.counters["mc_ms"] = 1000 * Median(mcTime);
     state.counters["ours/fe"] = Median(feRatio);
+    state.counters["ours/fe_threaded"] = Median(fetRatio);
     state.counters["ours/mc"] = Median(mcRatio);
-    if (feTriangles != ourTriangles() || mcTriangles != ourTriangles())
+    if (feTriangles != ourTriangles() || fetTriangles != ourTriangles() || mcTriangles != ourTriangles())
         state.SkipWithError("the triangle counts differ");
+    state.SetLabel(kMemoryTreatment);
 #else
     for (auto _ : state) state.SetIterationTime(Seconds(ours));
     state.counters["triangles"] = ourTriangles();

@@ -1,12 +1,20 @@
 // Parses a generated scene-like document of about 50 MB with TXMLParser and, for reference, the
-// same bytes with pugixml walking its tree, alternating run by run in one process. Both sides
-// read the same attributes by name (or only count the elements), and the sums of what each
-// read must agree. Peak memory of reading is measured by memory_bench.
+// same bytes with pugixml, alternating run by run in one process:
+//   bare     our parser without handlers against pugixml's load alone;
+//   counting a handler that counts the elements with attributes, against pugixml's load and a
+//            walk of its tree counting the same;
+//   reading  the scene-like handler, reading every attribute by name, against the walk reading
+//            the same attributes by name.
+// Both sides copy the document into a buffer of their own and free everything after each run.
+// Memory is kept in the heap for both (the program starts itself again with the C library's
+// settings for that, see KeepMemoryInHeap), so neither pays for fresh pages that the other
+// reuses; the output's label says which treatment was in force. What the two sides read must
+// agree (the counts and sums; for bare the counting runs are compared once first). Peak memory
+// of reading is measured by memory_bench.
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "BenchSupport.h"
@@ -17,6 +25,8 @@
 using namespace zyn;
 
 namespace {
+
+const std::string kMemoryTreatment = zynbench::KeepMemoryInHeap();
 
 constexpr size_t kTargetSize = 50u << 20;
 
@@ -52,40 +62,43 @@ struct TRead {
     bool operator==(const TRead&) const = default;
 };
 
-// Our parser, the handler reading each distinct attribute of an element once by name (the
-// parser's list holds the last attribute twice; reading by name finds the first).
-TRead ParseOurs(TXMLParser& parser, const std::string& doc, bool readValues) {
+enum TMode { kBare, kCounting, kReading };
+
+// Our parser. The counting handler counts the elements whose start tag fires OnTag; the reading
+// handler reads each distinct attribute of an element once by name (the parser's list holds the
+// last attribute twice; reading by name finds the first).
+TRead ParseOurs(TXMLParser& parser, const std::string& doc, TMode mode) {
     TRead read;
-    parser.OnTag = [&](TXMLTag*& tag) {
-        tag->UserObject = tag->Parent->UserObject;
-        if (!readValues) {
-            ++read.values;
-            return;
-        }
-        TStringList* list = parser.ParamList();
-        const int distinct = list->Count() > 1 ? list->Count() - 1 : list->Count();
-        for (int i = 0; i < distinct; ++i) {
-            read.bytes += list->Values(list->Names(i)).size();
-            ++read.values;
-        }
-    };
-    // Fill the buffer the way the exchange loads a file: one allocation, one copy.
-    parser.Buffer()->SetSize(static_cast<int64_t>(doc.size()));
-    std::memcpy(parser.Buffer()->Memory(), doc.data(), doc.size());
+    parser.OnTag = {};
+    if (mode == kCounting) {
+        parser.OnTag = [&](TXMLTag*&) { ++read.values; };
+    } else if (mode == kReading) {
+        parser.OnTag = [&](TXMLTag*&) {
+            TStringList* list = parser.ParamList();
+            const int distinct = list->Count() > 1 ? list->Count() - 1 : list->Count();
+            for (int i = 0; i < distinct; ++i) {
+                read.bytes += list->Values(list->Names(i)).size();
+                ++read.values;
+            }
+        };
+    }
+    // The document goes into the buffer as the exchange loads a file: one allocation, one copy.
+    parser.Buffer()->WriteBuffer(doc.data(), static_cast<int64_t>(doc.size()));
     parser.execute(&parser);
     return read;
 }
 
-// pugixml: load the same bytes and walk the tree, reading each attribute by name. Elements
-// with attributes count once without values, as our parser's OnTag fires only for them.
-TRead ParsePugi(const std::string& doc, bool readValues) {
+// pugixml: load a copy of the same bytes and, unless bare, walk the tree. Elements with
+// attributes count once without values, as our parser's OnTag fires only for them.
+TRead ParsePugi(const std::string& doc, TMode mode) {
     TRead read;
     pugi::xml_document xml;
     xml.load_buffer(doc.data(), doc.size());
+    if (mode == kBare) return read;
     pugi::xml_node node = xml.first_child();
     while (node) {  // iterative pre-order walk
         if (node.first_attribute()) {
-            if (!readValues) ++read.values;
+            if (mode == kCounting) ++read.values;
             else
                 for (pugi::xml_attribute a : node.attributes()) {
                     read.bytes += std::char_traits<char>::length(node.attribute(a.name()).value());
@@ -103,23 +116,28 @@ TRead ParsePugi(const std::string& doc, bool readValues) {
 }
 
 // Our parser against pugixml on the 50 MB document, alternating run by run; "ratio" is the
-// median of the per-run ratios ours / pugixml. range(0): 1 reads every attribute by name (the
-// scene-like handler), 0 only counts the elements (the counting handler).
+// median of the per-run ratios ours / pugixml. range(0): the TMode.
 void BM_ParserOverPugi(benchmark::State& state) {
     const std::string& doc = SceneDocument();
-    const bool readValues = state.range(0) != 0;
+    const auto mode = static_cast<TMode>(state.range(0));
     TXMLParser parser(nullptr);
+    // What both sides read must agree; the bare runs read nothing, so they are checked by
+    // counting once first.
+    const TMode check = mode == kBare ? kCounting : mode;
+    const TRead checked = ParseOurs(parser, doc, check);
+    if (!(checked == ParsePugi(doc, check))) state.SkipWithError("the two sides read different values");
     TRead ours, theirs;
     zynbench::TAlternation rounds;
     for (auto _ : state)
-        rounds.Round([&] { ours = ParseOurs(parser, doc, readValues); },
-                     [&] { theirs = ParsePugi(doc, readValues); });
+        rounds.Round([&] { ours = ParseOurs(parser, doc, mode); },
+                     [&] { theirs = ParsePugi(doc, mode); });
     if (!(ours == theirs)) state.SkipWithError("the two sides read different values");
     rounds.Report(state, "ours", "pugixml");
-    state.counters["values"] = static_cast<double>(ours.values);
-    state.counters["value_bytes"] = static_cast<double>(ours.bytes);
+    state.counters["values"] = static_cast<double>(checked.values);
+    state.counters["value_bytes"] = static_cast<double>(checked.bytes);
+    state.SetLabel(kMemoryTreatment);
 }
 
 } // namespace
 
-BENCHMARK(BM_ParserOverPugi)->Arg(0)->Arg(1)->ArgName("read")->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_ParserOverPugi)->Arg(kBare)->Arg(kCounting)->Arg(kReading)->ArgName("bare0_count1_read2")->Unit(benchmark::kMillisecond)->MinTime(5.0);
