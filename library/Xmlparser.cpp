@@ -1,7 +1,6 @@
 #include "Xmlparser.h"
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <cstring>
 #include <utility>
@@ -60,12 +59,6 @@ size_t MatchEscape(const std::string& s, size_t at, char& ch) {
     return 0;
 }
 
-// Bytes an end tag name may hold; everything else is skipped there.
-bool IsEndTagNameByte(char c) {
-    return c == '-' || c == ':' || c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
-           (c >= 'a' && c <= 'z');
-}
-
 // Counters grow by one per byte; saturate so a huge document cannot overflow them.
 void Increment(int32_t& counter, size_t by = 1) {
     counter = by > static_cast<size_t>(INT32_MAX - counter) ? INT32_MAX : counter + static_cast<int32_t>(by);
@@ -104,18 +97,6 @@ size_t FindNotingAmp(const char* p, size_t n, size_t readable, bool& Amp) {
         ++i;
         i += FindFirstOf<c, '&'>(p + i, n - i, readable - i);
     }
-    return i;
-}
-
-// Bytes of p[0..n) that an end tag's name may hold, from the first on.
-size_t EndTagNameRun(const char* p, size_t n) {
-    static const auto kNameByte = [] {
-        std::array<bool, 256> table{};
-        for (int c = 0; c < 256; ++c) table[static_cast<size_t>(c)] = IsEndTagNameByte(static_cast<char>(c));
-        return table;
-    }();
-    size_t i = 0;
-    while (i < n && kNameByte[static_cast<unsigned char>(p[i])]) ++i;
     return i;
 }
 
@@ -255,8 +236,9 @@ void TXMLParser::CheckDocument() const {
         Increment(FCounter, i);
         break;
     case stCloseTag:
-        i = EndTagNameRun(p, n);
-        break;
+        // Only ">" acts here; the end tag's name is not compared with the open element, so its
+        // bytes need not be collected.
+        return FindFirstOf<'>'>(p, n, readable);
     default:
         return 0;
     }
@@ -615,6 +597,7 @@ void TXMLParser::EndAction() {
     FState = FCurrent->Level > 0 ? stValue : stDefault;
 }
 
+// Every byte but ">" is passed over: the end tag's name is not compared with the open element.
 void TXMLParser::HandleCloseTag(char c) {
     if (c == '>') {
         if (FClosedEarly) {
@@ -625,8 +608,6 @@ void TXMLParser::HandleCloseTag(char c) {
         } else {
             EndAction();
         }
-    } else if (IsEndTagNameByte(c)) {
-        FToken += c;  // the name is not compared with the open element
     }
 }
 
