@@ -78,7 +78,7 @@ TZynNode* BuildScene(TComponent* owner, int objects, int groupSize = kGroupSize)
         const int g = i / groupSize;
         TZynNode* group = groupNodes[static_cast<size_t>(g)];
         auto* ball = new TBenchBall(group);
-        ball->SetName("B" + std::to_string(i % kGroupSize));
+        ball->SetName("B" + std::to_string(i % groupSize));
         ball->Color()->SetColor(static_cast<int32_t>(static_cast<uint32_t>(i) * 2654435761u & 0xFFFFFF));
         ball->Transformation()->Translation()->SetValues(static_cast<float>(i) * 0.5f, 1.25f, -3);
         // Even objects use a material of their own group, odd ones one of a group far away.
@@ -199,6 +199,6 @@ void BM_LoadGrowth(benchmark::State& state) {
 BENCHMARK(BM_Save)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Teardown)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadGrowth)->Args({10000, 0})->Args({4000, 1})->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadGrowth)->Args({10000, 0})->Args({4000, 1})->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
