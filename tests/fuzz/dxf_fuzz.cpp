@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <unistd.h>
 
@@ -69,7 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
 
+    // The search meets a block's meshes once for every reference to it; each is checked once.
+    std::unordered_set<TZynRender*> meshes;
     for (TZynRender* item : node->FindItemList(TZynPrimitiveObj::StaticClass())) {
+        if (!meshes.insert(item).second) continue;
         auto* mesh = static_cast<TZynPrimitiveObj*>(item);
         zynfuzz::Check(zynfuzz::IndicesInRange(*mesh), "indices within the points", text);
         mesh->CalcNormals();
