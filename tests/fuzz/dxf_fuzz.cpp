@@ -25,12 +25,24 @@ std::string TempPath(const char* name) {
     return "/tmp/zyn_dxf_fuzz_" + std::to_string(::getpid()) + "_" + name;
 }
 
-// Height of the scene below Node, following links; stops counting past Limit.
-int32_t Height(TZynNode* Node, int32_t Limit) {
+// Every node below Node and Node itself, following links and anchors, each once: a block
+// reached by many references is visited once.
+void Collect(TZynNode* Node, std::unordered_set<TZynNode*>& Nodes) {
+    if (!Nodes.insert(Node).second) return;
+    for (int32_t i = 0; i < Node->Count(); ++i)
+        if (auto* child = dynamic_cast<TZynNode*>(Node->GetItems(i))) Collect(child, Nodes);
+    if (TZynAnchor* anchor = Node->Anchor()) Collect(anchor, Nodes);
+}
+
+// Height of the scene below Node, following links; stops counting past Limit. Shared nodes are
+// measured once.
+int32_t Height(TZynNode* Node, int32_t Limit, std::unordered_map<TZynNode*, int32_t>& Known) {
     if (Limit <= 0) return 1;
+    if (auto k = Known.find(Node); k != Known.end()) return k->second;
     int32_t h = 1;
     for (int32_t i = 0; i < Node->Count(); ++i)
-        if (auto* child = dynamic_cast<TZynNode*>(Node->GetItems(i))) h = std::max(h, 1 + Height(child, Limit - 1));
+        if (auto* child = dynamic_cast<TZynNode*>(Node->GetItems(i))) h = std::max(h, 1 + Height(child, Limit - 1, Known));
+    Known[Node] = h;
     return h;
 }
 
@@ -70,16 +82,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
 
-    // The search meets a block's meshes once for every reference to it; each is checked once.
-    std::unordered_set<TZynRender*> meshes;
-    for (TZynRender* item : node->FindItemList(TZynPrimitiveObj::StaticClass())) {
-        if (!meshes.insert(item).second) continue;
-        auto* mesh = static_cast<TZynPrimitiveObj*>(item);
-        zynfuzz::Check(zynfuzz::IndicesInRange(*mesh), "indices within the points", text);
-        mesh->CalcNormals();
-    }
+    // Each mesh once, however many references reach its block.
+    std::unordered_set<TZynNode*> nodes;
+    Collect(node, nodes);
+    for (TZynNode* n : nodes)
+        for (int32_t i = 0; i < n->Count(); ++i)
+            if (auto* mesh = dynamic_cast<TZynPrimitiveObj*>(n->GetItems(i)); mesh && !n->IsIndirect(i)) {
+                zynfuzz::Check(zynfuzz::IndicesInRange(*mesh), "indices within the points", text);
+                mesh->CalcNormals();
+            }
     const int32_t bound = TZynDXFImport::MaxBlockDepth + 8;
-    zynfuzz::Check(Height(node, bound + 1) <= bound, "bounded block nesting", text);
+    std::unordered_map<TZynNode*, int32_t> heights;
+    zynfuzz::Check(Height(node, bound + 1, heights) <= bound, "bounded block nesting", text);
     // Each of the two imports counts the blocks it defines and the drawing's references.
     std::unordered_map<TZynNode*, int64_t> known;
     int64_t instances = Links(node, known);
