@@ -1,7 +1,6 @@
 #include "classes/Component.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "classes/TypInfo.h"
 #include "sysutils/Exceptions.h"
@@ -25,10 +24,12 @@ bool SameText(const std::string& a, const std::string& b) {
 bool IsAlpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-// Removes the last occurrence; lists are emptied from the back, so that is mostly the end.
-void Erase(std::vector<TComponent*>& list, TComponent* item) {
-    auto it = std::find(list.rbegin(), list.rend(), item);
-    if (it != list.rend()) list.erase(std::next(it).base());
+// The key of a name in an owner's name table: names compare without regard to ASCII case.
+std::string NameKey(const std::string& name) {
+    std::string key = name;
+    for (char& c : key)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return key;
 }
 
 } // namespace
@@ -68,24 +69,22 @@ void TComponent::Destroying() {
     if (FDestroyingSent) return;
     FDestroyingSent = true;
     FComponentState.Include(csDestroying);
-    for (TComponent* c : FComponents) c->Destroying();
+    FComponents.ForEach([](TComponent* c) { c->Destroying(); });
 }
 
 void TComponent::MarkDestroying() { FComponentState.Include(csDestroying); }
 
 void TComponent::RemoveFreeNotifications() {
-    while (!FFreeNotifies.empty()) {
-        TComponent* other = FFreeNotifies.back();
-        FFreeNotifies.pop_back();
-        Erase(other->FFreeNotifies, this);
+    while (TComponent* other = FFreeNotifies.Last()) {
+        FFreeNotifies.Remove(other);
+        other->FFreeNotifies.Remove(this);
         Notify(other, this, opRemove);
     }
 }
 
 void TComponent::DestroyComponents() {
     FComponentState.Include(csDestroying);
-    while (!FComponents.empty()) {
-        TComponent* instance = FComponents.back();
+    while (TComponent* instance = FComponents.Last()) {
         RemoveComponent(instance);
         instance->Free();
     }
@@ -94,21 +93,27 @@ void TComponent::DestroyComponents() {
 TComponent* TComponent::Components(int Index) const {
     if (Index < 0 || Index >= ComponentCount())
         throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
-    return FComponents[static_cast<size_t>(Index)];
+    return FComponents.At(Index);
 }
 
-int TComponent::ComponentIndex() const {
-    if (!FOwner) return -1;
-    const auto& list = FOwner->FComponents;
-    auto it = std::find(list.begin(), list.end(), this);
-    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
-}
+int TComponent::ComponentIndex() const { return FOwner ? FOwner->FComponents.IndexOf(this) : -1; }
 
 TComponent* TComponent::FindComponent(const std::string& AName) const {
-    if (AName.empty()) return nullptr;
-    for (TComponent* c : FComponents)
-        if (SameText(c->FName, AName)) return c;
-    return nullptr;
+    if (AName.empty() || !FNames) return nullptr;
+    auto it = FNames->find(NameKey(AName));
+    return it == FNames->end() ? nullptr : it->second;
+}
+
+void TComponent::IndexName(TComponent* AComponent) {
+    if (AComponent->FName.empty()) return;
+    if (!FNames) FNames = std::make_unique<std::unordered_map<std::string, TComponent*>>();
+    (*FNames)[NameKey(AComponent->FName)] = AComponent;
+}
+
+void TComponent::UnindexName(const TComponent* AComponent) {
+    if (AComponent->FName.empty() || !FNames) return;
+    auto it = FNames->find(NameKey(AComponent->FName));
+    if (it != FNames->end() && it->second == AComponent) FNames->erase(it);
 }
 
 void TComponent::SetName(const std::string& NewName) {
@@ -117,7 +122,9 @@ void TComponent::SetName(const std::string& NewName) {
         throw EComponentError("'" + NewName + "' is not a valid component name");
     if (FOwner) FOwner->ValidateRename(this, FName, NewName);
     else ValidateRename(nullptr, FName, NewName);
+    if (FOwner) FOwner->UnindexName(this);
     FName = NewName;
+    if (FOwner) FOwner->IndexName(this);
 }
 
 void TComponent::ValidateRename(TComponent* AComponent, const std::string& CurName,
@@ -131,7 +138,7 @@ void TComponent::ValidateRename(TComponent* AComponent, const std::string& CurNa
 void TComponent::SetDesigning(bool Value) {
     if (Value) FComponentState.Include(csDesigning);
     else FComponentState.Exclude(csDesigning);
-    for (TComponent* c : FComponents) c->SetDesigning(Value);
+    FComponents.ForEach([Value](TComponent* c) { c->SetDesigning(Value); });
 }
 
 void TComponent::InsertComponent(TComponent* AComponent) {
@@ -153,13 +160,15 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
 }
 
 void TComponent::Insert(TComponent* AComponent) {
-    FComponents.push_back(AComponent);
+    FComponents.Add(AComponent);
     AComponent->FOwner = this;
+    IndexName(AComponent);
 }
 
 void TComponent::Remove(TComponent* AComponent) {
     AComponent->FOwner = nullptr;
-    Erase(FComponents, AComponent);
+    FComponents.Remove(AComponent);
+    UnindexName(AComponent);
 }
 
 void TComponent::Notify(TComponent* Target, TComponent* AComponent, TOperation Operation) {
@@ -175,35 +184,42 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation == opRemove && AComponent) RemoveFreeNotification(AComponent);
     // Passing every removal down through a tree that is going away would make freeing it
     // quadratic.
-    if (FComponentState.Contains(csDestroying)) return;
-    // Last first, as the class library does; a component may leave the list meanwhile.
-    for (size_t i = FComponents.size(); i-- > 0;) {
-        if (i >= FComponents.size()) continue;
-        Notify(FComponents[i], AComponent, Operation);
-    }
+    if (FComponentState.Contains(csDestroying) || !AComponent) return;
+    NotifyLinkedOwned(AComponent, Operation);
+}
+
+void TComponent::NotifyLinkedOwned(TComponent* AComponent, TOperation Operation) {
+    std::vector<TComponent*> linked;
+    AComponent->FFreeNotifies.ForEach([&](TComponent* c) {
+        if (c->FOwner == this) linked.push_back(c);
+    });
+    if (linked.empty()) return;
+    // Last first, as the class library does.
+    std::sort(linked.begin(), linked.end(), [this](TComponent* a, TComponent* b) {
+        return FComponents.IndexOf(a) > FComponents.IndexOf(b);
+    });
+    // One of them may free another, or take it elsewhere, meanwhile.
+    for (TComponent* c : linked)
+        if (AComponent->FFreeNotifies.Contains(c) && c->FOwner == this) Notify(c, AComponent, Operation);
 }
 
 void TComponent::FreeNotification(TComponent* AComponent) {
     if (!AComponent || AComponent == this) return;
-    if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end())
-        FFreeNotifies.push_back(AComponent);
-    if (std::find(AComponent->FFreeNotifies.begin(), AComponent->FFreeNotifies.end(), this) ==
-        AComponent->FFreeNotifies.end())
-        AComponent->FFreeNotifies.push_back(this);
+    FFreeNotifies.Add(AComponent);
+    AComponent->FFreeNotifies.Add(this);
     FComponentState.Include(csFreeNotification);
     AComponent->FComponentState.Include(csFreeNotification);
 }
 
 void TComponent::RemoveFreeNotification(TComponent* AComponent) {
     if (!AComponent) return;
-    Erase(FFreeNotifies, AComponent);
-    Erase(AComponent->FFreeNotifies, this);
+    FFreeNotifies.Remove(AComponent);
+    AComponent->FFreeNotifies.Remove(this);
 }
 
 void TComponent::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
     if (Root != this) return;
-    const std::vector<TComponent*> owned = FComponents;
-    for (TComponent* c : owned) Proc(c);
+    for (TComponent* c : FComponents.Items()) Proc(c);
 }
 
 void TComponent::Loaded() { FComponentState.Exclude(csLoading); }

@@ -4,8 +4,8 @@
 // BeginDestroy() while the object is still whole: it calls Destroying() (csDestroying here and
 // in every owned component), tells every component linked by FreeNotification
 // (Notification(this, opRemove)), frees the owned components (last first; each is removed from
-// this owner with an opRemove notification to the owner and its components, then freed with
-// Free), then removes itself from its owner, and only then deletes the object. The destructor
+// this owner with an opRemove notification to the owner, then freed with Free), then removes
+// itself from its owner, and only then deletes the object. The destructor
 // of TComponent runs the same steps when they have not run yet (a plain delete, or a component
 // that is a member or lives on the stack), but by then only the base is left, so library code
 // always frees heap components with Free().
@@ -18,9 +18,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "classes/ComponentList.h"
 #include "classes/Persistent.h"
 #include "classes/Set.h"
 
@@ -64,7 +67,7 @@ public:
     void Free();
 
     TComponent* Owner() const { return FOwner; }
-    int ComponentCount() const { return static_cast<int>(FComponents.size()); }
+    int ComponentCount() const { return FComponents.Count(); }
     TComponent* Components(int Index) const;          // EListError when out of range
     int ComponentIndex() const;                        // index in the owner's list, -1 if none
     TComponent* FindComponent(const std::string& AName) const;  // case-insensitive, or nullptr
@@ -82,8 +85,9 @@ public:
     void SetDesigning(bool Value);  // includes/excludes csDesigning here and in owned components
 
     // Takes AComponent into this owner's list (it leaves its previous owner first); the name
-    // must be unique here. Sends Notification(AComponent, opInsert) to this owner and its
-    // components. RemoveComponent sends opRemove the same way, then takes it out of the list.
+    // must be unique here. Sends Notification(AComponent, opInsert) to this owner, which passes
+    // it on to the components it owns that are linked to AComponent (see Notification).
+    // RemoveComponent sends opRemove the same way, then takes it out of the list.
     void InsertComponent(TComponent* AComponent);
     void RemoveComponent(TComponent* AComponent);
     void DestroyComponents();
@@ -109,9 +113,12 @@ public:
 
 protected:
     // Called for insertions into and removals from this owner, and for the free notifications
-    // this component asked for. The default forwards the call to every owned component, unless
-    // this component is being destroyed (its owned components go with it, and every reference
-    // among them is a free-notification link served directly); overrides call the inherited one.
+    // this component asked for. The default drops the free-notification link to a removed
+    // component and passes the call on to those owned components that are linked to
+    // AComponent, last first: they hold a reference to it, the others have nothing to do with
+    // it (telling every owned component of every change made filling and emptying an owner
+    // quadratic). A component being destroyed passes nothing on: its owned components go with
+    // it, and the links among them are served directly. Overrides call the inherited one.
     virtual void Notification(TComponent* AComponent, TOperation Operation);
     // Called first by BeginDestroy, while the object is whole (sets csDestroying here and in
     // the owned components, and calls their Destroying).
@@ -132,13 +139,18 @@ private:
     // Delivers Notification to Target, then clears Target's watched references to AComponent.
     static void Notify(TComponent* Target, TComponent* AComponent, TOperation Operation);
     void ReleaseRefs(TComponent* AComponent);
+    void NotifyLinkedOwned(TComponent* AComponent, TOperation Operation);
+    void IndexName(TComponent* AComponent);
+    void UnindexName(const TComponent* AComponent);
 
     TComponent* FOwner = nullptr;
     std::string FName;
     intptr_t FTag = 0;
     TComponentState FComponentState;
-    std::vector<TComponent*> FComponents;
-    std::vector<TComponent*> FFreeNotifies;
+    TComponentList FComponents;
+    TComponentList FFreeNotifies;  // the components linked to this one, both ways
+    // The named owned components by their name in capitals; created with the first of them.
+    std::unique_ptr<std::unordered_map<std::string, TComponent*>> FNames;
     std::vector<detail::TComponentRefBase*> FRefs;
     bool FDestroyStarted = false;
     bool FDestroyingSent = false;  // Destroying ran (reached the owned components)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,49 @@ TEST(Component, OwnerListsItsComponentsAndFindsThemByNameWithoutCase) {
     EXPECT_THROW(owner.Components(-1), EListError);
 }
 
+// Removals in any order, from short and long lists, keep the others in their order, and the
+// positions, look-ups and the name table stay right after each step.
+TEST(Component, OwnedListKeepsOrderThroughRemovalsAnywhere) {
+    struct Case { const char* what; int size; std::vector<int> removed; };
+    const Case cases[] = {
+        {"short, middle first", 5, {2, 1, 3, 0, 4}},
+        {"long, front first", 40, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}},
+        {"long, back first", 40, {39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25}},
+        {"long, scattered", 40, {7, 20, 3, 33, 21, 22, 0, 39, 15, 16, 17, 18, 19, 8, 9, 10, 11, 12, 30}},
+    };
+    for (const Case& c : cases) {
+        TComponent owner(nullptr);
+        std::vector<TComponent*> expected;
+        for (int i = 0; i < c.size; ++i) {
+            expected.push_back(new TComponent(&owner));
+            expected.back()->SetName("C" + std::to_string(i));
+        }
+        for (int r : c.removed) {
+            TComponent* gone = owner.FindComponent("c" + std::to_string(r));
+            ASSERT_NE(gone, nullptr) << c.what << " " << r;
+            gone->Free();
+            expected.erase(std::find(expected.begin(), expected.end(), gone));
+            EXPECT_EQ(owner.FindComponent("C" + std::to_string(r)), nullptr) << c.what;
+            ASSERT_EQ(owner.ComponentCount(), static_cast<int>(expected.size())) << c.what;
+            for (size_t i = 0; i < expected.size(); ++i) {
+                EXPECT_EQ(owner.Components(static_cast<int>(i)), expected[i]) << c.what << " after " << r;
+                EXPECT_EQ(expected[i]->ComponentIndex(), static_cast<int>(i)) << c.what;
+            }
+        }
+        // Appending after holes keeps it last; a renamed component is found by its new name only.
+        auto* added = new TComponent(&owner);
+        EXPECT_EQ(added->ComponentIndex(), owner.ComponentCount() - 1) << c.what;
+        if (!expected.empty()) {
+            const std::string old = expected.front()->Name();
+            expected.front()->SetName("Renamed");
+            EXPECT_EQ(owner.FindComponent("RENAMED"), expected.front()) << c.what;
+            EXPECT_EQ(owner.FindComponent(old), nullptr) << c.what;
+            added->SetName(expected.back()->Name() == "Renamed" ? "Other" : expected.back()->Name() + "x");
+            EXPECT_THROW(added->SetName("renamed"), EComponentError) << c.what;
+        }
+    }
+}
+
 TEST(Component, NamesMustBeIdentifiers) {
     struct Case { const char* name; bool valid; };
     const Case cases[] = {
@@ -100,26 +144,38 @@ TEST(Component, NamesAreUniqueAmongTheOwnersComponents) {
     EXPECT_EQ(d->Owner(), &other);
 }
 
-TEST(Component, InsertAndRemoveNotifyTheOwnerAndItsComponents) {
+// The owner hears of every component it takes in or gives up, and passes the notice on to
+// those of its components that hold a reference to that component (last first); the others
+// are not told, so filling and emptying an owner stays linear.
+TEST(Component, InsertAndRemoveNotifyTheOwnerAndItsComponentsThatWatchTheOne) {
     std::vector<std::string> log;
     TLogged* owner = new TLogged(nullptr, log, "O");
-    new TLogged(owner, log, "A");
-    // Inserted when whole (a component that its constructor inserts is heard while it is still
-    // being built, so only its TComponent part may be used then).
     TLogged* b = new TLogged(nullptr, log, "B");
+    TLogged* w1 = new TLogged(owner, log, "W1");
+    new TLogged(owner, log, "A");
+    TLogged* w2 = new TLogged(owner, log, "W2");
+    TLogged* elsewhere = new TLogged(nullptr, log, "E");
+    w1->Watched = b;
+    w2->Watched = b;
+    elsewhere->Watched = b;
     log.clear();
     owner->InsertComponent(b);
-    EXPECT_EQ(log, (std::vector<std::string>{"O +B", "B +B", "A +B"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"O +B", "W2 +B", "W1 +B"}));
 
     log.clear();
     TLogged* other = new TLogged(nullptr, log, "P");
     other->InsertComponent(b);
     EXPECT_EQ(b->Owner(), other);
-    EXPECT_EQ(owner->ComponentCount(), 1);
-    EXPECT_EQ(log, (std::vector<std::string>{"O -B", "B -B", "A -B", "P +B", "B +B"}));
+    EXPECT_EQ(owner->ComponentCount(), 3);
+    // The watchers among the old owner's components let go of it, as they do when it is freed.
+    EXPECT_EQ(log, (std::vector<std::string>{"O -B", "W2 -B", "W1 -B", "P +B"}));
+    EXPECT_EQ(w1->Watched.Get(), nullptr);
+    EXPECT_EQ(elsewhere->Watched.Get(), b);
     EXPECT_THROW(b->InsertComponent(other), EComponentError);  // an owner cycle
     other->Free();
+    EXPECT_EQ(elsewhere->Watched.Get(), nullptr);
     owner->Free();
+    elsewhere->Free();
 }
 
 TEST(Component, FreeNotifiesWhileEveryObjectIsWholeInTheClassLibrarysOrder) {

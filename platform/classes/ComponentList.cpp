@@ -1,0 +1,79 @@
+#include "classes/ComponentList.h"
+
+#include <algorithm>
+
+namespace vcl {
+
+bool TComponentList::Add(TComponent* C) {
+    if (!C || Contains(C)) return false;
+    FItems.push_back(C);
+    if (FSlots) (*FSlots)[C] = FItems.size() - 1;
+    else if (FItems.size() >= kIndexedFrom) IndexSlots();
+    return true;
+}
+
+bool TComponentList::Remove(const TComponent* C) {
+    const size_t slot = Find(C);
+    if (slot == kAbsent) return false;
+    FItems[slot] = nullptr;
+    ++FHoles;
+    if (FSlots) FSlots->erase(C);
+    DropEndHoles();
+    if (FHead + FHoles > FItems.size() / 2) Compact();
+    return true;
+}
+
+TComponent* TComponentList::At(int Index) const {
+    if (FHoles) Compact();
+    return FItems[FHead + static_cast<size_t>(Index)];
+}
+
+int TComponentList::IndexOf(const TComponent* C) const {
+    if (FHoles && Contains(C)) Compact();
+    const size_t slot = Find(C);
+    return slot == kAbsent ? -1 : static_cast<int>(slot - FHead);
+}
+
+std::vector<TComponent*> TComponentList::Items() const {
+    std::vector<TComponent*> items;
+    items.reserve(static_cast<size_t>(Count()));
+    ForEach([&](TComponent* c) { items.push_back(c); });
+    return items;
+}
+
+size_t TComponentList::Find(const TComponent* C) const {
+    if (!C) return kAbsent;
+    if (FSlots) {
+        auto it = FSlots->find(C);
+        return it == FSlots->end() ? kAbsent : it->second;
+    }
+    auto it = std::find(FItems.begin() + static_cast<std::ptrdiff_t>(FHead), FItems.end(), C);
+    return it == FItems.end() ? kAbsent : static_cast<size_t>(it - FItems.begin());
+}
+
+void TComponentList::DropEndHoles() {
+    for (; FItems.size() > FHead && !FItems.back(); --FHoles) FItems.pop_back();
+    for (; FHead < FItems.size() && !FItems[FHead]; --FHoles) ++FHead;
+    if (FHead < FItems.size()) return;
+    FItems.clear();
+    FHead = 0;
+    FSlots.reset();
+}
+
+void TComponentList::Compact() const {
+    auto kept = std::remove(FItems.begin(), FItems.end(), nullptr);
+    FItems.erase(kept, FItems.end());
+    FHead = 0;
+    FHoles = 0;
+    if (FSlots) IndexSlots();
+}
+
+void TComponentList::IndexSlots() const {
+    if (!FSlots) FSlots = std::make_unique<std::unordered_map<const TComponent*, size_t>>();
+    FSlots->clear();
+    FSlots->reserve(FItems.size());
+    for (size_t i = FHead; i < FItems.size(); ++i)
+        if (FItems[i]) (*FSlots)[FItems[i]] = i;
+}
+
+} // namespace vcl

@@ -1,0 +1,56 @@
+// TComponentList: an ordered set of components, for the components an owner holds and the
+// links of free notification. Appending, finding and removing take constant time (amortised)
+// whatever the size, so filling and emptying an owner of many components stays linear; the
+// order of insertion is kept, because streaming and notification follow it.
+//
+// A removal leaves a hole. Holes at either end are dropped at once; the others are closed when
+// they make up half of the list, or when a position is asked for (At, IndexOf).
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace vcl {
+
+class TComponent;
+
+class TComponentList {
+public:
+    int Count() const { return static_cast<int>(FItems.size() - FHead - FHoles); }
+    bool Empty() const { return Count() == 0; }
+    bool Contains(const TComponent* C) const { return Find(C) != kAbsent; }
+    // Appends C when it is not there yet; returns whether it was added.
+    bool Add(TComponent* C);
+    // Takes C out; returns whether it was there.
+    bool Remove(const TComponent* C);
+    TComponent* Last() const { return Empty() ? nullptr : FItems.back(); }
+    TComponent* At(int Index) const;              // 0 <= Index < Count()
+    int IndexOf(const TComponent* C) const;       // -1 when absent
+    std::vector<TComponent*> Items() const;       // a copy, in order
+
+    // Calls Visit for every component in order. Visit must not change the list.
+    template <class F>
+    void ForEach(F Visit) const {
+        for (size_t i = FHead; i < FItems.size(); ++i)
+            if (FItems[i]) Visit(FItems[i]);
+    }
+
+private:
+    static constexpr size_t kAbsent = static_cast<size_t>(-1);
+    // Short lists are searched; longer ones keep the slot of every component in a table.
+    static constexpr size_t kIndexedFrom = 16;
+
+    size_t Find(const TComponent* C) const;
+    void DropEndHoles();
+    void Compact() const;
+    void IndexSlots() const;
+
+    mutable std::vector<TComponent*> FItems;  // nullptr marks a hole
+    mutable size_t FHead = 0;                 // FItems[0..FHead) are holes
+    mutable size_t FHoles = 0;                // holes in FItems[FHead..)
+    mutable std::unique_ptr<std::unordered_map<const TComponent*, size_t>> FSlots;
+};
+
+} // namespace vcl
