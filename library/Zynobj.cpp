@@ -230,7 +230,9 @@ bool TZynNode::IsIndirect(int32_t Index) const {
 void TZynNode::SetItems(int32_t Index, TZynRender* Item) {
     CheckIndex(Index, Count() - 1);
     CheckNoCycle(Item);
+    CountEntry(FItems[static_cast<size_t>(Index)], -1);
     FItems[static_cast<size_t>(Index)] = Item;
+    CountEntry(Item, 1);
     if (Item) FreeNotification(Item);
 }
 
@@ -251,25 +253,40 @@ void TZynNode::Insert(int32_t Index, TZynRender* Item) {
         if (previous >= 0 && previous < Index) --Index;
         FreeNotification(Item);
     }
-    FItems.insert(FItems.begin() + Index, Item);
-    FIndirect.insert(FIndirect.begin() + Index, false);
+    StoreAt(Index, Item, false);
     if (Item) Item->OnChange = TNotifyEvent(static_cast<TZynTransformed*>(this), &TZynTransformed::SubChange);
     if (OnItemNotification) OnItemNotification(Item, opInsert);
 }
 
 int32_t TZynNode::AddIndirect(TZynRender* Item) {
     CheckNoCycle(Item);
-    FItems.push_back(Item);
-    FIndirect.push_back(true);
+    StoreAt(Count(), Item, true);
     if (Item) FreeNotification(Item);
     return Count() - 1;
+}
+
+void TZynNode::StoreAt(int32_t Index, TZynRender* Item, bool Indirect) {
+    FItems.insert(FItems.begin() + Index, Item);
+    FIndirect.insert(FIndirect.begin() + Index, Indirect);
+    CountEntry(Item, 1);
+}
+
+void TZynNode::EraseAt(int32_t Index) {
+    CountEntry(FItems[static_cast<size_t>(Index)], -1);
+    FItems.erase(FItems.begin() + Index);
+    FIndirect.erase(FIndirect.begin() + Index);
+}
+
+void TZynNode::CountEntry(const TZynRender* Item, int32_t Delta) {
+    auto it = FEntryCounts.try_emplace(Item, 0).first;
+    it->second += Delta;
+    if (it->second == 0) FEntryCounts.erase(it);
 }
 
 int32_t TZynNode::RemoveAt(int32_t Index, bool FreeOwned) {
     TZynRender* item = FItems[static_cast<size_t>(Index)];
     const bool direct = !FIndirect[static_cast<size_t>(Index)];
-    FItems.erase(FItems.begin() + Index);
-    FIndirect.erase(FIndirect.begin() + Index);
+    EraseAt(Index);
     bool freeIt = false;
     if (item && direct && item->Node() == this) {
         item->OnChange.Clear();
@@ -314,15 +331,23 @@ void TZynNode::Move(int32_t CurIndex, int32_t NewIndex) {
     if (CurIndex == NewIndex) return;
     TZynRender* item = FItems[static_cast<size_t>(CurIndex)];
     const bool flag = FIndirect[static_cast<size_t>(CurIndex)];
-    FItems.erase(FItems.begin() + CurIndex);
-    FIndirect.erase(FIndirect.begin() + CurIndex);
-    FItems.insert(FItems.begin() + NewIndex, item);
-    FIndirect.insert(FIndirect.begin() + NewIndex, flag);
+    EraseAt(CurIndex);
+    StoreAt(NewIndex, item, flag);
 }
 
 int32_t TZynNode::IndexOf(const TZynRender* Item) const {
+    auto counted = FEntryCounts.find(Item);
+    if (counted == FEntryCounts.end()) return -1;
+    if (counted->second == 1) {
+        // Lists are filled at the back and emptied from either end, so the only place of an
+        // entry is looked for from both ends at once.
+        for (size_t front = 0, back = FItems.size(); front < back; ++front) {
+            if (FItems[front] == Item) return static_cast<int32_t>(front);
+            if (FItems[--back] == Item) return static_cast<int32_t>(back);
+        }
+    }
     auto it = std::find(FItems.begin(), FItems.end(), Item);
-    return it == FItems.end() ? -1 : static_cast<int32_t>(it - FItems.begin());
+    return static_cast<int32_t>(it - FItems.begin());
 }
 
 void TZynNode::Clear() {
@@ -330,6 +355,7 @@ void TZynNode::Clear() {
         if (i < Count()) Delete(i);
     FItems.clear();
     FIndirect.clear();
+    FEntryCounts.clear();
     TZynAnchor* anchor = FAnchor;
     FAnchor = nullptr;
     if (anchor && !anchor->IsDying()) anchor->Free();
@@ -365,12 +391,11 @@ void TZynNode::Notification(TComponent* AComponent, TOperation Operation) {
     TZynCustomNode::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent) {
         // A freed component leaves every entry it held here, so no entry dangles.
-        for (int32_t i = Count() - 1; i >= 0; --i) {
+        for (int32_t i = Count() - 1; i >= 0 && HoldsEntry(AComponent); --i) {
             if (i >= Count() || static_cast<TComponent*>(FItems[static_cast<size_t>(i)]) != AComponent)
                 continue;
             TZynRender* item = FItems[static_cast<size_t>(i)];
-            FItems.erase(FItems.begin() + i);
-            FIndirect.erase(FIndirect.begin() + i);
+            EraseAt(i);
             if (item->Node() == this) {
                 item->OnChange.Clear();
                 item->LeaveNode();

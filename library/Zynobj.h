@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Zyncomp.h"
@@ -142,12 +143,19 @@ private:
     void CheckIndex(int32_t Index, int32_t Limit) const;
     void CheckNoCycle(const TZynRender* Item) const;
     int32_t RemoveAt(int32_t Index, bool FreeOwned);
+    void StoreAt(int32_t Index, TZynRender* Item, bool Indirect);
+    void EraseAt(int32_t Index);
+    bool HoldsEntry(const TComponent* Item) const { return FEntryCounts.count(Item) != 0; }
+    void CountEntry(const TZynRender* Item, int32_t Delta);
     void InternalFindItemList(TClass AClass, const std::string* Name,
                               TZynRenderArray& Result) const;
     void Teardown();
 
     std::vector<TZynRender*> FItems;
     std::vector<bool> FIndirect;  // parallel to FItems: true for links
+    // How often each component is an entry, so that telling whether one is (on every removal
+    // notice) and finding it do not scan the whole list.
+    std::unordered_map<const TComponent*, int32_t> FEntryCounts;
     TZynAnchor* FAnchor = nullptr;
 };
 

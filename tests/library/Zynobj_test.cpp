@@ -205,6 +205,41 @@ TEST_F(SceneGraph, DeleteRemovesExactlyTheEntryAtTheIndex) {
     EXPECT_THROW(node->Insert(3, NewObject()), vcl::EListError);
 }
 
+// IndexOf gives the first place of an entry through every kind of change of the list, and a
+// freed component leaves every place it had.
+TEST_F(SceneGraph, EntriesAreFoundAtTheirFirstPlaceThroughEveryChange) {
+    TZynNode* node = NewNode();
+    TZynObject* x = NewObject("x");
+    TZynObject* y = NewObject("y");
+    TZynObject* z = NewObject("z");
+    TZynObject* w = NewObject("w");
+    node->Add(x);
+    node->Add(y);
+    node->AddIndirect(x);
+    node->AddIndirect(z);
+    struct Step { const char* what; std::function<void()> run; int x, y, z, w; };
+    const Step steps[] = {
+        {"filled", [] {}, 0, 1, 3, -1},
+        {"stored over y", [&] { node->SetItems(1, w); }, 0, -1, 3, 1},
+        {"stored over x", [&] { node->SetItems(0, z); }, 2, -1, 0, 1},
+        {"exchanged", [&] { node->Exchange(0, 2); }, 0, -1, 2, 1},
+        {"moved", [&] { node->Move(0, 3); }, 3, -1, 1, 0},
+        {"z removed once", [&] { node->Remove(z); }, 2, -1, 1, 0},
+        {"w freed", [&] { w->Free(); }, 1, -1, 0, -1},
+        {"x freed", [&] { x->Free(); }, -1, -1, 0, -1},
+    };
+    for (const Step& step : steps) {
+        step.run();
+        // Only the addresses are compared, so the freed ones may be asked for too.
+        EXPECT_EQ(node->IndexOf(x), step.x) << step.what;
+        EXPECT_EQ(node->IndexOf(y), step.y) << step.what;
+        EXPECT_EQ(node->IndexOf(z), step.z) << step.what;
+        EXPECT_EQ(node->IndexOf(w), step.w) << step.what;
+    }
+    EXPECT_EQ(node->Count(), 1);
+    EXPECT_EQ(node->Remove(y), -1);
+}
+
 TEST_F(SceneGraph, MoveAndExchangeCarryTheLinkFlags) {
     struct Case {
         std::vector<bool> flags;
