@@ -1,0 +1,90 @@
+// Filling one group node with many children and clearing it again, at 2,000 to 16,000 children
+// and at 100,000: the node owns its children, as it does the objects a scene file or an
+// importer puts into it, and every child is named as a scene file names it. Each round runs
+// every size once, smallest first, so a slow spell of the machine hits all sizes alike:
+//   scripts/bench lifecycle_bench
+// Counters: the median fill and clear times per size in milliseconds, and the median of the
+// per-round growth per doubling from 2,000 to 16,000 children (fill_x2, clear_x2). The freed
+// memory stays in the heap (trimming and mmap thresholds raised below), and a first round that
+// is not counted warms it, so every round reuses the same memory.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "Zynobj.h"
+#include "Zynprimitiveobj.h"
+
+namespace {
+
+using namespace zyn;
+using zynbench::Median;
+using zynbench::Seconds;
+
+const bool kHeapKept = [] {
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    return true;
+}();
+
+constexpr int kSizes[] = {2000, 4000, 8000, 16000, 100000};
+constexpr int kDoublings = 3;  // 2,000 -> 16,000
+
+struct Times {
+    double fill = 0, clear = 0;
+};
+
+// Fills a fresh node with Count children of class T (named, as read from a scene file), then
+// clears it, and checks that both did their work.
+template <class T>
+Times FillAndClear(benchmark::State& State, int Count) {
+    TZynNode root(nullptr);
+    Times t;
+    t.fill = Seconds([&] {
+        for (int i = 0; i < Count; ++i) {
+            auto* child = new T(&root);
+            child->SetName("Child" + std::to_string(i));
+            root.Add(child);
+        }
+    });
+    if (root.Count() != Count || root.ComponentCount() != Count) State.SkipWithError("fill lost children");
+    t.clear = Seconds([&] { root.Clear(); });
+    if (root.Count() != 0 || root.ComponentCount() != 0) State.SkipWithError("clear kept children");
+    return t;
+}
+
+template <class T>
+void FillClear(benchmark::State& State) {
+    (void)kHeapKept;
+    constexpr size_t kCount = std::size(kSizes);
+    std::vector<double> fills[kCount], clears[kCount], fillGrowth, clearGrowth;
+    for (int size : kSizes) FillAndClear<T>(State, size);  // warm the heap
+    for (auto _ : State) {
+        Times round[kCount];
+        for (size_t s = 0; s < kCount; ++s) {
+            round[s] = FillAndClear<T>(State, kSizes[s]);
+            fills[s].push_back(round[s].fill);
+            clears[s].push_back(round[s].clear);
+        }
+        fillGrowth.push_back(std::pow(round[kDoublings].fill / round[0].fill, 1.0 / kDoublings));
+        clearGrowth.push_back(std::pow(round[kDoublings].clear / round[0].clear, 1.0 / kDoublings));
+    }
+    for (size_t s = 0; s < kCount; ++s) {
+        const std::string k = std::to_string(kSizes[s] / 1000) + "k";
+        State.counters["fill_" + k + "_ms"] = Median(fills[s]) * 1e3;
+        State.counters["clear_" + k + "_ms"] = Median(clears[s]) * 1e3;
+    }
+    State.counters["fill_x2"] = Median(fillGrowth);
+    State.counters["clear_x2"] = Median(clearGrowth);
+}
+
+void BM_MeshChildren(benchmark::State& State) { FillClear<TZynPrimitiveObj>(State); }
+void BM_NodeChildren(benchmark::State& State) { FillClear<TZynNode>(State); }
+
+BENCHMARK(BM_MeshChildren)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NodeChildren)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+} // namespace
