@@ -4,11 +4,14 @@
 // every size once, smallest first, so a slow spell of the machine hits all sizes alike:
 //   scripts/bench lifecycle_bench
 // Counters: the median fill and clear times per size in milliseconds, and the median of the
-// per-round growth per doubling from 2,000 to 16,000 children (fill_x2, clear_x2). The freed
+// per-round growth per doubling from 2,000 to 16,000 children (fill_x2, clear_x2). The times
+// are the thread's processor time: eight builds share the machine, and the wall clock mostly
+// measures how long the thread waited for a core. The freed
 // memory stays in the heap (trimming and mmap thresholds raised below), and a first round that
 // is not counted warms it, so every round reuses the same memory.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <time.h>
 
 #include <cmath>
 #include <string>
@@ -22,7 +25,6 @@ namespace {
 
 using namespace zyn;
 using zynbench::Median;
-using zynbench::Seconds;
 
 const bool kHeapKept = [] {
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
@@ -32,6 +34,19 @@ const bool kHeapKept = [] {
 
 constexpr int kSizes[] = {2000, 4000, 8000, 16000, 100000};
 constexpr int kDoublings = 3;  // 2,000 -> 16,000
+
+// Processor seconds the calling thread spends in Run.
+template <class F>
+double CpuSeconds(F&& Run) {
+    auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
+    const double start = now();
+    Run();
+    return now() - start;
+}
 
 struct Times {
     double fill = 0, clear = 0;
@@ -43,7 +58,7 @@ template <class T>
 Times FillAndClear(benchmark::State& State, int Count) {
     TZynNode root(nullptr);
     Times t;
-    t.fill = Seconds([&] {
+    t.fill = CpuSeconds([&] {
         for (int i = 0; i < Count; ++i) {
             auto* child = new T(&root);
             child->SetName("Child" + std::to_string(i));
@@ -51,7 +66,7 @@ Times FillAndClear(benchmark::State& State, int Count) {
         }
     });
     if (root.Count() != Count || root.ComponentCount() != Count) State.SkipWithError("fill lost children");
-    t.clear = Seconds([&] { root.Clear(); });
+    t.clear = CpuSeconds([&] { root.Clear(); });
     if (root.Count() != 0 || root.ComponentCount() != 0) State.SkipWithError("clear kept children");
     return t;
 }

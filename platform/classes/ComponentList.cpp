@@ -5,19 +5,31 @@
 namespace vcl {
 
 bool TComponentList::Add(TComponent* C) {
-    if (!C || Contains(C)) return false;
+    if (!C) return false;
+    if (FSlots) {
+        if (!FSlots->try_emplace(C, FItems.size()).second) return false;
+        FItems.push_back(C);
+        return true;
+    }
+    if (Contains(C)) return false;
     FItems.push_back(C);
-    if (FSlots) (*FSlots)[C] = FItems.size() - 1;
-    else if (FItems.size() >= kIndexedFrom) IndexSlots();
+    if (FItems.size() >= kIndexedFrom) IndexSlots();
     return true;
 }
 
 bool TComponentList::Remove(const TComponent* C) {
-    const size_t slot = Find(C);
-    if (slot == kAbsent) return false;
+    size_t slot = kAbsent;
+    if (FSlots) {
+        auto it = FSlots->find(C);
+        if (it == FSlots->end()) return false;
+        slot = it->second;
+        FSlots->erase(it);
+    } else {
+        slot = Find(C);
+        if (slot == kAbsent) return false;
+    }
     FItems[slot] = nullptr;
     ++FHoles;
-    if (FSlots) FSlots->erase(C);
     DropEndHoles();
     if (FHead + FHoles > FItems.size() / 2) Compact();
     return true;
