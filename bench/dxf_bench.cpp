@@ -20,7 +20,6 @@
 // the label says that the peer is missing.
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <array>
@@ -49,15 +48,13 @@ namespace {
 
 // What an import made: meshes, faces (triangles and quads), points or vertices, the items of
 // the object node and the items of its anchor.
+// Both readers run with freed memory kept in the heap (see zynbench::KeepMemoryInHeap).
+const std::string kMemoryTreatment = zynbench::KeepMemoryInHeap();
+
 struct TCounts {
     int64_t Meshes = 0, Faces = 0, Vertices = 0, Nodes = 0, Blocks = 0;
     bool operator==(const TCounts&) const = default;
 };
-
-void KeepMemoryInTheHeap() {
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-}
 
 std::string TempPath(const std::string& name) {
     return (fs::temp_directory_path() / ("zyn_dxf_bench_" + std::to_string(::getpid()) + "_" + name + ".dxf")).string();
@@ -177,7 +174,6 @@ TCounts ImportPeer(const std::string& path) {
 
 // Runs ours against the peer on the drawing, and checks each side's counts.
 void Compare(benchmark::State& state, const std::string& path, const TCounts& ours, const TCounts& peer) {
-    KeepMemoryInTheHeap();
     TCounts gotOurs = ImportOurs(path);
 #ifdef ZYN_HAVE_ASSIMP
     TCounts gotPeer = ImportPeer(path);
@@ -186,6 +182,7 @@ void Compare(benchmark::State& state, const std::string& path, const TCounts& ou
         rounds.Round([&] { gotOurs = ImportOurs(path); }, [&] { gotPeer = ImportPeer(path); });
     rounds.Report(state, "ours", "peer");
     state.counters["peer_vertices"] = double(gotPeer.Vertices);
+    state.SetLabel(kMemoryTreatment);
     if (!(gotPeer == peer)) state.SkipWithError("the peer made other meshes, faces or vertices than the drawing holds");
 #else
     (void)peer;
@@ -223,7 +220,6 @@ BENCHMARK(BM_DxfFaces)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
 
 void BM_DxfScale(benchmark::State& state) {
     ZynInitialize();
-    KeepMemoryInTheHeap();
     const auto kind = static_cast<TScaleKind>(state.range(0));
     const int64_t n = state.range(1);
     std::array<std::unique_ptr<TDrawing>, 3> drawings;
@@ -248,7 +244,7 @@ void BM_DxfScale(benchmark::State& state) {
     for (size_t s = 0; s < 3; ++s)
         state.counters["ms_" + std::to_string(n << s)] = zynbench::Median(times[s]) * 1e3;
     state.counters["per_doubling"] = zynbench::Median(doubling);
-    state.SetLabel(kScaleNames[kind]);
+    state.SetLabel(std::string(kScaleNames[kind]) + "; " + kMemoryTreatment);
     for (size_t s = 0; s < 3; ++s) {
         const int64_t size = n << s;
         // Meshes are counted as the node's search finds them: through every reference and in

@@ -11,9 +11,8 @@
 // Growth is read off between the sizes (ns per triangle or per mesh).
 //
 // Memory treatment, the same for both importers: the process keeps freed memory in its heap
-// (mmap and trim thresholds of 1 GiB, as GLIBC_TUNABLES=glibc.malloc.mmap_threshold=1073741824:
-// glibc.malloc.trim_threshold=1073741824 would set them, set with mallopt at the start of each
-// benchmark: the label says whether glibc took them), and each importer runs one
+// (mmap and trim thresholds of 1 GiB through GLIBC_TUNABLES, see zynbench::KeepMemoryInHeap;
+// the label says which treatment was in force), and each importer runs one
 // untimed warm round before the timed ones, so that both reuse memory they already had rather
 // than fault fresh pages in. The warm rounds also check that both read the same model: the same
 // triangles and the same set of distinct vertex positions.
@@ -21,7 +20,6 @@
 // Without assimp (scripts/bench-peers installs it) only our import runs, and the label says that
 // the peer is missing.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <array>
@@ -56,12 +54,7 @@ constexpr int kGrid = 181;  // vertices per side: 32761 vertices, 64800 triangle
 constexpr int kTrianglesPerObject = 2 * (kGrid - 1) * (kGrid - 1);
 const char* const kMaterials[] = {"Stone", "Wood", "Metal", "Glass"};
 
-// Keeps freed memory in the heap; true when glibc accepted both settings.
-bool KeepMemoryInHeap() {
-    const bool mmap = mallopt(M_MMAP_THRESHOLD, 1 << 30) == 1;
-    const bool trim = mallopt(M_TRIM_THRESHOLD, 1 << 30) == 1;
-    return mmap && trim;
-}
+const std::string kMemoryTreatment = zynbench::KeepMemoryInHeap();
 
 Chunk GridObject(int index) {
     Mesh m;
@@ -202,7 +195,6 @@ private:
 // Runs the timed rounds on the model at Path (after one warm round each) and reports; Units
 // is what the per-unit time is counted in (triangles or meshes), UnitName its counter's name.
 void ImportRounds(benchmark::State& state, const std::string& path, double Units, const std::string& UnitName) {
-    const bool heapKept = KeepMemoryInHeap();
     OurImport ours;
     ours.Run(path);
     const Outcome read = ours.Read();
@@ -219,7 +211,7 @@ void ImportRounds(benchmark::State& state, const std::string& path, double Units
                              std::to_string(peerRead.triangles) + " triangles, " +
                              std::to_string(peerRead.positions) + " positions").c_str());
     rounds.Report(state, "ours", "assimp");
-    state.SetLabel(std::string("ours vs assimp, interleaved, warm; heap kept: ") + (heapKept ? "yes" : "no"));
+    state.SetLabel("ours vs assimp, interleaved, warm; " + kMemoryTreatment);
 #else
     for (auto _ : state) oursTimes.push_back(zynbench::Seconds([&] { ours.Run(path); }));
     state.counters["ours_ms"] = zynbench::Median(oursTimes) * 1e3;
@@ -266,7 +258,6 @@ void BM_Import3DSTextureNames(benchmark::State& state) {
     const std::string bytes = File({Material("M").Add(map)});
     Save(path, bytes);
 
-    const bool heapKept = KeepMemoryInHeap();
     OurImport ours;
     ours.Run(path);
     std::vector<double> times;
@@ -275,7 +266,7 @@ void BM_Import3DSTextureNames(benchmark::State& state) {
     state.counters["file_kb"] = static_cast<double>(bytes.size()) / 1024;
     state.counters["ours_ms"] = zynbench::Median(times) * 1e3;
     state.counters["ours_ns_per_name"] = zynbench::Median(times) * 1e9 / names;
-    state.SetLabel(std::string(found ? "one picture" : "a missing name") + ", warm; heap kept: " + (heapKept ? "yes" : "no"));
+    state.SetLabel(std::string(found ? "one picture" : "a missing name") + ", warm; " + kMemoryTreatment);
 }
 
 BENCHMARK(BM_Import3DS)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(12);

@@ -10,7 +10,6 @@
 // memory stays in the heap (trimming and mmap thresholds raised below), and a first round that
 // is not counted warms it, so every round reuses the same memory.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <time.h>
 
 #include <cmath>
@@ -26,11 +25,7 @@ namespace {
 using namespace zyn;
 using zynbench::Median;
 
-const bool kHeapKept = [] {
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    return true;
-}();
+const std::string kMemoryTreatment = zynbench::KeepMemoryInHeap();
 
 constexpr int kSizes[] = {2000, 4000, 8000, 16000, 100000};
 constexpr int kDoublings = 3;  // 2,000 -> 16,000
@@ -73,7 +68,6 @@ Times FillAndClear(benchmark::State& State, int Count) {
 
 template <class T>
 void FillClear(benchmark::State& State) {
-    (void)kHeapKept;
     constexpr size_t kCount = std::size(kSizes);
     std::vector<double> fills[kCount], clears[kCount], fillGrowth, clearGrowth;
     for (int size : kSizes) FillAndClear<T>(State, size);  // warm the heap
@@ -94,6 +88,7 @@ void FillClear(benchmark::State& State) {
     }
     State.counters["fill_x2"] = Median(fillGrowth);
     State.counters["clear_x2"] = Median(clearGrowth);
+    State.SetLabel(kMemoryTreatment);
 }
 
 void BM_MeshChildren(benchmark::State& State) { FillClear<TZynPrimitiveObj>(State); }

@@ -16,7 +16,6 @@
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -32,10 +31,8 @@ namespace {
 
 using namespace zyn;
 
-void KeepFreedMemory() {
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-}
+// Both variants run with freed memory kept in the heap (see zynbench::KeepMemoryInHeap).
+const std::string kMemoryTreatment = zynbench::KeepMemoryInHeap();
 
 TZynMathVector GridCorner(int x, int y) { return {x * 0.01, y * 0.01, std::sin(x * 0.05) * std::cos(y * 0.07) * 0.1}; }
 
@@ -50,7 +47,6 @@ void ForEachGridTriangle(int side, F Triangle) {
 }
 
 void BM_CustomMeshBuild(benchmark::State& state) {
-    KeepFreedMemory();
     const int side = static_cast<int>(state.range(0));
     vcl::TComponent owner{nullptr};
     auto* custom = new TZynCustomObj(&owner);
@@ -85,12 +81,12 @@ void BM_CustomMeshBuild(benchmark::State& state) {
     rounds.Report(state, "custom", "plain");
     state.counters["triangles"] = 2.0 * side * side;
     state.counters["points"] = custom->Points()->Count();
+    state.SetLabel(kMemoryTreatment);
 }
 // 22, 71 and 224 give 968, 10,082 and 100,352 triangles.
 BENCHMARK(BM_CustomMeshBuild)->Arg(22)->Arg(71)->Arg(224)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 void BM_Triangulation(benchmark::State& state) {
-    KeepFreedMemory();
     const auto n = static_cast<int32_t>(state.range(0));
     std::mt19937 rng(5);
     std::uniform_real_distribution<double> u(0, 1);
@@ -113,6 +109,7 @@ void BM_Triangulation(benchmark::State& state) {
     rounds.Report(state, "calc", "sweep");
     state.counters["points"] = n;
     state.counters["peeled"] = !std::equal(swept.begin(), swept.end(), triangles->Indices());
+    state.SetLabel(kMemoryTreatment);
 }
 BENCHMARK(BM_Triangulation)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
