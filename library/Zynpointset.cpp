@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -516,6 +517,25 @@ bool AllFiniteXY(const TZynMathVector* Points, int32_t n) {
     return true;
 }
 
+double SquaredDistanceXY(const TZynMathVector& p, const TZynMathVector& q) {
+    return (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y);
+}
+
+// The mean of the points' xy positions (z is 0).
+TZynMathVector CentroidXY(const TZynMathVector* Points, int32_t n) {
+    double cx = 0, cy = 0;
+    for (int32_t i = 0; i < n; ++i) cx += Points[i].x, cy += Points[i].y;
+    return {cx / n, cy / n, 0};
+}
+
+// The first point with the smallest y: the peeling's hull starts there.
+int32_t LowestPoint(const TZynMathVector* Points, int32_t n) {
+    int32_t s = 0;
+    for (int32_t i = 1; i < n; ++i)
+        if (Points[i].y < Points[s].y) s = i;
+    return s;
+}
+
 // The positions still in play, in a grid of cells over the points' xy bounding box (about two
 // points per cell), so that the ones inside a small triangle are found without looking at the
 // others. A removed position leaves its cell at once.
@@ -659,13 +679,8 @@ private:
     // then all are sorted by angle key, the farther from the centroid first among equal keys
     // (equal keys and distances keep that order).
     void SortByAngle() {
-        double cx = 0, cy = 0;
-        for (int32_t i = 0; i < FN; ++i) cx += FPoints[i].x, cy += FPoints[i].y;
-        cx /= FN;
-        cy /= FN;
-        int32_t s = 0;
-        for (int32_t i = 1; i < FN; ++i)
-            if (FPoints[i].y < FPoints[s].y) s = i;
+        const TZynMathVector centre = CentroidXY(FPoints, FN);
+        const int32_t s = LowestPoint(FPoints, FN);
         struct TEntry {
             int32_t key, index;
             double distance;
@@ -673,8 +688,7 @@ private:
         std::vector<TEntry> entries;
         entries.reserve(FN);
         auto add = [&](int32_t i) {
-            const double dx = FPoints[i].x - cx, dy = FPoints[i].y - cy;
-            entries.push_back({PseudoAngleKey(FPoints[i], cx, cy), i, dx * dx + dy * dy});
+            entries.push_back({PseudoAngleKey(FPoints[i], centre.x, centre.y), i, SquaredDistanceXY(FPoints[i], centre)});
         };
         add(s);
         for (int32_t i = 0; i < FN; ++i)
@@ -747,7 +761,7 @@ private:
             const TZynMathVector& p = At(pos);
             if (FOnHull[pos] || !(Cross(a, v, p) >= 0 && Cross(v, b, p) >= 0)) return;
             const double toPrev = Cross(v, a, p), toNext = Cross(v, p, b), sum = toPrev + toNext;
-            const TPocketPoint point{sum != 0 ? toPrev / sum : 0, SquaredDistance(p, v), pos};
+            const TPocketPoint point{sum != 0 ? toPrev / sum : 0, SquaredDistanceXY(p, v), pos};
             (InKeyRange(pos, Prev, Next) ? FPocket : FAside).push_back(point);
         });
     }
@@ -755,10 +769,6 @@ private:
     // True when pos lies after prev, up to next, in the sorted order (cyclically).
     static bool InKeyRange(int32_t pos, int32_t prev, int32_t next) {
         return prev < next ? pos > prev && pos <= next : pos > prev || pos <= next;
-    }
-
-    static double SquaredDistance(const TZynMathVector& p, const TZynMathVector& q) {
-        return (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y);
     }
 
     // Sorts the pocket by direction from v, turning from prev towards next; of the points in one
@@ -875,6 +885,199 @@ private:
     int32_t FStart = 0, FHead = 0, FHullSize = 0;
 };
 
+// The peeling run backwards. Squared distance is strictly convex, so the live point farthest
+// from the centroid is always a corner of the live points' hull: where no two points are equally
+// far, the peeling removes the points in decreasing distance, and wherever its result is valid
+// each pocket's new hull vertices are those of the hull of the points left. Inserting the points
+// nearest first into a growing convex hull therefore meets the peeling's steps in reverse: the
+// hull edges a new point sees run from the neighbours it has when the peeling removes it, over
+// that pocket's chain, and the fan from it over them is the peeling's fan. A visible edge is
+// found through a table of hull vertices by their angle around a point inside every hull, so
+// each insertion costs about a constant after the sort.
+// Every fan triangle is counterclockwise (the point sees its edges strictly), each fan is glued
+// to the hull along one run of edges, and the final hull must be strictly convex and go once
+// around: so the triangles tile the hull, and the result is valid by construction.
+// Run declines where the steps are not that plain: two points equally far (the peeling's order
+// then depends on its hull list), a new point on the line of a hull edge or seeing none, and a
+// final hull that is not strictly convex.
+class TReversedPeeling {
+public:
+    TReversedPeeling(const TZynMathVector* Points, int32_t n) : FPoints(Points), FN(n) {}
+
+    bool Run(std::vector<int32_t>& Triangles) {
+        if (FN < 3 || !SortByDistance() || !StartTriangle()) return false;
+        // Room for all triangles (2n - 2 - hull size); the fans fill it from the back, the
+        // last point inserted first, with the last triangle at the very end.
+        Triangles.assign(6 * static_cast<size_t>(FN), 0);
+        FFree = Triangles.size() - 3;
+        for (int32_t r = 3; r < FN; ++r)
+            if (!Insert(r, Triangles)) return false;
+        if (!HullIsConvexOnce()) return false;
+        PutLastTriangle(Triangles);
+        Triangles.erase(Triangles.begin(), Triangles.begin() + static_cast<ptrdiff_t>(FFree));
+        return true;
+    }
+
+private:
+    enum TSide { sdVisible, sdHidden, sdOnLine };
+
+    // The points by increasing distance to the centroid (a rank is a place in that order);
+    // false where two are equally far or a distance overflows.
+    bool SortByDistance() {
+        const TZynMathVector centre = CentroidXY(FPoints, FN);
+        std::vector<std::pair<double, int32_t>> byDistance(static_cast<size_t>(FN));
+        for (int32_t i = 0; i < FN; ++i) byDistance[static_cast<size_t>(i)] = {SquaredDistanceXY(FPoints[i], centre), i};
+        std::sort(byDistance.begin(), byDistance.end());
+        FSites.resize(static_cast<size_t>(FN));
+        FIndex.resize(static_cast<size_t>(FN));
+        const int32_t lowest = LowestPoint(FPoints, FN);
+        for (int32_t r = 0; r < FN; ++r) {
+            const auto [distance, i] = byDistance[static_cast<size_t>(r)];
+            if (!std::isfinite(distance) || (r > 0 && distance == byDistance[static_cast<size_t>(r) - 1].first)) return false;
+            FSites[static_cast<size_t>(r)] = FPoints[i];
+            FIndex[static_cast<size_t>(r)] = i;
+            if (i == lowest) FHead = r;
+        }
+        return true;
+    }
+
+    // The three nearest points, counterclockwise, are the first hull; the angle table is centred
+    // on their mean, which lies inside every later hull.
+    bool StartTriangle() {
+        const double turn = Cross(Site(0), Site(1), Site(2));
+        if (!(turn != 0)) return false;
+        FFirst = turn > 0 ? std::array<int32_t, 3>{0, 1, 2} : std::array<int32_t, 3>{0, 2, 1};
+        FCentre = {(Site(0).x + Site(1).x + Site(2).x) / 3, (Site(0).y + Site(1).y + Site(2).y) / 3, 0};
+        FNext.assign(static_cast<size_t>(FN), -1);
+        FPrev.assign(static_cast<size_t>(FN), -1);
+        FAfter.assign(static_cast<size_t>(FN), -1);
+        FTable.assign(static_cast<size_t>(std::ceil(std::sqrt(FN))), -1);
+        for (int k = 0; k < 3; ++k) {
+            const int32_t a = FFirst[k], b = FFirst[(k + 1) % 3];
+            FNext[static_cast<size_t>(a)] = b;
+            FPrev[static_cast<size_t>(b)] = a;
+            FTable[TableSlot(a)] = a;
+        }
+        FHullSize = 3;
+        return true;
+    }
+
+    const TZynMathVector& Site(int32_t r) const { return FSites[static_cast<size_t>(r)]; }
+    int32_t Next(int32_t r) const { return FNext[static_cast<size_t>(r)]; }
+    int32_t Prev(int32_t r) const { return FPrev[static_cast<size_t>(r)]; }
+
+    // How point p sees the hull edge a -> b (the hull runs counterclockwise).
+    TSide SideOf(int32_t a, int32_t b, int32_t p) const {
+        const double c = Cross(Site(a), Site(b), Site(p));
+        return c < 0 ? sdVisible : c > 0 ? sdHidden : sdOnLine;
+    }
+
+    // The direction of a point from the table's centre as a fraction of a turn, counterclockwise
+    // from straight left (0 .. 1, increasing with the angle).
+    double TurnFromCentre(const TZynMathVector& p) const {
+        const double dx = p.x - FCentre.x, dy = p.y - FCentre.y;
+        const double t = dx / (std::abs(dx) + std::abs(dy));  // -1 (left) .. 1 (right)
+        const double turn = (dy > 0 ? 3 - t : 1 + t) / 4;
+        return turn >= 0 && turn <= 1 ? turn : 0;
+    }
+    size_t TableSlot(int32_t r) const {
+        const size_t slots = FTable.size();
+        return std::min(static_cast<size_t>(TurnFromCentre(Site(r)) * static_cast<double>(slots)), slots - 1);
+    }
+
+    // The start of a hull edge point p sees strictly: from the hull vertex the angle table holds
+    // at or just after p's direction, the walk goes on along the hull. -1 where p sees none or
+    // lies on the line of an edge on the way.
+    int32_t FindVisibleEdge(int32_t p) const {
+        const size_t slots = FTable.size(), slot = TableSlot(p);
+        int32_t start = -1;
+        for (size_t j = 0; j < slots && start < 0; ++j) {
+            const int32_t r = FTable[(slot + j) % slots];
+            if (r >= 0 && Next(r) >= 0) start = Prev(r);
+        }
+        if (start < 0) return -1;
+        int32_t e = start;
+        do {
+            const TSide side = SideOf(e, Next(e), p);
+            if (side == sdVisible) return e;
+            if (side == sdOnLine) return -1;
+            e = Next(e);
+        } while (e != start);
+        return -1;
+    }
+
+    // Inserts point p: the run of hull edges it sees, prev -> ... -> next, gives way to prev ->
+    // p -> next, and the fan over it goes into the free room before the fans of the points
+    // inserted before p. False where the run's ends are not clear (p on the line of the edge
+    // beyond one) or p sees every edge.
+    bool Insert(int32_t p, std::vector<int32_t>& Triangles) {
+        const int32_t e = FindVisibleEdge(p);
+        if (e < 0) return false;
+        int32_t prev = e, next = Next(e), edges = 1;
+        for (TSide side; (side = SideOf(next, Next(next), p)) != sdHidden; next = Next(next), ++edges)
+            if (side == sdOnLine || edges + 1 >= FHullSize) return false;
+        for (TSide side; (side = SideOf(Prev(prev), prev, p)) != sdHidden; prev = Prev(prev), ++edges)
+            if (side == sdOnLine || edges + 1 >= FHullSize) return false;
+        FFree -= 3 * static_cast<size_t>(edges);
+        size_t out = FFree;
+        for (int32_t a = prev; a != next;) {
+            const int32_t c = Next(a);
+            Triangles[out++] = FIndex[static_cast<size_t>(a)];
+            Triangles[out++] = FIndex[static_cast<size_t>(p)];
+            Triangles[out++] = FIndex[static_cast<size_t>(c)];
+            if (a != prev) FNext[static_cast<size_t>(a)] = -1;  // off the hull
+            a = c;
+        }
+        FAfter[static_cast<size_t>(p)] = Next(prev);
+        FNext[static_cast<size_t>(prev)] = p;
+        FPrev[static_cast<size_t>(p)] = prev;
+        FNext[static_cast<size_t>(p)] = next;
+        FPrev[static_cast<size_t>(next)] = p;
+        FHullSize += 2 - edges;
+        FTable[TableSlot(p)] = p;
+        FTable[TableSlot(prev)] = prev;
+        return true;
+    }
+
+    // True when the hull turns strictly left at every vertex and goes once around the table's
+    // centre, which it keeps on its left: a convex polygon.
+    bool HullIsConvexOnce() const {
+        const int32_t first = FN - 1;  // the last point inserted stays on the hull
+        int32_t wraps = 0, a = first;
+        do {
+            const int32_t b = Next(a), c = Next(b);
+            if (!(Cross(Site(a), Site(b), Site(c)) > 0) || !(Cross(FCentre, Site(a), Site(b)) > 0)) return false;
+            if (TurnFromCentre(Site(b)) < TurnFromCentre(Site(a))) ++wraps;
+            a = b;
+        } while (a != first);
+        return wraps == 1;
+    }
+
+    // The peeling's last triangle: the first triangle, starting at the hull's head. The head
+    // starts at the lowest point; when the peeling removes it, the vertex after its
+    // predecessor takes its place.
+    void PutLastTriangle(std::vector<int32_t>& Triangles) const {
+        int32_t head = FHead;
+        for (int32_t r = FN - 1; r >= 3; --r)
+            if (head == r) head = FAfter[static_cast<size_t>(r)];
+        const int k = head == FFirst[0] ? 0 : head == FFirst[1] ? 1 : 2;
+        for (int j = 0; j < 3; ++j)
+            Triangles[Triangles.size() - 3 + static_cast<size_t>(j)] = FIndex[static_cast<size_t>(FFirst[(k + j) % 3])];
+    }
+
+    const TZynMathVector* FPoints;
+    int32_t FN;
+    std::vector<TZynMathVector> FSites;  // the points' positions by rank
+    std::vector<int32_t> FIndex;         // the point index of each rank
+    std::vector<int32_t> FNext, FPrev;   // the hull, counterclockwise; FNext is -1 off the hull
+    std::vector<int32_t> FAfter;         // per rank: the hull vertex after its predecessor before it came
+    std::vector<int32_t> FTable;         // a hull vertex (or a former one, or -1) per angle slot
+    std::array<int32_t, 3> FFirst{};     // the first triangle, counterclockwise
+    TZynMathVector FCentre{};
+    int32_t FHead = 0, FHullSize = 0;
+    size_t FFree = 0;  // the triangles' free room ends here
+};
+
 } // namespace
 
 int32_t PseudoAngleKey(const TZynMathVector& P, double cx, double cy) {
@@ -967,11 +1170,22 @@ bool IsHullTriangulation(const TZynMathVector* Points, int32_t n, const std::vec
     return open == loop.size() && std::abs(area - hullArea) <= 1e-9 * hullArea;
 }
 
-std::vector<int32_t> TriangulateByPeeling(const TZynMathVector* Points, int32_t n) {
+std::vector<int32_t> PeelInDistanceOrder(const TZynMathVector* Points, int32_t n) {
+    std::vector<int32_t> tri;
+    if (n < 3 || !AllFiniteXY(Points, n) || !TReversedPeeling(Points, n).Run(tri)) tri.clear();
+    return tri;
+}
+
+std::vector<int32_t> PeelByPocketScans(const TZynMathVector* Points, int32_t n) {
     std::vector<int32_t> tri;
     if (n < 3 || !AllFiniteXY(Points, n)) return tri;
     if (!THullPeeling(Points, n).Run(tri) || !IsHullTriangulation(Points, n, tri)) tri.clear();
     return tri;
+}
+
+std::vector<int32_t> TriangulateByPeeling(const TZynMathVector* Points, int32_t n) {
+    std::vector<int32_t> tri = PeelInDistanceOrder(Points, n);
+    return tri.empty() ? PeelByPocketScans(Points, n) : tri;
 }
 
 std::vector<int32_t> TriangulateBySweep(const TZynMathVector* Points, int32_t n) {

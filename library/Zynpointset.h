@@ -47,14 +47,25 @@ int32_t TurnDirection(const TZynMathVector& a, const TZynMathVector& b, const TZ
 
 // Triangulations of the points' xy positions: three point indices per triangle.
 //
-// TriangulateByPeeling sorts the points by angle key around their centroid, finds their hull by
-// a Graham scan and peels it (the hull vertex farthest from the centroid is removed and its
-// pocket fanned from it; a pocket whose key range misses points inside it is covered from all
-// its points). It returns no triangle where the peeling cannot triangulate the points (fewer
-// than three points, points all on a line, two at one position, a point that is not finite, a
-// pocket whose chain cannot be built) or where its triangles would not form a valid
-// triangulation of the hull (IsHullTriangulation).
+// TriangulateByPeeling peels the points' hull: the hull vertex farthest from the points'
+// centroid is removed and the pocket it leaves is fanned from it, until three points remain. It
+// returns no triangle where the peeling cannot triangulate the points (fewer than three points,
+// points all on a line, two at one position, a point that is not finite, a pocket whose chain
+// cannot be built) or where its triangles would not form a valid triangulation of the hull
+// (IsHullTriangulation). It gives PeelInDistanceOrder's triangles, or PeelByPocketScans' where
+// that declines.
 std::vector<int32_t> TriangulateByPeeling(const TZynMathVector* Points, int32_t Count);
+// The peeling built backwards in O(n log n): the points are inserted nearest to the centroid
+// first into a growing hull, each fanned over the hull edges it sees, which are the peeling's
+// steps in reverse where no two points are equally far. Valid by construction; no triangle
+// where two points are equally far from the centroid, where a point on the way lies on the line
+// of a hull edge, or the final hull is not strictly convex.
+std::vector<int32_t> PeelInDistanceOrder(const TZynMathVector* Points, int32_t Count);
+// The peeling step by step: the points are sorted by angle key around the centroid, their hull
+// found by a Graham scan, and each pocket's chain scanned over its neighbours' key range (a
+// pocket whose key range misses points inside it is covered from all its points). It returns
+// the triangles only where they form a valid triangulation of the hull.
+std::vector<int32_t> PeelByPocketScans(const TZynMathVector* Points, int32_t Count);
 // A sweep in x: triangles covering the convex hull, counterclockwise; every point is a corner,
 // except points at the xy position of an earlier one and points that are not finite. Points all
 // on one line give no triangle.

@@ -846,6 +846,99 @@ TEST(PointSetTriangulation, PeelingMatchesThePlainPeelingWhereThatIsValid) {
     EXPECT_GT(accepted, 400);  // the comparison is not empty
 }
 
+// The peeling built backwards gives the step-by-step peeling's triangles wherever that one is
+// valid, and a valid triangulation or none elsewhere; on scattered points it always answers.
+// Points equally far from the centroid (lattices, rings, mirror images) leave the triangles to
+// the step-by-step peeling.
+TEST(PointSetTriangulation, PeelingInDistanceOrderMatchesThePeelingByPocketScans) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(0, 1);
+    auto scattered = [&](int n) {
+        std::vector<TZynMathVector> v(n);
+        for (auto& p : v) p = {u(rng), u(rng), u(rng)};
+        return v;
+    };
+    auto clustered = [&](int n) {
+        std::vector<TZynMathVector> v(n);
+        for (auto& p : v) {
+            const double r = u(rng), cx = std::floor(4 * u(rng));
+            p = {cx + r * r * r * std::cos(7 * r), r * r * std::sin(7 * r) - 1e3, 0};
+        }
+        return v;
+    };
+    auto jitteredGrid = [&](int n) {  // nearly collinear rows and columns
+        std::vector<TZynMathVector> v(n);
+        const int side = static_cast<int>(std::sqrt(n)) + 1;
+        for (int i = 0; i < n; ++i) v[i] = {i % side + 1e-9 * u(rng), i / side + 1e-9 * u(rng), 0};
+        return v;
+    };
+    auto lattice = [&](int n) {
+        std::vector<TZynMathVector> v(n);
+        for (auto& p : v) p = {double(rng() % 80), double(rng() % 60), 0};
+        return v;
+    };
+    auto mirrored = [&](int n) {  // every point with its mirror image across the centroid (0, 0)
+        std::vector<TZynMathVector> v;
+        for (int i = 0; i < n / 2; ++i) {
+            const double x = (static_cast<int>(rng() % 2001) - 1000) / 1024.0, y = (static_cast<int>(rng() % 2001) - 1000) / 1024.0;
+            v.insert(v.end(), {{x, y, 0}, {-x, -y, 0}});
+        }
+        return v;
+    };
+    struct Kind {
+        std::string name;
+        std::function<std::vector<TZynMathVector>(int)> make;
+        bool distinctDistances;
+    };
+    const Kind kinds[] = {{"scattered", scattered, true},   {"clustered", clustered, true},
+                          {"jittered grid", jitteredGrid, true}, {"lattice", lattice, false},
+                          {"mirrored", mirrored, false}};
+    int compared = 0;
+    for (int round = 0; round < 6; ++round)
+        for (const Kind& kind : kinds) {
+            SCOPED_TRACE(kind.name + ", round " + std::to_string(round));
+            const std::vector<TZynMathVector> pts = kind.make(1000 + static_cast<int>(rng() % 3000));
+            const auto n = static_cast<int32_t>(pts.size());
+            const std::vector<int32_t> fast = PeelInDistanceOrder(pts.data(), n), scanned = PeelByPocketScans(pts.data(), n);
+            if (kind.distinctDistances) {
+                ASSERT_FALSE(fast.empty());
+                ASSERT_TRUE(IsHullTriangulation(pts.data(), n, fast));
+                if (!scanned.empty()) {
+                    ASSERT_EQ(fast, scanned);
+                    ++compared;
+                }
+            } else {
+                EXPECT_TRUE(fast.empty());
+            }
+            EXPECT_EQ(TriangulateByPeeling(pts.data(), n), fast.empty() ? scanned : fast);
+        }
+    EXPECT_GE(compared, 12);  // the comparison is not empty
+}
+
+// Where the backward peeling declines, the step-by-step peeling gives the triangles (with the
+// three nearest points on a line it cannot either: they would be its last triangle).
+TEST(PointSetTriangulation, PeelingInDistanceOrderDeclinesWhereItsStepsAreNotPlain) {
+    struct Case {
+        std::string name;
+        std::vector<TZynMathVector> pts;
+        bool scanned;  // the step-by-step peeling triangulates them
+    };
+    const Case cases[] = {
+        {"two points equally far", XY({{0, 0}, {1, 0}, {1, 1}, {0, 1}}), true},
+        {"the three nearest points on a line", XY({{0, 0}, {1, 0}, {-1.5, 0}, {0.3, 4}, {-0.2, -4.1}, {3.1, 2.2}, {-2.6, 1.7}}), false},
+        // The fourth nearest point (4, -3) lies on the line through the first two, (1, 0) and (0, 1).
+        {"a point on the line of a hull edge", XY({{1, 0}, {0, 1}, {-1, -1.2}, {4, -3}, {-4.2, 2.9}}), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto n = static_cast<int32_t>(c.pts.size());
+        EXPECT_TRUE(PeelInDistanceOrder(c.pts.data(), n).empty());
+        const std::vector<int32_t> scanned = PeelByPocketScans(c.pts.data(), n);
+        EXPECT_EQ(scanned.empty(), !c.scanned);
+        EXPECT_EQ(TriangulateByPeeling(c.pts.data(), n), scanned);
+    }
+}
+
 TEST(PointSetTriangulation, PeelingGivesNoneWhereItCannotTriangulate) {
     const std::pair<std::string, std::vector<TZynMathVector>> cases[] = {
         {"all on a line (a hull of two entries)", XY({{0, 0}, {1, 1}, {2, 2}, {3, 3}})},
