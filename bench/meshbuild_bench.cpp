@@ -7,7 +7,8 @@
 // Triangulation: CalcTriangulation of 10^4, 10^5 and 10^6 scattered points (the peeling, and the
 // sweep where the peeling's result is not a valid triangulation) against the sweep alone on the
 // same points; both give as many triangles, and "peeled" says whether the peeling's result was
-// kept.
+// kept. TriangulationPeelingAlone: the peeling's triangles alone (TriangulateByPeeling, no mesh
+// arrays or normals) against the sweep alone.
 // Each benchmark alternates its two variants round by round (the order flips every round) and
 // reports each one's median time and "ratio", the median of the per-round ratios (first over
 // second). The memory both variants free stays in the heap (the mmap and trim thresholds are
@@ -112,5 +113,26 @@ void BM_Triangulation(benchmark::State& state) {
     state.SetLabel(kMemoryTreatment);
 }
 BENCHMARK(BM_Triangulation)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The triangles alone: TriangulateByPeeling against the sweep on the same scattered points.
+void BM_TriangulationPeelingAlone(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(0, 1);
+    std::vector<TZynMathVector> points(static_cast<size_t>(n));
+    for (auto& p : points) p = {u(rng), u(rng), u(rng)};
+    std::vector<int32_t> peeled, swept;
+    auto peel = [&] { peeled = TriangulateByPeeling(points.data(), n); };
+    auto sweep = [&] { swept = TriangulateBySweep(points.data(), n); };
+    peel();  // the warm round
+    sweep();
+    zynbench::TAlternation rounds;
+    for (auto _ : state) rounds.Round(peel, sweep);
+    if (peeled.size() != swept.size()) state.SkipWithError("the peeling and the sweep give different numbers of triangles");
+    rounds.Report(state, "peel", "sweep");
+    state.counters["points"] = n;
+    state.SetLabel(kMemoryTreatment);
+}
+BENCHMARK(BM_TriangulationPeelingAlone)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace

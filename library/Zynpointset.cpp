@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -908,13 +909,14 @@ public:
         if (FN < 3 || !SortByDistance() || !StartTriangle()) return false;
         // Room for all triangles (2n - 2 - hull size); the fans fill it from the back, the
         // last point inserted first, with the last triangle at the very end.
-        Triangles.assign(6 * static_cast<size_t>(FN), 0);
-        FFree = Triangles.size() - 3;
+        FRoom = 6 * static_cast<size_t>(FN);
+        FTriangles.reset(new int32_t[FRoom]);
+        FFree = FRoom - 3;
         for (int32_t r = 3; r < FN; ++r)
-            if (!Insert(r, Triangles)) return false;
+            if (!Insert(r)) return false;
         if (!HullIsConvexOnce()) return false;
-        PutLastTriangle(Triangles);
-        Triangles.erase(Triangles.begin(), Triangles.begin() + static_cast<ptrdiff_t>(FFree));
+        PutLastTriangle();
+        Triangles.assign(FTriangles.get() + FFree, FTriangles.get() + FRoom);
         return true;
     }
 
@@ -924,21 +926,49 @@ private:
     // The points by increasing distance to the centroid (a rank is a place in that order);
     // false where two are equally far or a distance overflows.
     bool SortByDistance() {
-        const TZynMathVector centre = CentroidXY(FPoints, FN);
-        std::vector<std::pair<double, int32_t>> byDistance(static_cast<size_t>(FN));
-        for (int32_t i = 0; i < FN; ++i) byDistance[static_cast<size_t>(i)] = {SquaredDistanceXY(FPoints[i], centre), i};
-        std::sort(byDistance.begin(), byDistance.end());
-        FSites.resize(static_cast<size_t>(FN));
-        FIndex.resize(static_cast<size_t>(FN));
+        const std::vector<std::pair<double, int32_t>> byDistance = PointsByDistance();
+        if (byDistance.empty()) return false;
+        FSites.clear();
+        FSites.reserve(static_cast<size_t>(FN));
+        FIndex.clear();
+        FIndex.reserve(static_cast<size_t>(FN));
         const int32_t lowest = LowestPoint(FPoints, FN);
-        for (int32_t r = 0; r < FN; ++r) {
-            const auto [distance, i] = byDistance[static_cast<size_t>(r)];
-            if (!std::isfinite(distance) || (r > 0 && distance == byDistance[static_cast<size_t>(r) - 1].first)) return false;
-            FSites[static_cast<size_t>(r)] = FPoints[i];
-            FIndex[static_cast<size_t>(r)] = i;
-            if (i == lowest) FHead = r;
+        for (size_t r = 0; r < byDistance.size(); ++r) {
+            const auto [distance, i] = byDistance[r];
+            if (r > 0 && distance == byDistance[r - 1].first) return false;
+            FSites.push_back(FPoints[i]);
+            FIndex.push_back(i);
+            if (i == lowest) FHead = static_cast<int32_t>(r);
         }
         return true;
+    }
+
+    // (squared distance to the centroid, point index) of all points, ascending; none where a
+    // distance overflows. A counting sort into n bands of equal width, each band then sorted:
+    // scattered points put about one point in a band.
+    std::vector<std::pair<double, int32_t>> PointsByDistance() const {
+        const auto n = static_cast<size_t>(FN);
+        const TZynMathVector centre = CentroidXY(FPoints, FN);
+        std::vector<double> distance(n);
+        double farthest = 0;
+        for (size_t i = 0; i < n; ++i) {
+            distance[i] = SquaredDistanceXY(FPoints[i], centre);
+            if (!std::isfinite(distance[i])) return {};
+            farthest = std::max(farthest, distance[i]);
+        }
+        auto band = [&](double d) {
+            return farthest > 0 ? std::min(static_cast<size_t>(d / farthest * static_cast<double>(n)), n - 1) : 0;
+        };
+        std::vector<size_t> start(n + 1, 0);
+        for (double d : distance) ++start[band(d) + 1];
+        for (size_t b = 1; b <= n; ++b) start[b] += start[b - 1];
+        std::vector<std::pair<double, int32_t>> sorted(n);
+        std::vector<size_t> fill(start.begin(), start.end() - 1);
+        for (size_t i = 0; i < n; ++i) sorted[fill[band(distance[i])]++] = {distance[i], static_cast<int32_t>(i)};
+        for (size_t b = 0; b < n; ++b)
+            if (start[b + 1] - start[b] > 1)
+                std::sort(sorted.begin() + static_cast<ptrdiff_t>(start[b]), sorted.begin() + static_cast<ptrdiff_t>(start[b + 1]));
+        return sorted;
     }
 
     // The three nearest points, counterclockwise, are the first hull; the angle table is centred
@@ -1010,7 +1040,7 @@ private:
     // p -> next, and the fan over it goes into the free room before the fans of the points
     // inserted before p. False where the run's ends are not clear (p on the line of the edge
     // beyond one) or p sees every edge.
-    bool Insert(int32_t p, std::vector<int32_t>& Triangles) {
+    bool Insert(int32_t p) {
         const int32_t e = FindVisibleEdge(p);
         if (e < 0) return false;
         int32_t prev = e, next = Next(e), edges = 1;
@@ -1022,9 +1052,9 @@ private:
         size_t out = FFree;
         for (int32_t a = prev; a != next;) {
             const int32_t c = Next(a);
-            Triangles[out++] = FIndex[static_cast<size_t>(a)];
-            Triangles[out++] = FIndex[static_cast<size_t>(p)];
-            Triangles[out++] = FIndex[static_cast<size_t>(c)];
+            FTriangles[out++] = FIndex[static_cast<size_t>(a)];
+            FTriangles[out++] = FIndex[static_cast<size_t>(p)];
+            FTriangles[out++] = FIndex[static_cast<size_t>(c)];
             if (a != prev) FNext[static_cast<size_t>(a)] = -1;  // off the hull
             a = c;
         }
@@ -1056,13 +1086,13 @@ private:
     // The peeling's last triangle: the first triangle, starting at the hull's head. The head
     // starts at the lowest point; when the peeling removes it, the vertex after its
     // predecessor takes its place.
-    void PutLastTriangle(std::vector<int32_t>& Triangles) const {
+    void PutLastTriangle() {
         int32_t head = FHead;
         for (int32_t r = FN - 1; r >= 3; --r)
             if (head == r) head = FAfter[static_cast<size_t>(r)];
         const int k = head == FFirst[0] ? 0 : head == FFirst[1] ? 1 : 2;
         for (int j = 0; j < 3; ++j)
-            Triangles[Triangles.size() - 3 + static_cast<size_t>(j)] = FIndex[static_cast<size_t>(FFirst[(k + j) % 3])];
+            FTriangles[FRoom - 3 + static_cast<size_t>(j)] = FIndex[static_cast<size_t>(FFirst[(k + j) % 3])];
     }
 
     const TZynMathVector* FPoints;
@@ -1075,7 +1105,8 @@ private:
     std::array<int32_t, 3> FFirst{};     // the first triangle, counterclockwise
     TZynMathVector FCentre{};
     int32_t FHead = 0, FHullSize = 0;
-    size_t FFree = 0;  // the triangles' free room ends here
+    std::unique_ptr<int32_t[]> FTriangles;  // the triangles in the peeling's order, at the back
+    size_t FRoom = 0, FFree = 0;            // the room's size, and where its free part ends
 };
 
 } // namespace
@@ -1253,8 +1284,8 @@ void TZynPointSet::CalcTriangulation() {
     if (tri.empty()) tri = TriangulateBySweep(points->Vertices(), points->Count());
     ClearPrimitives();
     TZynPrimitiveArray* array = GetPrimitive(AddPrimitiveArray(GL_TRIANGLES));
-    array->SetSize(static_cast<int32_t>(tri.size()));
-    for (int32_t i : tri) array->AddIndex(i);
+    array->SetCount(static_cast<int32_t>(tri.size()));
+    std::copy(tri.begin(), tri.end(), array->Indices());
     if (AutoCalcNormals) CalcNormals();
 }
 
