@@ -708,6 +708,29 @@ public:
             ZynMathNormalVector(FP[s[d]], FP[s[d + 1]], FP[s[d + 3]], true, f);
         for (int32_t k = 0; k < 4; ++k) AddTo(s[d + k], f);
     }
+    // Triangles whose corners lie anywhere in the point arrays (scattered points, imported
+    // meshes) would mostly wait for memory: the corners' masters are fetched ahead, and their
+    // positions and normals once the masters are there.
+    void AddTriangles(const int32_t* s, int32_t n) {
+        constexpr int32_t ahead = 8;  // triangles
+        const int32_t faces = n / 3;
+        for (int32_t t = 0; t < faces; ++t) {
+            if (t + 2 * ahead < faces) FetchMasters(s + 3 * (t + 2 * ahead));
+            if (t + ahead < faces) FetchCorners(s + 3 * (t + ahead));
+            AddFace(s, 3 * t, 3 * t + 1, 3 * t + 2);
+        }
+    }
+    void FetchMasters(const int32_t* corners) const {
+        for (int k = 0; k < 3; ++k)
+            if (ValidIndex(corners[k], FCount)) __builtin_prefetch(&FM[static_cast<size_t>(corners[k])]);
+    }
+    void FetchCorners(const int32_t* corners) const {
+        for (int k = 0; k < 3; ++k)
+            if (ValidIndex(corners[k], FCount)) {
+                __builtin_prefetch(&FP[corners[k]]);
+                __builtin_prefetch(&FN[FM[static_cast<size_t>(corners[k])]], 1);
+            }
+    }
     void AddUp(const int32_t* s, int32_t n) {
         for (int32_t i = 0; i < n; ++i)
             if (ValidIndex(s[i], FCount)) AddTo(s[i], {0, 0, 1});
@@ -717,9 +740,7 @@ public:
         const int32_t* s = array.Indices();
         const int32_t n = array.Count();
         switch (array.Type()) {
-        case GL_TRIANGLES:
-            for (int32_t t = 0; t < n / 3; ++t) AddFace(s, 3 * t, 3 * t + 1, 3 * t + 2);
-            break;
+        case GL_TRIANGLES: AddTriangles(s, n); break;
         case GL_TRIANGLE_STRIP:
             for (int32_t i = 0; i + 2 < n; ++i) {
                 if (i % 2 == 0) AddStripFace(s, i, i + 1, i + 2);
