@@ -3,9 +3,10 @@
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <cctype>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "Zynmath.h"
@@ -47,6 +48,34 @@ int32_t ParseCode(const char* Line, size_t Length) {
         if (value > std::numeric_limits<int32_t>::max()) return -1;
     }
     return static_cast<int32_t>(value);
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+const char* SkipSpaces(const char* Text) {
+    while (*Text == ' ') ++Text;
+    return Text;
+}
+
+// A zero-terminated decimal of at most 19 digits with at most 22 after the point and no
+// exponent ("-12.25", "7", ".5"), whose digits as an integer are exact in a double: then the
+// one division by an exact power of ten rounds correctly, giving what from_chars gives.
+bool ReadPlainDecimal(const char* Text, double& Value) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const bool negative = *Text == '-';
+    const char* p = Text + negative;
+    uint64_t digits = 0;
+    int count = 0, decimals = 0;
+    for (; IsDigit(*p); ++p, ++count) digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+    if (*p == '.')
+        for (++p; IsDigit(*p); ++p, ++count, ++decimals) digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+    while (*p == ' ') ++p;
+    if (*p != '\0' || count == 0 || count > 19 || decimals > 22 || digits > (uint64_t(1) << 53)) return false;
+    const double v = static_cast<double>(digits) / kPowers[decimals];
+    Value = negative ? -v : v;
+    return true;
 }
 
 double Component(const TZynMathVector& v, int k) { return k == 0 ? v.x : k == 1 ? v.y : v.z; }
@@ -149,28 +178,61 @@ void TZynDXFImport::cleararrays() {
 bool TZynDXFImport::ValueIs(int32_t i, std::string_view Value) const {
     // Compares up to the first difference, so no length is needed; a shorter value differs at
     // its terminator.
-    const char* text = ValueBuffer.get() + Keys[2 * static_cast<size_t>(i) + 1];
+    const char* text = ValueText(i);
     for (char c : Value)
         if (*text++ != c) return false;
     return *text == '\0';
 }
 
-std::string_view TZynDXFImport::getstr(int32_t i) const {
-    const size_t offset = static_cast<size_t>(Keys[2 * static_cast<size_t>(i) + 1]);
-    return std::string_view(ValueBuffer.get() + offset);
-}
+std::string_view TZynDXFImport::getstr(int32_t i) const { return std::string_view(ValueText(i)); }
 
 void TZynDXFImport::ParseStructure(const char* Text, size_t Length) {
-    const size_t length = std::find(Text, Text + Length, '\0') - Text;
-    ValueBuffer.reset(new char[length + 1]);
-    std::copy(Text, Text + length, ValueBuffer.get());
-    ValueBuffer[length] = '\0';
+    const char* zero = static_cast<const char*>(std::memchr(Text, '\0', Length));
+    const size_t length = zero ? static_cast<size_t>(zero - Text) : Length;
+    std::copy(Text, Text + length, NewText(length));
     SplitText(length);
 }
 
-// Splits the text in ValueBuffer (Length bytes and a zero byte) into groups. Each value line
-// stays where it is: the line end after it becomes its terminator, and its entry holds its
-// offset in the text.
+char* TZynDXFImport::NewText(size_t Length) {
+    // The zero bytes after the text let the line scan read whole words.
+    ValueBuffer.reset(new char[Length + kTextPadding]);
+    std::fill_n(ValueBuffer.get() + Length, kTextPadding, '\0');
+    return ValueBuffer.get();
+}
+
+namespace {
+
+// The position of the first byte at or after Pos that ends a line (CR, LF or the zero byte).
+// Reads the text a word at a time: every byte above CR is text, so a line costs a word or two.
+size_t LineEndFrom(const char* Text, size_t Pos) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+        for (;;) {
+            uint64_t word;
+            std::memcpy(&word, Text + Pos, sizeof word);
+            // The lowest flagged byte is the first one below CR + 1 (bytes after it may be
+            // flagged falsely).
+            const uint64_t low = (word - kOnes * ('\r' + 1)) & ~word & kHighs;
+            if (low == 0) {
+                Pos += sizeof word;
+                continue;
+            }
+            Pos += static_cast<size_t>(std::countr_zero(low)) / 8;
+            const char c = Text[Pos];
+            if (c == '\r' || c == '\n' || c == '\0') return Pos;
+            ++Pos;
+        }
+    } else {
+        while (Text[Pos] != '\r' && Text[Pos] != '\n' && Text[Pos] != '\0') ++Pos;
+        return Pos;
+    }
+}
+
+} // namespace
+
+// Splits the text in ValueBuffer (Length bytes, then kTextPadding zero bytes) into groups. Each
+// value line stays where it is: the line end after it becomes its terminator, and its entry
+// holds its offset in the text.
 void TZynDXFImport::SplitText(size_t Length) {
     char* text = ValueBuffer.get();
     FTextEnd = text + Length + 1;
@@ -184,13 +246,11 @@ void TZynDXFImport::SplitText(size_t Length) {
     size_t pos = 0;
     while (text[pos] != '\0') {
         const size_t start = pos;
-        // Every character above CR is text; only the rare ones below it need a closer look.
-        while (static_cast<unsigned char>(text[pos]) > '\r' ||
-               (text[pos] != '\r' && text[pos] != '\n' && text[pos] != '\0'))
-            ++pos;
+        pos = LineEndFrom(text, pos);
         const char lineEnd = text[pos];
         if (expectCode) {
-            if (AddKey(ParseCode(text + start, pos - start), false)) {
+            if (const int32_t code = ParseCode(text + start, pos - start); code >= 0) {
+                PushKey(code);
                 expectCode = false;
             } else {
                 Error(10, Format("Invalid Line %d ; Number expected->Ignored.", KeyCount()));
@@ -279,18 +339,25 @@ auto TZynDXFImport::Converted(int32_t i, Convert Read) const {
 
 double TZynDXFImport::FloatOf(int32_t i) const {
     // Most values in a drawing are plain decimals, read in place up to their terminator (no
-    // need to measure them first). Anything else (blanks, a '+', an underflow, a malformed
-    // text) goes through StrToFloat, which also raises for what is not a number.
-    const char* text = ValueBuffer.get() + Keys[2 * static_cast<size_t>(i) + 1];
-    if (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-') {
-        double v = 0;
+    // need to measure them first). Anything else (a '+', tabs, an underflow, a malformed text)
+    // goes through StrToFloat, which also raises for what is not a number.
+    const char* text = SkipSpaces(ValueText(i));
+    double v = 0;
+    if (ReadPlainDecimal(text, v)) return v;
+    if (IsDigit(text[0]) || text[0] == '-') {
         const auto r = std::from_chars(text, FTextEnd, v, std::chars_format::general);
-        if (r.ec == std::errc() && *r.ptr == '\0' && std::isfinite(v)) return v;
+        if (r.ec == std::errc() && *SkipSpaces(r.ptr) == '\0' && std::isfinite(v)) return v;
     }
     return Converted(i, [](std::string_view text) { return StrToFloat(std::string(text)); });
 }
 
 int32_t TZynDXFImport::IntegerOf(int32_t i) const {
+    // Plain decimal integers in place; the rest (a '+', hexadecimal, a malformed text) through
+    // StrToInt.
+    const char* text = SkipSpaces(ValueText(i));
+    int32_t v = 0;
+    const auto r = std::from_chars(text, FTextEnd, v);
+    if (r.ec == std::errc() && *r.ptr == '\0') return v;
     return Converted(i, [](std::string_view text) { return StrToInt(std::string(text)); });
 }
 
@@ -408,10 +475,11 @@ bool TZynDXFImport::ReadDrawing(const std::string& FileName) {
         return false;
     }
     // Not zeroed first: the file's bytes fill it, and a zero byte ends what was read.
-    ValueBuffer.reset(new char[static_cast<size_t>(size) + 1]);
-    const size_t read = static_cast<size_t>(file.Read(ValueBuffer.get(), size));
-    ValueBuffer[read] = '\0';
-    SplitText(std::find(ValueBuffer.get(), ValueBuffer.get() + read, '\0') - ValueBuffer.get());
+    char* text = NewText(static_cast<size_t>(size));
+    const size_t read = static_cast<size_t>(file.Read(text, size));
+    std::fill_n(text + read, kTextPadding, '\0');
+    const char* zero = static_cast<const char*>(std::memchr(text, '\0', read + 1));
+    SplitText(static_cast<size_t>(zero - text));
     return true;
 }
 

@@ -163,6 +163,7 @@ private:
         if (Keys.size() == Keys.capacity()) Keys.reserve(Keys.capacity() + std::max(kGrowStep, Keys.capacity() / 2));
         Keys.push_back(Value);
     }
+    const char* ValueText(int32_t i) const { return ValueBuffer.get() + Keys[2 * static_cast<size_t>(i) + 1]; }
     // The non-empty value text of the first group Code in the current range.
     bool ValueIn(int32_t Code, std::string_view& Text);
     int32_t LimitOf(int32_t Start, int32_t Count) const;
@@ -175,6 +176,9 @@ private:
     static constexpr int32_t kMaxPoints = 4;
     void ReadPoints(int32_t Start, int32_t Count, int32_t First, int32_t PointCount, TZynMathVector* Points,
                     int32_t* Found);
+    // A new ValueBuffer for a text of Length bytes, followed by kTextPadding zero bytes.
+    static constexpr size_t kTextPadding = 8;
+    char* NewText(size_t Length);
     void SplitText(size_t Length);
     template <class Convert>
     auto Converted(int32_t i, Convert Read) const;

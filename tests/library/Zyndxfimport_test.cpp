@@ -19,6 +19,7 @@
 #include "Zyndxfimport.h"
 #include "Zynstartup.h"
 #include "sysutils/Exceptions.h"
+#include "sysutils/SysUtils.h"
 
 using namespace zyn;
 namespace fs = std::filesystem;
@@ -544,6 +545,33 @@ TEST_F(DxfImport, FailuresLeaveTheImporterReadyAndKeepWhatWasMade) {
 
     Import(Drawing(Line("X", 0, 0, 0, 1, 1, 1)));
     EXPECT_NE(Mesh("XObjects"), nullptr);
+}
+
+TEST_F(DxfImport, ValuesReadAsTheClassLibraryReadsThem) {
+    // Plain decimals are read in place; every other text must give what StrToFloat and StrToInt
+    // give, or fail as they do.
+    const char* texts[] = {"0", "-0", "7", "-12.25", "0.1", "1.", ".5", "-.5", "  3.25", "3.25  ", "\t4",
+                           "+5", "1e5", "2.5E-3", "0.0000000000000000000001", "12345678901234567",
+                           "9007199254740993", "123456789012345678901", "1.7976931348623157e308", "1e400",
+                           "1e-400", "-", ".", "", " ", "1 2", "5x", "$1F", "0x10", "2147483647",
+                           "-2147483648", "2147483648", "  -42", "-42 ", "007"};
+    for (const char* value : texts) {
+        const std::string text = std::string("10\n") + value + "\n";
+        TZynDXFImport split(nullptr);
+        split.ParseStructure(text.c_str(), text.size());
+        ASSERT_EQ(split.getcount(), 1) << value;
+        double expected = 0;
+        if (TryStrToFloat(value, expected)) {
+            const double got = split.FloatOf(0);
+            EXPECT_EQ(got, expected) << value;
+            EXPECT_EQ(std::signbit(got), std::signbit(expected)) << value;
+        } else {
+            EXPECT_THROW(split.FloatOf(0), EConvertError) << value;
+        }
+        int32_t integer = 0;
+        if (TryStrToInt(value, integer)) EXPECT_EQ(split.IntegerOf(0), integer) << value;
+        else EXPECT_THROW(split.IntegerOf(0), EConvertError) << value;
+    }
 }
 
 TEST_F(DxfImport, ProgressRisesToOneAndANestedImportDoesNothing) {
