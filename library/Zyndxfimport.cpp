@@ -456,6 +456,8 @@ void TZynDXFImport::LoadFromFile(const std::string& FileName) {
         FBlockNodes.clear();
         FOwnBlocks.clear();
         FReach.reset();
+        std::vector<TPolylineRecord>().swap(FRecords);
+        std::vector<TZynMathVector>().swap(FVertices);
         FImporting = false;
     });
     if (!ReadDrawing(FileName)) return;
@@ -765,18 +767,35 @@ void TZynDXFImport::ColorPoint(TZynPrimitivePoints* Points, int32_t Point, const
 // ---------------------------------------------------------------------------------------------
 // Entities
 
+// Appends the points to Mesh with one colour and flag byte, and, when Array >= 0, the indices
+// First, First + 1, ... to that array (-1 each when First is -1, as for points the mesh cannot
+// hold). Returns the first point's index.
+int32_t TZynDXFImport::AddPoints(TZynPrimitiveObj* Mesh, const TZynMathVector* Points, int32_t Count,
+                                 const TZynColorParams& Color, uint8_t Flags, int32_t Array) {
+    const int32_t first = Mesh->Points()->AddPoints(Points, Count, Color, Flags);
+    if (Array >= 0) AddIndexRun(Mesh, Array, first, Count);
+    return first;
+}
+
+void TZynDXFImport::AddIndexRun(TZynPrimitiveObj* Mesh, int32_t Array, int32_t First, int32_t Count) {
+    TZynPrimitiveArray* array = Mesh->GetPrimitive(Array);
+    if (!array) return;
+    std::array<int32_t, 64> run;
+    for (int32_t done = 0; done < Count;) {
+        const int32_t n = std::min<int32_t>(Count - done, static_cast<int32_t>(run.size()));
+        for (int32_t k = 0; k < n; ++k) run[static_cast<size_t>(k)] = First < 0 ? -1 : First + done + k;
+        array->AddIndices(run.data(), n);
+        done += n;
+    }
+}
+
 void TZynDXFImport::parseline(TZynNode* Node) {
     TZynPrimitiveObj* mesh = FindLayer(Node);
     const int32_t a = FindPrimitive(mesh, GL_LINES);
     TZynMathVector ends[2];
     int32_t found[2];
     ReadPoints(RangeStart, RangeEnd - RangeStart, 0, 2, ends, found);
-    const TZynColorParams colour = PalletColor(mesh, -1);
-    for (const TZynMathVector& e : ends) {
-        const int32_t p = mesh->Points()->Add(e.x, e.y, e.z);
-        ColorPoint(mesh->Points(), p, colour);
-        mesh->AddIndex(p, a);
-    }
+    AddPoints(mesh, ends, 2, PalletColor(mesh, -1), 0, a);
 }
 
 void TZynDXFImport::parsearc(TZynNode* Node) {
@@ -796,20 +815,18 @@ void TZynDXFImport::parsearc(TZynNode* Node) {
     const double step = sweep / 30;
     if (Findxyz(0) == 0) return;
     const TZynMathVector c = CurrentPoint;
-    const TZynColorParams colour = PalletColor(mesh, -1);
+    TZynMathVector arc[31];
     for (int i = 0; i <= 30; ++i) {
         const double theta = (i * step + start) * ZynDegToRad;
-        const int32_t p = mesh->Points()->Add(c.x + r * std::sin(theta), c.y + r * std::cos(theta), c.z);
-        ColorPoint(mesh->Points(), p, colour);
-        mesh->AddIndex(p, a);
+        arc[i] = {c.x + r * std::sin(theta), c.y + r * std::cos(theta), c.z};
     }
+    AddPoints(mesh, arc, 31, PalletColor(mesh, -1), 0, a);
 }
 
 void TZynDXFImport::parse3dface(TZynNode* Node) {
     TZynPrimitiveObj* mesh = FindLayer(Node);
     TZynPrimitivePoints* points = mesh->Points();
     const int32_t base = points->Count();
-    int32_t kept = 0;
     if (TZynArrays defined = points->DefineArrays(); !defined.Contains(daFlag)) {
         defined.Include(daFlag);
         points->SetDefineArrays(defined);
@@ -817,26 +834,19 @@ void TZynDXFImport::parse3dface(TZynNode* Node) {
     TZynMathVector corners[4];
     int32_t found[4];
     ReadPoints(RangeStart, RangeEnd - RangeStart, 0, 4, corners, found);
-    const TZynColorParams colour = PalletColor(mesh, -1);
+    // A corner equal to the point before it (the previous corner when every earlier one was
+    // kept, else none) is a repeated corner: a triangle written with four corners.
+    const bool positions = points->Defined(daVertex);
+    TZynMathVector kept[4];
+    int32_t count = 0;
     for (int32_t k = 0; k < 4; ++k) {
         if (found[k] == 0) continue;
-        const TZynMathVector& corner = corners[k];
-        if (k >= 2) {
-            // A corner equal to the point before it is a repeated corner (a triangle written
-            // with four corners).
-            const int32_t previous = base + k - 1;
-            const TZynMathVector before = previous < points->Count() ? points->GetVector(previous, 0) : ZEROVEC;
-            if (SameVector(corner, before)) continue;
-        }
-        const int32_t p = points->Add(corner.x, corner.y, corner.z);
-        points->SetFlag(p, pfShareNormal, true);
-        points->SetFlag(p, pfWeld, true);
-        ColorPoint(points, p, colour);
-        ++kept;
+        if (k >= 2 && SameVector(corners[k], count == k && positions ? kept[k - 1] : ZEROVEC)) continue;
+        kept[count++] = corners[k];
     }
-    const int32_t a = FindPrimitive(mesh, kept == 4 ? GL_QUADS : GL_TRIANGLES);
-    if (kept < 3) return;
-    for (int32_t i = 0; i < kept; ++i) mesh->AddIndex(base + i, a);
+    AddPoints(mesh, kept, count, PalletColor(mesh, -1), static_cast<uint8_t>((1u << pfShareNormal) | (1u << pfWeld)), -1);
+    const int32_t a = FindPrimitive(mesh, count == 4 ? GL_QUADS : GL_TRIANGLES);
+    if (count >= 3) AddIndexRun(mesh, a, base, count);
 }
 
 // The vertex and face records of the polyline whose head group is Head: each from its VERTEX
@@ -885,7 +895,8 @@ void TZynDXFImport::parsepolygon(TZynNode* Node) {
     const bool meshFlag = (polyFlags & 16) != 0;
     const bool polyface = (polyFlags & 64) != 0;
 
-    std::vector<TPolylineRecord> records;
+    std::vector<TPolylineRecord>& records = FRecords;
+    records.clear();
     int32_t end = head;
     ReadPolylineRecords(head, records, end);
 
@@ -914,13 +925,10 @@ void TZynDXFImport::parsepolygon(TZynNode* Node) {
     }
     const int32_t a = vertexCount >= 2 && vertexCount <= 4 ? FindPrimitive(mesh, type)
                                                            : mesh->AddPrimitiveArray(type);
-    const TZynColorParams colourParams = PalletColor(mesh, colour);
-    for (const TPolylineRecord& r : records) {
-        if (r.Face) continue;
-        const int32_t p = mesh->Points()->Add(r.Point.x, r.Point.y, r.Point.z);
-        ColorPoint(mesh->Points(), p, colourParams);
-        if (!polyface) mesh->AddIndex(p, a);
-    }
+    FVertices.clear();
+    for (const TPolylineRecord& r : records)
+        if (!r.Face) FVertices.push_back(r.Point);
+    AddPoints(mesh, FVertices.data(), vertexCount, PalletColor(mesh, colour), 0, polyface ? -1 : a);
     RangeStart = head;
     RangeEnd = end;
 }

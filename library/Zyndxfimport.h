@@ -199,9 +199,15 @@ private:
     void NoteItemIn(TMeshIndex& Index, TZynRender* Item);
     void ForgetCaches();
     static void ColorPoint(TZynPrimitivePoints* Points, int32_t Point, const TZynColorParams& Color);
+    int32_t AddPoints(TZynPrimitiveObj* Mesh, const TZynMathVector* Points, int32_t Count,
+                      const TZynColorParams& Color, uint8_t Flags, int32_t Array);
+    static void AddIndexRun(TZynPrimitiveObj* Mesh, int32_t Array, int32_t First, int32_t Count);
     void Watch(TComponent* C);
 
     std::vector<int32_t> Keys;
+    // The records and the vertices of the polyline being read.
+    std::vector<TPolylineRecord> FRecords;
+    std::vector<TZynMathVector> FVertices;
     std::unique_ptr<char[]> ValueBuffer;
     const char* FTextEnd = nullptr;  // past the zero byte that ends the text
     // KeyCount at every code line that was dropped, for the line numbers of messages.

@@ -140,15 +140,41 @@ int32_t TZynPrimitivePoints::Add(const TZynPointItem* Item) {
     return index;
 }
 
+// Grows in the usual steps, all at once.
+void TZynPrimitivePoints::GrowFor(int32_t n) {
+    if (n > 0 && FCount > INT32_MAX - n) throw std::length_error("too many points");
+    int32_t size = FSize;
+    while (size < FCount + n) size = GrownSize(size);
+    if (size != FSize) SetSize(size);
+}
+
+int32_t TZynPrimitivePoints::AddPoints(const TZynMathVector* Vertices, int32_t Count,
+                                       const TZynColorParams& Color, uint8_t Flags) {
+    if (!Defined(daVertex)) {
+        Grow();
+        return -1;
+    }
+    const int32_t first = FCount;
+    if (Count <= 0) return first;
+    GrowFor(Count);
+    const auto at = static_cast<size_t>(first);
+    std::copy_n(Vertices, Count, FVertices.begin() + at);
+    if (Defined(daColor)) std::fill_n(FColors.begin() + at, Count, Color);
+    FCount += Count;
+    if (Defined(daFlag) && Flags != 0) {
+        for (int32_t k = 0; k < Count; ++k) FFlags[at + static_cast<size_t>(k)] |= Flags;
+        ++FChanges;
+    }
+    if (FCells)
+        for (int32_t k = first; k < FCount; ++k) PlacePoint(k);
+    return first;
+}
+
 int32_t TZynPrimitivePoints::Add(const TZynPrimitivePoints* Points) {
     const int32_t first = FCount;
     if (!Points) return first;
     const int32_t n = Points->FCount;
-    if (n > 0 && FCount > INT32_MAX - n) throw std::length_error("too many points");
-    // Grow in the usual steps, all at once.
-    int32_t size = FSize;
-    while (size < FCount + n) size = GrownSize(size);
-    if (size != FSize) SetSize(size);
+    GrowFor(n);
     auto both = [&](TZynArray a) { return Defined(a) && Points->Defined(a); };
     auto copy = [&](auto& to, const auto& from) {
         std::copy_n(from.begin(), n, to.begin() + FCount);
@@ -544,6 +570,16 @@ void TZynPrimitiveArray::SetIndices(int32_t i, int32_t v) {
 void TZynPrimitiveArray::AddIndex(int32_t v) {
     if (FCount >= FSize) SetSize(GrownSize(FSize));
     FIndices[static_cast<size_t>(FCount++)] = v;
+}
+
+void TZynPrimitiveArray::AddIndices(const int32_t* v, int32_t Count) {
+    if (Count <= 0) return;
+    if (FCount > INT32_MAX - Count) throw std::length_error("too many entries");
+    int32_t size = FSize;
+    while (size < FCount + Count) size = GrownSize(size);
+    if (size != FSize) SetSize(size);
+    std::copy_n(v, Count, FIndices.begin() + FCount);
+    FCount += Count;
 }
 
 void TZynPrimitiveArray::Insert(int32_t pos, int32_t v) {

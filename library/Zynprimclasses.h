@@ -212,6 +212,11 @@ public:
                         const TZynMathVector& Texture);
     virtual int32_t Add(const TZynPointItem* Item);
     virtual int32_t Add(const TZynPrimitivePoints* Points);
+    // Appends Count positions, each with the colour Color and the flag bits Flags where those
+    // arrays are defined: what Add(x, y, z), the colour's SetValues and SetFlag give point by
+    // point, growing once. -1 without a vertex array.
+    int32_t AddPoints(const TZynMathVector* Vertices, int32_t Count, const TZynColorParams& Color,
+                      uint8_t Flags);
 
     // kind: 0 vertex, 1 normal, 2 texture (3 colour for GetValues / SetValues).
     TZynMathVector GetVector(int32_t i, int32_t kind) const;
@@ -268,6 +273,7 @@ public:
 
 private:
     void Grow();                         // one growth step when Count >= Size
+    void GrowFor(int32_t n);             // the growth steps that n more points take
     void ResizeDefined(int32_t n);
     bool HasVector(int32_t i, int32_t kind) const;
     std::vector<TZynMathVector>* VectorArray(int32_t kind);
@@ -348,6 +354,8 @@ public:
     int32_t* Indices() { return FIndices.data(); }
 
     void AddIndex(int32_t v);
+    // Appends Count indices, growing in the same steps as AddIndex does, at once.
+    void AddIndices(const int32_t* v, int32_t Count);
     void Insert(int32_t pos, int32_t v);
     void Delete(int32_t pos, int32_t n);
     // Appends Offset + each index of Array when it has this array's Type.

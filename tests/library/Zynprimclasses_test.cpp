@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -259,6 +260,57 @@ TEST(PointStore, PropagationFollowsEveryChangeOfPositionsFlagsAndCount) {
     }
 }
 
+TEST(PointStore, AddPointsAppendsWhatThePointByPointFormsGive) {
+    const TZynColorParams colour{0.25f, 0.5f, 0.75f, 1.0f};
+    const uint8_t weld = static_cast<uint8_t>(1u << pfWeld);
+    std::vector<TZynMathVector> run;
+    for (int i = 0; i < 130; ++i) run.push_back(V(i % 7, 1, 0));
+    // Each store holds 5 points and 3 more whose entries (flags included) stay behind.
+    auto prepared = [](const TZynArrays& arrays) {
+        auto p = std::make_unique<TZynPrimitivePoints>();
+        p->SetDefineArrays(arrays);
+        for (int i = 0; i < 8; ++i) {
+            p->Add(i, 0, 0);
+            p->SetFlag(i, pfShareNormal, i % 2 == 0);
+        }
+        p->SetCount(5);
+        return p;
+    };
+    for (const TZynArrays& arrays : {TZynArrays{daVertex, daNormal, daColor, daFlag}, TZynArrays{daVertex},
+                                     TZynArrays{daVertex, daColor}}) {
+        auto bulk = prepared(arrays), single = prepared(arrays);
+        EXPECT_EQ(bulk->AddPoints(run.data(), 130, colour, weld), 5);
+        for (const TZynMathVector& v : run) {
+            const int32_t i = single->Add(v.x, v.y, v.z);
+            for (int k = 0; k < 4; ++k) single->SetValues(i, k, 3, colour[static_cast<size_t>(k)]);
+            single->SetFlag(i, pfWeld, true);
+        }
+        ASSERT_EQ(bulk->Count(), single->Count());
+        EXPECT_EQ(bulk->Size(), single->Size());
+        for (int32_t i = 0; i < bulk->Count(); ++i) {
+            ExpectVec(bulk->GetVector(i, 0), single->GetVector(i, 0));
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(bulk->GetValues(i, k, 3), single->GetValues(i, k, 3)) << i;
+            for (int bit : {pfShareNormal, pfWeld}) EXPECT_EQ(bulk->GetFlag(i, bit), single->GetFlag(i, bit)) << i;
+        }
+    }
+
+    // Welded points added in bulk move together, also once the store keeps its cells.
+    TZynPrimitivePoints p;
+    p.AddPoints(run.data(), 130, colour, weld);
+    for (int i = 0; i < 2; ++i) p.SetVector(1, 0, V(1, 1, 0));
+    p.AddPoints(run.data(), 7, colour, weld);
+    p.SetVector(0, 0, V(9, 9, 9));
+    for (int32_t i : {7, 126, 130}) ExpectVec(p.GetVector(i, 0), V(9, 9, 9));
+    ExpectVec(p.GetVector(131, 0), V(1, 1, 0));
+
+    // Without a vertex array nothing is added, and the store grows as Add grows it.
+    TZynPrimitivePoints none;
+    none.SetDefineArrays({daNormal});
+    EXPECT_EQ(none.AddPoints(run.data(), 130, colour, weld), -1);
+    EXPECT_EQ(none.Count(), 0);
+    EXPECT_EQ(none.Size(), 120);
+}
+
 TEST(PointStore, DeleteClearScaleMoveAndPointItems) {
     TZynPrimitivePoints p;
     p.SetDefineArrays(p.DefineArrays() + TZynArrays{daColor});
@@ -366,6 +418,18 @@ TEST(PrimitiveArray, IndexStorageInsertAndDelete) {
     EXPECT_EQ(a.Size(), 240);
     EXPECT_EQ(a.GetIndices(240), -1);
     EXPECT_EQ(a.GetIndices(-1), -1);
+
+    // AddIndices appends as AddIndex does, in the same growth steps.
+    TZynPrimitiveArray bulk(GL_TRIANGLES);
+    std::vector<int32_t> run(250);
+    for (size_t i = 0; i < run.size(); ++i) run[i] = static_cast<int32_t>(i * 3);
+    bulk.AddIndex(4);
+    bulk.AddIndices(run.data(), 0);
+    bulk.AddIndices(run.data(), 250);
+    EXPECT_EQ(bulk.Size(), 360);
+    ASSERT_EQ(bulk.Count(), 251);
+    EXPECT_EQ(bulk.GetIndices(0), 4);
+    EXPECT_EQ(bulk.GetIndices(250), 747);
 
     struct Case {
         std::vector<int32_t> start;
