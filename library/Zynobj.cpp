@@ -278,9 +278,10 @@ void TZynNode::EraseAt(int32_t Index) {
 }
 
 void TZynNode::CountEntry(const TZynRender* Item, int32_t Delta) {
-    auto it = FEntryCounts.try_emplace(Item, 0).first;
-    it->second += Delta;
-    if (it->second == 0) FEntryCounts.erase(it);
+    if (!Item) return;
+    int32_t& count = *FEntryCounts.TryAdd(Item, 0).first;
+    count += Delta;
+    if (count == 0) FEntryCounts.Erase(Item);
 }
 
 int32_t TZynNode::RemoveAt(int32_t Index, bool FreeOwned) {
@@ -336,9 +337,9 @@ void TZynNode::Move(int32_t CurIndex, int32_t NewIndex) {
 }
 
 int32_t TZynNode::IndexOf(const TZynRender* Item) const {
-    auto counted = FEntryCounts.find(Item);
-    if (counted == FEntryCounts.end()) return -1;
-    if (counted->second == 1) {
+    const int32_t* counted = Item ? FEntryCounts.Find(Item) : nullptr;
+    if (Item && !counted) return -1;
+    if (counted && *counted == 1) {
         // Lists are filled at the back and emptied from either end, so the only place of an
         // entry is looked for from both ends at once.
         for (size_t front = 0, back = FItems.size(); front < back; ++front) {
@@ -355,7 +356,7 @@ void TZynNode::Clear() {
         if (i < Count()) Delete(i);
     FItems.clear();
     FIndirect.clear();
-    FEntryCounts.clear();
+    FEntryCounts = {};
     TZynAnchor* anchor = FAnchor;
     FAnchor = nullptr;
     if (anchor && !anchor->IsDying()) anchor->Free();

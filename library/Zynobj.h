@@ -11,8 +11,9 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
+
+#include "classes/FlatTable.h"
 
 #include "Zyncomp.h"
 
@@ -145,7 +146,7 @@ private:
     int32_t RemoveAt(int32_t Index, bool FreeOwned);
     void StoreAt(int32_t Index, TZynRender* Item, bool Indirect);
     void EraseAt(int32_t Index);
-    bool HoldsEntry(const TComponent* Item) const { return FEntryCounts.count(Item) != 0; }
+    bool HoldsEntry(const TComponent* Item) const { return Item && FEntryCounts.Find(Item); }
     void CountEntry(const TZynRender* Item, int32_t Delta);
     void InternalFindItemList(TClass AClass, const std::string* Name,
                               TZynRenderArray& Result) const;
@@ -154,8 +155,8 @@ private:
     std::vector<TZynRender*> FItems;
     std::vector<bool> FIndirect;  // parallel to FItems: true for links
     // How often each component is an entry, so that telling whether one is (on every removal
-    // notice) and finding it do not scan the whole list.
-    std::unordered_map<const TComponent*, int32_t> FEntryCounts;
+    // notice) and finding it do not scan the whole list. Nil entries are not counted.
+    TFlatTable<const TComponent*, int32_t> FEntryCounts;
     TZynAnchor* FAnchor = nullptr;
 };
 

@@ -6,8 +6,8 @@ namespace vcl {
 
 bool TComponentList::Add(TComponent* C) {
     if (!C) return false;
-    if (FSlots) {
-        if (!FSlots->try_emplace(C, FItems.size()).second) return false;
+    if (Indexed()) {
+        if (!FSlots.TryAdd(C, FItems.size()).second) return false;
         FItems.push_back(C);
         return true;
     }
@@ -19,11 +19,8 @@ bool TComponentList::Add(TComponent* C) {
 
 bool TComponentList::Remove(const TComponent* C) {
     size_t slot = kAbsent;
-    if (FSlots) {
-        auto it = FSlots->find(C);
-        if (it == FSlots->end()) return false;
-        slot = it->second;
-        FSlots->erase(it);
+    if (Indexed()) {
+        if (!FSlots.Take(C, slot)) return false;
     } else {
         slot = Find(C);
         if (slot == kAbsent) return false;
@@ -55,9 +52,9 @@ std::vector<TComponent*> TComponentList::Items() const {
 
 size_t TComponentList::Find(const TComponent* C) const {
     if (!C) return kAbsent;
-    if (FSlots) {
-        auto it = FSlots->find(C);
-        return it == FSlots->end() ? kAbsent : it->second;
+    if (Indexed()) {
+        const size_t* found = FSlots.Find(C);
+        return found ? *found : kAbsent;
     }
     auto it = std::find(FItems.begin() + static_cast<std::ptrdiff_t>(FHead), FItems.end(), C);
     return it == FItems.end() ? kAbsent : static_cast<size_t>(it - FItems.begin());
@@ -69,7 +66,7 @@ void TComponentList::DropEndHoles() {
     if (FHead < FItems.size()) return;
     FItems.clear();
     FHead = 0;
-    FSlots.reset();
+    FSlots = {};
 }
 
 void TComponentList::Compact() const {
@@ -77,15 +74,14 @@ void TComponentList::Compact() const {
     FItems.erase(kept, FItems.end());
     FHead = 0;
     FHoles = 0;
-    if (FSlots) IndexSlots();
+    if (Indexed()) IndexSlots();
 }
 
 void TComponentList::IndexSlots() const {
-    if (!FSlots) FSlots = std::make_unique<std::unordered_map<const TComponent*, size_t>>();
-    FSlots->clear();
-    FSlots->reserve(FItems.size());
+    FSlots.Clear();
+    FSlots.Reserve(FItems.size());
     for (size_t i = FHead; i < FItems.size(); ++i)
-        if (FItems[i]) (*FSlots)[FItems[i]] = i;
+        if (FItems[i]) FSlots.Add(FItems[i], i);
 }
 
 } // namespace vcl

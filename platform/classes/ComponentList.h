@@ -8,9 +8,9 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
-#include <unordered_map>
 #include <vector>
+
+#include "classes/FlatTable.h"
 
 namespace vcl {
 
@@ -42,6 +42,7 @@ private:
     // Short lists are searched; longer ones keep the slot of every component in a table.
     static constexpr size_t kIndexedFrom = 16;
 
+    bool Indexed() const { return !FSlots.Empty(); }
     size_t Find(const TComponent* C) const;
     void DropEndHoles();
     void Compact() const;
@@ -50,7 +51,8 @@ private:
     mutable std::vector<TComponent*> FItems;  // nullptr marks a hole
     mutable size_t FHead = 0;                 // FItems[0..FHead) are holes
     mutable size_t FHoles = 0;                // holes in FItems[FHead..)
-    mutable std::unique_ptr<std::unordered_map<const TComponent*, size_t>> FSlots;
+    // The slot of every component once the list is long enough (empty before).
+    mutable TFlatTable<const TComponent*, size_t> FSlots;
 };
 
 } // namespace vcl
