@@ -26,14 +26,15 @@ public:
     TEvent() = default;
     TEvent(std::nullptr_t) {}
 
-    // Binds obj->method. Two events are equal when they bind the same object and method.
+    // Binds obj->method. Two events are equal when they bind the same object and method. The
+    // object and method are all the event keeps (no heap block): every component binds a few.
     template <class C, class M>
     TEvent(C* obj, M method) {
         static_assert(std::is_member_function_pointer_v<M>);
         static_assert(sizeof(M) <= sizeof(Code), "member pointer too large");
         data_ = obj;
         std::memcpy(code_.data(), &method, sizeof(M));
-        fn_ = [obj, method](Args... args) { (obj->*method)(std::forward<Args>(args)...); };
+        call_ = &CallMember<C, M>;
     }
 
     // Binds a callable. Each call makes a distinct identity; copies of the event compare equal.
@@ -44,7 +45,7 @@ public:
         std::memcpy(code_.data(), &id, sizeof id);
     }
 
-    bool Assigned() const { return static_cast<bool>(fn_); }
+    bool Assigned() const { return call_ || fn_; }
     explicit operator bool() const { return Assigned(); }
     void Clear() { *this = TEvent(); }
 
@@ -52,7 +53,8 @@ public:
     const void* Data() const { return data_; }
 
     void operator()(Args... args) const {
-        if (fn_) fn_(std::forward<Args>(args)...);
+        if (call_) call_(data_, code_, std::forward<Args>(args)...);
+        else if (fn_) fn_(std::forward<Args>(args)...);
     }
 
     bool operator==(const TEvent& other) const {
@@ -62,7 +64,17 @@ public:
 
 private:
     using Code = std::array<unsigned char, 2 * sizeof(void*)>;
-    std::function<void(Args...)> fn_;
+    using Call = void (*)(const void*, const Code&, Args...);
+
+    template <class C, class M>
+    static void CallMember(const void* obj, const Code& code, Args... args) {
+        M method{};
+        std::memcpy(&method, code.data(), sizeof(M));
+        (static_cast<C*>(const_cast<void*>(obj))->*method)(std::forward<Args>(args)...);
+    }
+
+    Call call_ = nullptr;              // a bound member function, called with data_ and code_
+    std::function<void(Args...)> fn_;  // any other callable
     const void* data_ = nullptr;
     Code code_{};
 };
