@@ -24,12 +24,15 @@ bool SameText(const std::string& a, const std::string& b) {
 bool IsAlpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-// The key of a name in an owner's name table: names compare without regard to ASCII case.
-std::string NameKey(const std::string& name) {
-    std::string key = name;
-    for (char& c : key)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return key;
+// The key of a name in an owner's name table (names compare without regard to ASCII case):
+// FNV-1a over the name in capitals, never 0 (the table's mark of an empty slot).
+uint64_t NameKey(const std::string& name) {
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : name) {
+        if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
+        hash = (hash ^ c) * 1099511628211ull;
+    }
+    return hash ? hash : 1;
 }
 
 } // namespace
@@ -99,21 +102,27 @@ TComponent* TComponent::Components(int Index) const {
 int TComponent::ComponentIndex() const { return FOwner ? FOwner->FComponents.IndexOf(this) : -1; }
 
 TComponent* TComponent::FindComponent(const std::string& AName) const {
-    if (AName.empty() || !FNames) return nullptr;
-    auto it = FNames->find(NameKey(AName));
-    return it == FNames->end() ? nullptr : it->second;
+    if (AName.empty()) return nullptr;
+    TComponent* const* found = FNames.FindIf(NameKey(AName), [&](const TComponent* c) {
+        return SameText(c->FName, AName);
+    });
+    return found ? *found : nullptr;
 }
 
 void TComponent::IndexName(TComponent* AComponent) {
-    if (AComponent->FName.empty()) return;
-    if (!FNames) FNames = std::make_unique<std::unordered_map<std::string, TComponent*>>();
-    (*FNames)[NameKey(AComponent->FName)] = AComponent;
+    const std::string& name = AComponent->FName;
+    if (name.empty()) return;
+    // A component of the same name (which only a rename check let through) is no longer found
+    // by it.
+    const uint64_t key = NameKey(name);
+    TComponent** same = FNames.FindIf(key, [&](const TComponent* c) { return SameText(c->FName, name); });
+    if (same) *same = AComponent;
+    else FNames.Add(key, AComponent);
 }
 
 void TComponent::UnindexName(const TComponent* AComponent) {
-    if (AComponent->FName.empty() || !FNames) return;
-    auto it = FNames->find(NameKey(AComponent->FName));
-    if (it != FNames->end() && it->second == AComponent) FNames->erase(it);
+    if (AComponent->FName.empty()) return;
+    FNames.EraseIf(NameKey(AComponent->FName), [&](const TComponent* c) { return c == AComponent; });
 }
 
 void TComponent::SetName(const std::string& NewName) {
@@ -177,7 +186,7 @@ void TComponent::Notify(TComponent* Target, TComponent* AComponent, TOperation O
 }
 
 void TComponent::ReleaseRefs(TComponent* AComponent) {
-    for (size_t i = 0; i < FRefs.size(); ++i) FRefs[i]->Released(AComponent);
+    for (detail::TComponentRefBase* ref = FRefs; ref; ref = ref->FNextRef) ref->Released(AComponent);
 }
 
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {

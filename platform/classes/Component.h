@@ -20,10 +20,10 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "classes/ComponentList.h"
+#include "classes/FlatTable.h"
 #include "classes/Persistent.h"
 #include "classes/Set.h"
 
@@ -38,6 +38,7 @@ using TComponentState = TSet<TComponentStateFlag, 16>;
 enum TOperation { opInsert, opRemove };
 
 class TComponent;
+template <class T> class TComponentRef;
 using TGetChildProc = std::function<void(TComponent*)>;
 
 namespace detail {
@@ -48,6 +49,11 @@ public:
 
 protected:
     ~TComponentRefBase() = default;
+
+private:
+    friend class vcl::TComponent;
+    template <class T> friend class vcl::TComponentRef;
+    TComponentRefBase* FNextRef = nullptr;  // the holder's references form a list
 };
 } // namespace detail
 
@@ -149,9 +155,9 @@ private:
     TComponentState FComponentState;
     TComponentList FComponents;
     TComponentList FFreeNotifies;  // the components linked to this one, both ways
-    // The named owned components by their name in capitals; created with the first of them.
-    std::unique_ptr<std::unordered_map<std::string, TComponent*>> FNames;
-    std::vector<detail::TComponentRefBase*> FRefs;
+    // The named owned components by a hash of their name that ignores case.
+    TFlatTable<uint64_t, TComponent*> FNames;
+    detail::TComponentRefBase* FRefs = nullptr;  // the watched references held, newest first
     bool FDestroyStarted = false;
     bool FDestroyingSent = false;  // Destroying ran (reached the owned components)
 };
@@ -165,11 +171,16 @@ private:
 template <class T>
 class TComponentRef final : private detail::TComponentRefBase {
 public:
-    explicit TComponentRef(TComponent* Holder) : FHolder(Holder) { FHolder->FRefs.push_back(this); }
+    explicit TComponentRef(TComponent* Holder) : FHolder(Holder) {
+        FNextRef = FHolder->FRefs;
+        FHolder->FRefs = this;
+    }
     ~TComponentRef() {
-        auto& refs = FHolder->FRefs;
-        for (auto it = refs.begin(); it != refs.end(); ++it)
-            if (*it == this) { refs.erase(it); break; }
+        for (detail::TComponentRefBase** at = &FHolder->FRefs; *at; at = &(*at)->FNextRef)
+            if (*at == this) {
+                *at = FNextRef;
+                break;
+            }
     }
     TComponentRef(const TComponentRef&) = delete;
     TComponentRef& operator=(const TComponentRef&) = delete;
