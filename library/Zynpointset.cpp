@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <set>
 #include <utility>
 
@@ -905,77 +904,68 @@ class TReversedPeeling {
 public:
     TReversedPeeling(const TZynMathVector* Points, int32_t n) : FPoints(Points), FN(n) {}
 
+    // The fans go into Triangles in insertion order, each one backwards (its triangles from
+    // the last to the first, each with its corners reversed), so that reversing the whole list
+    // gives the peeling's order; its last triangle then follows.
     bool Run(std::vector<int32_t>& Triangles) {
         if (FN < 3 || !SortByDistance() || !StartTriangle()) return false;
-        // Room for all triangles (2n - 2 - hull size); the fans fill it from the back, the
-        // last point inserted first, with the last triangle at the very end.
-        FRoom = 6 * static_cast<size_t>(FN);
-        FTriangles.reset(new int32_t[FRoom]);
-        FFree = FRoom - 3;
+        Triangles.clear();
+        Triangles.reserve(6 * static_cast<size_t>(FN));  // 2n - 2 - (hull size) triangles
         for (int32_t r = 3; r < FN; ++r)
-            if (!Insert(r)) return false;
+            if (!Insert(r, Triangles)) return false;
         if (!HullIsConvexOnce()) return false;
-        PutLastTriangle();
-        Triangles.assign(FTriangles.get() + FFree, FTriangles.get() + FRoom);
+        std::reverse(Triangles.begin(), Triangles.end());
+        AddLastTriangle(Triangles);
         return true;
     }
 
 private:
     enum TSide { sdVisible, sdHidden, sdOnLine };
 
-    // The points by increasing distance to the centroid (a rank is a place in that order);
-    // false where two are equally far or a distance overflows.
+    // The ranks: the points by increasing distance to the centroid, by a counting sort into n
+    // bands of equal width with each band then sorted (scattered points put about one point in
+    // a band). False where a distance overflows or two are equal.
     bool SortByDistance() {
-        const std::vector<std::pair<double, int32_t>> byDistance = PointsByDistance();
-        if (byDistance.empty()) return false;
-        FSites.clear();
-        FSites.reserve(static_cast<size_t>(FN));
-        FIndex.clear();
-        FIndex.reserve(static_cast<size_t>(FN));
-        const int32_t lowest = LowestPoint(FPoints, FN);
-        for (size_t r = 0; r < byDistance.size(); ++r) {
-            const auto [distance, i] = byDistance[r];
-            if (r > 0 && distance == byDistance[r - 1].first) return false;
-            FSites.push_back(FPoints[i]);
-            FIndex.push_back(i);
-            if (i == lowest) FHead = static_cast<int32_t>(r);
-        }
-        return true;
-    }
-
-    // (squared distance to the centroid, point index) of all points, ascending; none where a
-    // distance overflows. A counting sort into n bands of equal width, each band then sorted:
-    // scattered points put about one point in a band.
-    std::vector<std::pair<double, int32_t>> PointsByDistance() const {
         const auto n = static_cast<size_t>(FN);
         const TZynMathVector centre = CentroidXY(FPoints, FN);
-        std::vector<double> distance(n);
+        auto distance = [&](size_t i) { return SquaredDistanceXY(FPoints[i], centre); };
         double farthest = 0;
-        for (size_t i = 0; i < n; ++i) {
-            distance[i] = SquaredDistanceXY(FPoints[i], centre);
-            if (!std::isfinite(distance[i])) return {};
-            farthest = std::max(farthest, distance[i]);
-        }
+        for (size_t i = 0; i < n; ++i) farthest = std::max(farthest, distance(i));
+        if (!std::isfinite(farthest)) return false;
         auto band = [&](double d) {
             return farthest > 0 ? std::min(static_cast<size_t>(d / farthest * static_cast<double>(n)), n - 1) : 0;
         };
-        std::vector<size_t> start(n + 1, 0);
-        for (double d : distance) ++start[band(d) + 1];
-        for (size_t b = 1; b <= n; ++b) start[b] += start[b - 1];
+        std::vector<int32_t> bandEnd(n + 1, 0);  // starts first, then (once filled) ends
+        for (size_t i = 0; i < n; ++i) ++bandEnd[band(distance(i)) + 1];
+        for (size_t b = 1; b <= n; ++b) bandEnd[b] += bandEnd[b - 1];
         std::vector<std::pair<double, int32_t>> sorted(n);
-        std::vector<size_t> fill(start.begin(), start.end() - 1);
-        for (size_t i = 0; i < n; ++i) sorted[fill[band(distance[i])]++] = {distance[i], static_cast<int32_t>(i)};
-        for (size_t b = 0; b < n; ++b)
-            if (start[b + 1] - start[b] > 1)
-                std::sort(sorted.begin() + static_cast<ptrdiff_t>(start[b]), sorted.begin() + static_cast<ptrdiff_t>(start[b + 1]));
-        return sorted;
+        for (size_t i = 0; i < n; ++i) {
+            const double d = distance(i);
+            sorted[static_cast<size_t>(bandEnd[band(d)]++)] = {d, static_cast<int32_t>(i)};
+        }
+        for (size_t b = 0, from = 0; b < n; from = static_cast<size_t>(bandEnd[b++]))
+            if (static_cast<size_t>(bandEnd[b]) > from + 1) std::sort(sorted.begin() + static_cast<ptrdiff_t>(from), sorted.begin() + bandEnd[b]);
+
+        FIndex.clear();
+        FIndex.reserve(n);
+        FSites.clear();
+        FSites.reserve(n);
+        const int32_t lowest = LowestPoint(FPoints, FN);
+        for (size_t r = 0; r < n; ++r) {
+            const auto [d, i] = sorted[r];
+            if (r > 0 && d == sorted[r - 1].first) return false;
+            FIndex.push_back(i);
+            FSites.push_back(FPoints[i]);
+            if (i == lowest) FHead = static_cast<int32_t>(r);
+        }
+        return true;
     }
 
     // The three nearest points, counterclockwise, are the first hull; the angle table is centred
     // on their mean, which lies inside every later hull.
     bool StartTriangle() {
         const double turn = Cross(Site(0), Site(1), Site(2));
-        if (!(turn != 0)) return false;
+        if (turn == 0) return false;
         FFirst = turn > 0 ? std::array<int32_t, 3>{0, 1, 2} : std::array<int32_t, 3>{0, 2, 1};
         FCentre = {(Site(0).x + Site(1).x + Site(2).x) / 3, (Site(0).y + Site(1).y + Site(2).y) / 3, 0};
         FNext.assign(static_cast<size_t>(FN), -1);
@@ -993,6 +983,7 @@ private:
     }
 
     const TZynMathVector& Site(int32_t r) const { return FSites[static_cast<size_t>(r)]; }
+    int32_t Index(int32_t r) const { return FIndex[static_cast<size_t>(r)]; }
     int32_t Next(int32_t r) const { return FNext[static_cast<size_t>(r)]; }
     int32_t Prev(int32_t r) const { return FPrev[static_cast<size_t>(r)]; }
 
@@ -1019,10 +1010,10 @@ private:
     // at or just after p's direction, the walk goes on along the hull. -1 where p sees none or
     // lies on the line of an edge on the way.
     int32_t FindVisibleEdge(int32_t p) const {
-        const size_t slots = FTable.size(), slot = TableSlot(p);
+        const size_t slots = FTable.size();
         int32_t start = -1;
-        for (size_t j = 0; j < slots && start < 0; ++j) {
-            const int32_t r = FTable[(slot + j) % slots];
+        for (size_t j = 0, slot = TableSlot(p); j < slots && start < 0; ++j, slot = slot + 1 < slots ? slot + 1 : 0) {
+            const int32_t r = FTable[slot];
             if (r >= 0 && Next(r) >= 0) start = Prev(r);
         }
         if (start < 0) return -1;
@@ -1037,10 +1028,9 @@ private:
     }
 
     // Inserts point p: the run of hull edges it sees, prev -> ... -> next, gives way to prev ->
-    // p -> next, and the fan over it goes into the free room before the fans of the points
-    // inserted before p. False where the run's ends are not clear (p on the line of the edge
-    // beyond one) or p sees every edge.
-    bool Insert(int32_t p) {
+    // p -> next, and the fan over it is added backwards. False where the run's ends are not
+    // clear (p on the line of the edge beyond one) or p sees every edge.
+    bool Insert(int32_t p, std::vector<int32_t>& Triangles) {
         const int32_t e = FindVisibleEdge(p);
         if (e < 0) return false;
         int32_t prev = e, next = Next(e), edges = 1;
@@ -1048,15 +1038,13 @@ private:
             if (side == sdOnLine || edges + 1 >= FHullSize) return false;
         for (TSide side; (side = SideOf(Prev(prev), prev, p)) != sdHidden; prev = Prev(prev), ++edges)
             if (side == sdOnLine || edges + 1 >= FHullSize) return false;
-        FFree -= 3 * static_cast<size_t>(edges);
-        size_t out = FFree;
-        for (int32_t a = prev; a != next;) {
-            const int32_t c = Next(a);
-            FTriangles[out++] = FIndex[static_cast<size_t>(a)];
-            FTriangles[out++] = FIndex[static_cast<size_t>(p)];
-            FTriangles[out++] = FIndex[static_cast<size_t>(c)];
-            if (a != prev) FNext[static_cast<size_t>(a)] = -1;  // off the hull
-            a = c;
+        for (int32_t c = next; c != prev;) {
+            const int32_t a = Prev(c);
+            Triangles.push_back(Index(c));
+            Triangles.push_back(Index(p));
+            Triangles.push_back(Index(a));
+            if (c != next) FNext[static_cast<size_t>(c)] = -1;  // off the hull
+            c = a;
         }
         FAfter[static_cast<size_t>(p)] = Next(prev);
         FNext[static_cast<size_t>(prev)] = p;
@@ -1086,13 +1074,12 @@ private:
     // The peeling's last triangle: the first triangle, starting at the hull's head. The head
     // starts at the lowest point; when the peeling removes it, the vertex after its
     // predecessor takes its place.
-    void PutLastTriangle() {
+    void AddLastTriangle(std::vector<int32_t>& Triangles) const {
         int32_t head = FHead;
         for (int32_t r = FN - 1; r >= 3; --r)
             if (head == r) head = FAfter[static_cast<size_t>(r)];
         const int k = head == FFirst[0] ? 0 : head == FFirst[1] ? 1 : 2;
-        for (int j = 0; j < 3; ++j)
-            FTriangles[FRoom - 3 + static_cast<size_t>(j)] = FIndex[static_cast<size_t>(FFirst[(k + j) % 3])];
+        for (int j = 0; j < 3; ++j) Triangles.push_back(Index(FFirst[(k + j) % 3]));
     }
 
     const TZynMathVector* FPoints;
@@ -1105,8 +1092,6 @@ private:
     std::array<int32_t, 3> FFirst{};     // the first triangle, counterclockwise
     TZynMathVector FCentre{};
     int32_t FHead = 0, FHullSize = 0;
-    std::unique_ptr<int32_t[]> FTriangles;  // the triangles in the peeling's order, at the back
-    size_t FRoom = 0, FFree = 0;            // the room's size, and where its free part ends
 };
 
 } // namespace
