@@ -1269,8 +1269,8 @@ void TZynPointSet::CalcTriangulation() {
     if (tri.empty()) tri = TriangulateBySweep(points->Vertices(), points->Count());
     ClearPrimitives();
     TZynPrimitiveArray* array = GetPrimitive(AddPrimitiveArray(GL_TRIANGLES));
-    array->SetCount(static_cast<int32_t>(tri.size()));
-    std::copy(tri.begin(), tri.end(), array->Indices());
+    array->SetSize(static_cast<int32_t>(tri.size()));
+    array->AddIndices(tri.data(), static_cast<int32_t>(tri.size()));
     if (AutoCalcNormals) CalcNormals();
 }
 
