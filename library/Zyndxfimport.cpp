@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 
 #include "Zynmath.h"
 #include "classes/Streams.h"
@@ -163,15 +164,34 @@ bool TZynDXFImport::AddKey(int32_t Value, bool Force) {
     return true;
 }
 
+void TZynDXFImport::addstr(const char* Text, size_t Length) {
+    const size_t end = FValueLength + Length + 1;
+    if (end > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+        throw std::length_error("the values of a drawing exceed 2 GiB");
+    if (end > FValueCapacity) ResizeValues(std::max(end, FValueCapacity + std::max(kGrowStep, FValueCapacity / 2)));
+    AddKey(static_cast<int32_t>(FValueLength), true);
+    std::copy_n(Text, Length, ValueBuffer.get() + FValueLength);
+    ValueBuffer[FValueLength + Length] = '\0';
+    FValueLength = end;
+}
+
+void TZynDXFImport::ResizeValues(size_t Capacity) {
+    std::unique_ptr<char[]> values(new char[Capacity]);
+    if (ValueBuffer) std::copy_n(ValueBuffer.get(), FValueLength, values.get());
+    ValueBuffer = std::move(values);
+    FValueCapacity = Capacity;
+}
+
 void TZynDXFImport::setoptimalsize() {
-    // Only a noticeable waste is worth copying the entries for; the values stay in the text.
+    // Only a noticeable waste is worth copying for.
     if (Keys.capacity() - Keys.size() > Keys.size() / 8) Keys.shrink_to_fit();
+    if (FValueCapacity - FValueLength > FValueLength / 8) ResizeValues(FValueLength);
 }
 
 void TZynDXFImport::cleararrays() {
     std::vector<int32_t>().swap(Keys);
     ValueBuffer.reset();
-    FTextEnd = nullptr;
+    FValueLength = FValueCapacity = 0;
     FDroppedLines.clear();
 }
 
@@ -195,7 +215,8 @@ void TZynDXFImport::ParseStructure(const char* Text, size_t Length) {
 
 char* TZynDXFImport::NewText(size_t Length) {
     // The zero bytes after the text let the line scan read whole words.
-    ValueBuffer.reset(new char[Length + kTextPadding]);
+    FValueLength = 0;
+    ResizeValues(Length + kTextPadding);
     std::fill_n(ValueBuffer.get() + Length, kTextPadding, '\0');
     return ValueBuffer.get();
 }
@@ -235,7 +256,7 @@ size_t LineEndFrom(const char* Text, size_t Pos) {
 // holds its offset in the text.
 void TZynDXFImport::SplitText(size_t Length) {
     char* text = ValueBuffer.get();
-    FTextEnd = text + Length + 1;
+    FValueLength = Length + 1;
     // Every entry is a line, so the entries are sized once to the line count (counting the line
     // ends of the file's kind); only a file mixing kinds grows them.
     size_t lines = static_cast<size_t>(std::count(text, text + Length, '\n'));
@@ -345,7 +366,7 @@ double TZynDXFImport::FloatOf(int32_t i) const {
     double v = 0;
     if (ReadPlainDecimal(text, v)) return v;
     if (IsDigit(text[0]) || text[0] == '-') {
-        const auto r = std::from_chars(text, FTextEnd, v, std::chars_format::general);
+        const auto r = std::from_chars(text, ValueBuffer.get() + FValueLength, v, std::chars_format::general);
         if (r.ec == std::errc() && *SkipSpaces(r.ptr) == '\0' && std::isfinite(v)) return v;
     }
     return Converted(i, [](std::string_view text) { return StrToFloat(std::string(text)); });
@@ -356,7 +377,7 @@ int32_t TZynDXFImport::IntegerOf(int32_t i) const {
     // StrToInt.
     const char* text = SkipSpaces(ValueText(i));
     int32_t v = 0;
-    const auto r = std::from_chars(text, FTextEnd, v);
+    const auto r = std::from_chars(text, ValueBuffer.get() + FValueLength, v);
     if (r.ec == std::errc() && *r.ptr == '\0') return v;
     return Converted(i, [](std::string_view text) { return StrToInt(std::string(text)); });
 }

@@ -53,10 +53,15 @@ public:
 
     // --- Group storage: entry 2i is the code of group i, entry 2i+1 the offset of its value in
     // ValueBuffer, which holds the text itself with every value line ended by a zero byte.
-    // The entries grow by at least kGrowStep at a time.
+    // The entries and the buffer grow by at least kGrowStep entries or bytes at a time.
     static constexpr size_t kGrowStep = 100000;
     // A negative code is refused unless forced.
     bool AddKey(int32_t Value, bool Force);
+    // Appends Length bytes of Text and a zero byte to ValueBuffer, and their offset as an entry:
+    // after a code's entry, the group's value. Raises std::length_error when the offsets would
+    // leave 32 bits.
+    void addstr(const char* Text, size_t Length);
+    // Trims the entries and the buffer to their used size when they waste much.
     void setoptimalsize();
     void cleararrays();
     int32_t KeyCount() const { return static_cast<int32_t>(Keys.size()); }
@@ -209,7 +214,9 @@ private:
     std::vector<TPolylineRecord> FRecords;
     std::vector<TZynMathVector> FVertices;
     std::unique_ptr<char[]> ValueBuffer;
-    const char* FTextEnd = nullptr;  // past the zero byte that ends the text
+    size_t FValueLength = 0;    // bytes used, up to the zero byte after the last value
+    size_t FValueCapacity = 0;  // bytes allocated
+    void ResizeValues(size_t Capacity);
     // KeyCount at every code line that was dropped, for the line numbers of messages.
     std::vector<int32_t> FDroppedLines;
     bool FImporting = false;

@@ -175,6 +175,40 @@ TEST_F(DxfImport, GroupsSplitAlikeForEveryLineEndAndCodeLinesAreChecked) {
     EXPECT_EQ(got, expected);
 }
 
+TEST_F(DxfImport, GroupsBuiltByHandAreSearchedAndReadLikeSplitOnes) {
+    TZynDXFImport groups(nullptr);
+    const std::string text = "0\nSECTION\n2\nENTITIES\n";
+    groups.ParseStructure(text.c_str(), text.size());
+    // Appended after the split text: a code, then its value (only Length bytes are taken).
+    ASSERT_TRUE(groups.AddKey(10, false));
+    groups.addstr("2.5 and more", 3);
+    EXPECT_FALSE(groups.AddKey(-1, false));
+    ASSERT_TRUE(groups.AddKey(8, false));
+    const std::string layer(150000, 'L');  // past a growth step of the buffer
+    groups.addstr(layer.data(), layer.size());
+    ASSERT_TRUE(groups.AddKey(0, false));
+    groups.addstr("EOF", 3);
+
+    ASSERT_EQ(groups.getcount(), 5);
+    EXPECT_EQ(groups.getstr(0), "SECTION");
+    EXPECT_EQ(groups.getstr(1), "ENTITIES");
+    EXPECT_EQ(groups.getkey(2), 10);
+    EXPECT_EQ(groups.getstr(2), "2.5");
+    EXPECT_EQ(groups.FloatOf(2), 2.5);
+    EXPECT_EQ(groups.getstr(3), layer);
+    EXPECT_TRUE(groups.FindnrbyValue("EOF", 0, -1, 0));
+    EXPECT_EQ(groups.FoundIndex, 4);
+    groups.setoptimalsize();
+    EXPECT_EQ(groups.getstr(3), layer);
+    EXPECT_EQ(groups.getstr(4), "EOF");
+
+    groups.cleararrays();
+    EXPECT_EQ(groups.getcount(), 0);
+    groups.AddKey(0, false);
+    groups.addstr("SECTION", 7);
+    EXPECT_EQ(groups.getstr(0), "SECTION");
+}
+
 TEST_F(DxfImport, HeaderExtentsScaleTheDrawingToAUnitCube) {
     const Groups header{{9, "$EXTMIN"}, {10, "-5"}, {20, "0"}, {30, "0"},
                         {9, "$EXTMAX"}, {10, "5"}, {20, "2"}, {30, "1"}};
