@@ -206,11 +206,36 @@ bool TZynDXFImport::ValueIs(int32_t i, std::string_view Value) const {
 
 std::string_view TZynDXFImport::getstr(int32_t i) const { return std::string_view(ValueText(i)); }
 
+namespace {
+
+struct TTextExtent {
+    size_t Length;  // up to the first zero byte
+    size_t Lines;   // its LF bytes, or its CR bytes when it has no LF
+};
+
+// One pass over the text, 64 bytes at a time, for its length and line ends.
+TTextExtent MeasureText(const char* Text, size_t Size) {
+    size_t lines = 0, i = 0;
+    for (; i + 64 <= Size; i += 64) {
+        unsigned ends = 0, zeros = 0;
+        for (size_t j = 0; j < 64; ++j) {
+            ends += Text[i + j] == '\n';
+            zeros |= Text[i + j] == '\0';
+        }
+        if (zeros) break;
+        lines += ends;
+    }
+    for (; i < Size && Text[i] != '\0'; ++i) lines += Text[i] == '\n';
+    if (lines == 0) lines = static_cast<size_t>(std::count(Text, Text + i, '\r'));
+    return {i, lines};
+}
+
+} // namespace
+
 void TZynDXFImport::ParseStructure(const char* Text, size_t Length) {
-    const char* zero = static_cast<const char*>(std::memchr(Text, '\0', Length));
-    const size_t length = zero ? static_cast<size_t>(zero - Text) : Length;
-    std::copy(Text, Text + length, NewText(length));
-    SplitText(length);
+    const TTextExtent extent = MeasureText(Text, Length);
+    std::copy(Text, Text + extent.Length, NewText(extent.Length));
+    SplitText(extent.Length, extent.Lines);
 }
 
 char* TZynDXFImport::NewText(size_t Length) {
@@ -254,14 +279,12 @@ size_t LineEndFrom(const char* Text, size_t Pos) {
 // Splits the text in ValueBuffer (Length bytes, then kTextPadding zero bytes) into groups. Each
 // value line stays where it is: the line end after it becomes its terminator, and its entry
 // holds its offset in the text.
-void TZynDXFImport::SplitText(size_t Length) {
+void TZynDXFImport::SplitText(size_t Length, size_t Lines) {
     char* text = ValueBuffer.get();
     FValueLength = Length + 1;
     // Every entry is a line, so the entries are sized once to the line count (counting the line
     // ends of the file's kind); only a file mixing kinds grows them.
-    size_t lines = static_cast<size_t>(std::count(text, text + Length, '\n'));
-    if (lines == 0) lines = static_cast<size_t>(std::count(text, text + Length, '\r'));
-    Keys.reserve(lines + 2);
+    Keys.reserve(Lines + 2);
 
     bool expectCode = true;
     size_t pos = 0;
@@ -501,8 +524,8 @@ bool TZynDXFImport::ReadDrawing(const std::string& FileName) {
     char* text = NewText(static_cast<size_t>(size));
     const size_t read = static_cast<size_t>(file.Read(text, size));
     std::fill_n(text + read, kTextPadding, '\0');
-    const char* zero = static_cast<const char*>(std::memchr(text, '\0', read + 1));
-    SplitText(static_cast<size_t>(zero - text));
+    const TTextExtent extent = MeasureText(text, read);
+    SplitText(extent.Length, extent.Lines);
     return true;
 }
 

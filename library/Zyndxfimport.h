@@ -184,7 +184,7 @@ private:
     // A new ValueBuffer for a text of Length bytes, followed by kTextPadding zero bytes.
     static constexpr size_t kTextPadding = 8;
     char* NewText(size_t Length);
-    void SplitText(size_t Length);
+    void SplitText(size_t Length, size_t Lines);
     template <class Convert>
     auto Converted(int32_t i, Convert Read) const;
     int64_t InstancesBelow(TZynNode* Block);

@@ -153,6 +153,18 @@ TEST_F(DxfImport, GroupsSplitAlikeForEveryLineEndAndCodeLinesAreChecked) {
         EXPECT_EQ(split.getstr(1), "0");
         EXPECT_EQ(split.getkey(8), 0);
         EXPECT_EQ(split.getstr(8), "EOF");
+
+        // A zero byte ends the text, wherever it stands.
+        for (size_t cut : {size_t(5), size_t(70), text.size() - 1}) {
+            std::string cutText = text;
+            cutText[cut] = '\0';
+            TZynDXFImport part(nullptr);
+            part.ParseStructure(cutText.c_str(), cutText.size());
+            TZynDXFImport whole(nullptr);
+            whole.ParseStructure(text.c_str(), cut);
+            ASSERT_EQ(part.KeyCount(), whole.KeyCount()) << cut;
+            for (int32_t g = 0; g < part.getcount(); ++g) EXPECT_EQ(part.getstr(g), whole.getstr(g));
+        }
     }
 
     TZynDXFImport split(nullptr);
