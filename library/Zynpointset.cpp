@@ -898,8 +898,8 @@ private:
 // to the hull along one run of edges, and the final hull must be strictly convex and go once
 // around: so the triangles tile the hull, and the result is valid by construction.
 // Run declines where the steps are not that plain: two points equally far (the peeling's order
-// then depends on its hull list), a new point on the line of a hull edge or seeing none, and a
-// final hull that is not strictly convex.
+// then depends on its hull list), the three nearest points on a line, a new point on the line of
+// a hull edge or seeing none, and a final hull that is not strictly convex.
 class TReversedPeeling {
 public:
     TReversedPeeling(const TZynMathVector* Points, int32_t n) : FPoints(Points), FN(n) {}
