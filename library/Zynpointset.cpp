@@ -943,8 +943,11 @@ private:
             const double d = distance(i);
             sorted[static_cast<size_t>(bandEnd[band(d)]++)] = {d, static_cast<int32_t>(i)};
         }
-        for (size_t b = 0, from = 0; b < n; from = static_cast<size_t>(bandEnd[b++]))
-            if (static_cast<size_t>(bandEnd[b]) > from + 1) std::sort(sorted.begin() + static_cast<ptrdiff_t>(from), sorted.begin() + bandEnd[b]);
+        for (size_t b = 0, from = 0; b < n; ++b) {  // band b runs from where band b - 1 ends
+            const auto to = static_cast<size_t>(bandEnd[b]);
+            if (to > from + 1) std::sort(sorted.begin() + static_cast<ptrdiff_t>(from), sorted.begin() + static_cast<ptrdiff_t>(to));
+            from = to;
+        }
 
         FIndex.clear();
         FIndex.reserve(n);
