@@ -162,7 +162,7 @@ void TXMLParser::ResetRun(TObject* Obj) {
     FreeElementsBelowRoot();
     *FRoot = TXMLTag();
     FRoot->UserObject = Obj;
-    FParamList->Clear();
+    ClearParams();
     ClearToken();
     FState = stDefault;
     FCounter = 0;
@@ -346,8 +346,9 @@ size_t TXMLParser::ReadStartTag(const char* p, size_t n) {
 }
 
 // The attributes of a start tag from the first byte after a blank (p[0..n)), unquoted with
-// nothing collected, as far as they have the usual form (see ReadStartTag). Returns the bytes
-// taken.
+// nothing collected, as far as they have the usual form (see ReadStartTag). Each attribute goes
+// from the document straight into the attribute lines; the token is filled only where the
+// byte-by-byte reading takes over. Returns the bytes taken.
 size_t TXMLParser::ReadAttributes(const char* p, size_t n) {
     const size_t readable = static_cast<size_t>(FDocument + FDocumentSize - p);
     size_t at = 0;
@@ -358,49 +359,56 @@ size_t TXMLParser::ReadAttributes(const char* p, size_t n) {
             FToken.append(p + at, run);
             return at + run;
         }
-        FToken.append(p + at, run);
         const char stop = p[at + run];
-        at += run + 1;
-        if (stop == ' ') {
-            ClearToken();
+        if (stop == ' ') {  // an unquoted token, cleared by the blank
+            at += run + 1;
             continue;
         }
         if (stop != '"') {
+            FToken.append(p + at, run);
             EndParamToken(stop);
-            return at;
+            return at + run + 1;
         }
         // The quoted value.
-        FValueStart = FToken.size();
-        FCounter = 1;
-        const size_t value = FindNotingAmp<'"'>(p + at, n - at, readable - at, FTokenHasAmp);
-        FToken.append(p + at, value);
+        const char* name = p + at;
+        at += run + 1;
+        bool amp = false;
+        const size_t value = FindNotingAmp<'"'>(p + at, n - at, readable - at, amp);
         if (at + value == n) {
+            FToken.append(name, run);
+            FValueStart = FToken.size();
+            FToken.append(p + at, value);
+            FTokenHasAmp |= amp;
+            FCounter = 1;
             ReserveQuotedValue(p + n);
             return n;
         }
-        at += value + 1;
-        FCounter = 0;
-        DecodeToken(FValueStart);
-        FParamList->Add(FToken);
-        FTokenAdded = FToken.size();
+        const size_t line = FParamText.size();
+        FParamText.append(name, run);
+        FParamText.append(p + at, value);
+        if (amp) DecodeXMLEscapes(FParamText, line + run);
+        const bool empty = FParamText.size() == line;
+        AddParamLine(line);
         Fire(OnParam);
+        at += value + 1;
         // After the closing quote: a blank before the next attribute, or the end of the tag.
-        if (at == n) return at;
-        const char next = p[at];
-        if (next == ' ' && !FToken.empty()) {
-            ClearToken();
-            FTokenAdded = 0;
+        const char next = at < n ? p[at] : 0;
+        if (next == ' ' && !empty) {
             ++at;
-        } else if (next == '>') {
-            EndParamToken(next);
-            return at + 1;
-        } else if (next == '/') {
+        } else if (next == '>' || next == '/') {
+            const bool closed = !empty && CompleteParams(true);
+            EndStartTag(next, closed);
+            ++at;
             // An empty element: its "/>" closes it at once.
-            EndParamToken(next);
-            if (at + 1 == n || p[at + 1] != '>') return at + 1;
-            HandleCloseTag('>');
-            return at + 2;
+            if (next == '/' && at < n && p[at] == '>') {
+                HandleCloseTag('>');
+                ++at;
+            }
+            return at;
         } else {
+            // The token holds the attribute, as the byte-by-byte reading leaves it here.
+            FToken.assign(FParamText, line, FParamEnds.back() - 2 - line);
+            FTokenAdded = FToken.size();
             return at;
         }
     }
@@ -506,7 +514,7 @@ void TXMLParser::HandleParam(char c) {
         } else {
             FCounter = 0;
             DecodeToken(FValueStart);
-            FParamList->Add(FToken);
+            AddParam(FToken.data(), FToken.size());
             FTokenAdded = FToken.size();
             Fire(OnParam);
         }
@@ -551,29 +559,89 @@ void TXMLParser::DecodeToken(size_t From) {
     FTokenHasAmp = false;
 }
 
+// The end of the attributes at "/" or ">" read byte by byte: a token left there is the start
+// tag's last attribute (again, when it was quoted).
 void TXMLParser::EndParamToken(char c) {
     bool closed = false;
     if (!FToken.empty()) {
-        // The token is not needed any more: a long one moves into the list (its memory is not
-        // kept twice), a short one is copied so that the token keeps its room.
-        if (FToken.size() > kLongToken) {
-            FParamList->Add(std::move(FToken));
-            std::string().swap(FToken);
-        } else {
-            FParamList->Add(FToken);
-        }
-        FCurrent->Params.clear();
-        FParamList->AppendText(FCurrent->Params);
-        Fire(OnParam);
-        closed = CompleteTag();
+        AddParam(FToken.data(), FToken.size());
+        ClearToken();
+        closed = CompleteParams(false);
     }
+    EndStartTag(c, closed);
+}
+
+// The start tag's attributes are complete (the last one listed once more when Repeat): Params
+// takes their lines, then OnParam and the tag completion. True when CloseMode 1 closed the
+// element at once.
+bool TXMLParser::CompleteParams(bool Repeat) {
+    if (Repeat) RepeatLastParam();
+    std::string& params = FCurrent->Params;
+    if (FParamListLive) {
+        params.clear();
+        FParamList->AppendText(params);
+    } else {
+        params.assign(FParamText);
+    }
+    Fire(OnParam);
+    return CompleteTag();
+}
+
+void TXMLParser::EndStartTag(char c, bool ClosedEarly) {
     FState = c == '/' ? stCloseTag : stValue;
     // When CloseMode 1 closed the element already, its "/>" must not close the parent.
-    FClosedEarly = closed && c == '/';
-    FParamList->Clear();
+    FClosedEarly = ClosedEarly && c == '/';
+    ClearParams();
     ClearToken();
     FCounter = 0;
     FTokenAdded = 0;
+}
+
+TStringList* TXMLParser::ParamList() {
+    if (FParamListLive) return FParamList;
+    size_t line = 0;
+    for (const size_t end : FParamEnds) {
+        FParamScratch.assign(FParamText, line, end - 2 - line);
+        FParamList->Add(FParamScratch);
+        line = end;
+    }
+    FParamListLive = true;
+    return FParamList;
+}
+
+// Appends an attribute to the lines.
+void TXMLParser::AddParam(const char* Item, size_t Length) {
+    const size_t line = FParamText.size();
+    FParamText.append(Item, Length);
+    AddParamLine(line);
+}
+
+// The bytes of the lines from From on are a new attribute: its line is closed and, when the
+// list was handed out, it goes into the list too.
+void TXMLParser::AddParamLine(size_t From) {
+    if (FParamListLive) {
+        FParamScratch.assign(FParamText, From);
+        FParamList->Add(FParamScratch);
+    }
+    FParamText += "\r\n";
+    FParamEnds.push_back(FParamText.size());
+}
+
+void TXMLParser::RepeatLastParam() {
+    const size_t end = FParamEnds.back() - 2;
+    const size_t line = FParamEnds.size() > 1 ? FParamEnds[FParamEnds.size() - 2] : 0;
+    const size_t from = FParamText.size();
+    FParamText.append(FParamText, line, end - line);
+    AddParamLine(from);
+}
+
+// Empties the attribute lines and the list; long lines give their memory back.
+void TXMLParser::ClearParams() {
+    if (FParamListLive) FParamList->Clear();
+    FParamListLive = false;
+    if (FParamText.capacity() > kLongToken) std::string().swap(FParamText);
+    else FParamText.clear();
+    FParamEnds.clear();
 }
 
 bool TXMLParser::CompleteTag() {

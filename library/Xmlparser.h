@@ -74,7 +74,7 @@ public:
     // FileName by execute.
     TMemoryStream* Buffer() const { return FBuffer; }
     // The attributes of the start tag being read (name=value lines), valid during OnTag.
-    TStringList* ParamList() const { return FParamList; }
+    TStringList* ParamList();
     // The current element: the root record between runs of balanced documents.
     TXMLTag* CurrentTag() const { return FCurrent; }
     TStates State() const { return FState; }
@@ -115,6 +115,12 @@ private:
     void ClearToken();
     void DecodeToken(size_t From);
     void EndParamToken(char c);
+    void EndStartTag(char c, bool ClosedEarly);
+    bool CompleteParams(bool Repeat);
+    void AddParam(const char* Item, size_t Length);
+    void AddParamLine(size_t From);
+    void RepeatLastParam();
+    void ClearParams();
     void ReserveQuotedValue(const char* From);
     void KeepSpare(TXMLTag* Tag);
     bool CompleteTag();  // true when CloseMode 1 closed the element at once
@@ -126,6 +132,13 @@ private:
 
     TMemoryStream* FBuffer = nullptr;
     TStringList* FParamList = nullptr;
+    // The attributes of the start tag being read as the lines of its Params (each item followed
+    // by CR LF) and where each line ends. The list is filled from them only when a handler asks
+    // for it; from then on to the end of the tag it is kept in step, and Params is its text.
+    std::string FParamText;
+    std::vector<size_t> FParamEnds;
+    bool FParamListLive = false;
+    std::string FParamScratch;
     TXMLTag* FRoot = nullptr;
     TXMLTag* FCurrent = nullptr;
     TStates FState = stDefault;
