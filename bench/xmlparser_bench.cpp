@@ -9,12 +9,15 @@
 // Memory is kept in the heap for both (the program starts itself again with the C library's
 // settings for that, see KeepMemoryInHeap), so neither pays for fresh pages that the other
 // reuses; the output's label says which treatment was in force. What the two sides read must
-// agree (the counts and sums; for bare the counting runs are compared once first). Peak memory
-// of reading is measured by memory_bench.
+// agree: before the timed runs, one untimed run of each side counts the elements, the
+// attributes, their value bytes and the bytes of text other than blanks and line ends; the
+// timed runs then compare what they read (counts and sums). Peak memory of reading is measured
+// by memory_bench.
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "BenchSupport.h"
@@ -56,13 +59,20 @@ const std::string& SceneDocument() {
     return doc;
 }
 
-// What a side read: the bytes of every attribute value it looked up, and how many there were.
+// What a side read: the bytes of every attribute value it looked up and how many there were;
+// when checking, also the elements and the bytes of text other than blanks and line ends.
 struct TRead {
-    size_t bytes = 0, values = 0;
+    size_t bytes = 0, values = 0, elements = 0, text = 0;
     bool operator==(const TRead&) const = default;
 };
 
-enum TMode { kBare, kCounting, kReading };
+enum TMode { kBare, kCounting, kReading, kChecking };
+
+size_t TextBytes(const char* text) {
+    size_t bytes = 0;
+    for (; *text; ++text) bytes += std::strchr(" \t\r\n", *text) == nullptr;
+    return bytes;
+}
 
 // Our parser. The counting handler counts the elements whose start tag fires OnTag; the reading
 // handler reads each distinct attribute of an element once by name (the parser's list holds the
@@ -70,9 +80,11 @@ enum TMode { kBare, kCounting, kReading };
 TRead ParseOurs(TXMLParser& parser, const std::string& doc, TMode mode) {
     TRead read;
     parser.OnTag = {};
+    parser.OnEndTag = {};
+    parser.OnValue = {};
     if (mode == kCounting) {
         parser.OnTag = [&](TXMLTag*&) { ++read.values; };
-    } else if (mode == kReading) {
+    } else if (mode == kReading || mode == kChecking) {
         parser.OnTag = [&](TXMLTag*&) {
             TStringList* list = parser.ParamList();
             const int distinct = list->Count() > 1 ? list->Count() - 1 : list->Count();
@@ -81,6 +93,10 @@ TRead ParseOurs(TXMLParser& parser, const std::string& doc, TMode mode) {
                 ++read.values;
             }
         };
+    }
+    if (mode == kChecking) {
+        parser.OnEndTag = [&](TXMLTag*&) { ++read.elements; };
+        parser.OnValue = [&](TXMLTag*& tag) { read.text += TextBytes(tag->Value.c_str()); };
     }
     // The document goes into the buffer as the exchange loads a file: one allocation, one copy.
     parser.Buffer()->WriteBuffer(doc.data(), static_cast<int64_t>(doc.size()));
@@ -97,6 +113,10 @@ TRead ParsePugi(const std::string& doc, TMode mode) {
     if (mode == kBare) return read;
     pugi::xml_node node = xml.first_child();
     while (node) {  // iterative pre-order walk
+        if (mode == kChecking) {
+            read.elements += node.type() == pugi::node_element;
+            if (node.type() == pugi::node_pcdata) read.text += TextBytes(node.value());
+        }
         if (node.first_attribute()) {
             if (mode == kCounting) ++read.values;
             else
@@ -121,11 +141,8 @@ void BM_ParserOverPugi(benchmark::State& state) {
     const std::string& doc = SceneDocument();
     const auto mode = static_cast<TMode>(state.range(0));
     TXMLParser parser(nullptr);
-    // What both sides read must agree; the bare runs read nothing, so they are checked by
-    // counting once first.
-    const TMode check = mode == kBare ? kCounting : mode;
-    const TRead checked = ParseOurs(parser, doc, check);
-    if (!(checked == ParsePugi(doc, check))) state.SkipWithError("the two sides read different values");
+    const TRead checked = ParseOurs(parser, doc, kChecking);
+    if (!(checked == ParsePugi(doc, kChecking))) state.SkipWithError("the two sides read different documents");
     TRead ours, theirs;
     zynbench::TAlternation rounds;
     for (auto _ : state)
@@ -133,8 +150,10 @@ void BM_ParserOverPugi(benchmark::State& state) {
                      [&] { theirs = ParsePugi(doc, mode); });
     if (!(ours == theirs)) state.SkipWithError("the two sides read different values");
     rounds.Report(state, "ours", "pugixml");
+    state.counters["elements"] = static_cast<double>(checked.elements);
     state.counters["values"] = static_cast<double>(checked.values);
     state.counters["value_bytes"] = static_cast<double>(checked.bytes);
+    state.counters["text_bytes"] = static_cast<double>(checked.text);
     state.SetLabel(kMemoryTreatment);
 }
 

@@ -48,10 +48,10 @@ constexpr Escape kEscapes[] = {
     {"&amp;", 5, '&'}, {"&lt;", 4, '<'}, {"&gt;", 4, '>'}, {"&quot;", 6, '"'}, {"&apos;", 6, '\''},
 };
 
-// Length of the escape starting at s[at] (0 when none), its character in ch.
-size_t MatchEscape(const std::string& s, size_t at, char& ch) {
+// Length of the escape starting at s[0] (0 when none; n bytes may be read), its character in ch.
+size_t MatchEscape(const char* s, size_t n, char& ch) {
     for (const Escape& e : kEscapes) {
-        if (s.compare(at, e.length, e.text) == 0) {
+        if (n >= e.length && std::memcmp(s, e.text, e.length) == 0) {
             ch = e.ch;
             return e.length;
         }
@@ -59,24 +59,51 @@ size_t MatchEscape(const std::string& s, size_t at, char& ch) {
     return 0;
 }
 
+// Decodes the escapes of s[0..n) in place; returns the decoded length.
+size_t DecodeEscapes(char* s, size_t n) {
+    const void* amp = std::memchr(s, '&', n);
+    if (!amp) return n;
+    size_t in = static_cast<size_t>(static_cast<const char*>(amp) - s);
+    size_t out = in;
+    while (in < n) {
+        char ch = 0;
+        const size_t length = s[in] == '&' ? MatchEscape(s + in, n - in, ch) : 0;
+        if (length > 0) {
+            s[out++] = ch;
+            in += length;
+        } else {
+            s[out++] = s[in++];
+        }
+    }
+    return out;
+}
+
 // Counters grow by one per byte; saturate so a huge document cannot overflow them.
 void Increment(int32_t& counter, size_t by = 1) {
     counter = by > static_cast<size_t>(INT32_MAX - counter) ? INT32_MAX : counter + static_cast<int32_t>(by);
 }
+
+#if defined(__SSE2__)
+// Bit i set where the byte p[i] of the 16 at p is one of Stops.
+template <char... Stops>
+[[gnu::always_inline]] inline unsigned BlockMask(const char* p) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hits = _mm_setzero_si128();
+    ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(Stops)))), ...);
+    return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+#endif
 
 // Index of the first byte of p[0..n) that is one of Stops, n when there is none. The bytes
 // p[0..readable) may be read (readable >= n): blocks of 16 bytes are compared at once while they
 // lie within them, the rest byte by byte. Most runs of a document are a few bytes long (names,
 // values, the indentation between tags), so one block usually settles a run.
 template <char... Stops>
-size_t FindFirstOf(const char* p, size_t n, size_t readable) {
+[[gnu::always_inline]] inline size_t FindFirstOf(const char* p, size_t n, size_t readable) {
     size_t i = 0;
 #if defined(__SSE2__)
     for (; i < n && readable - i >= 16; i += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        __m128i hits = _mm_setzero_si128();
-        ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(Stops)))), ...);
-        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        const unsigned mask = BlockMask<Stops...>(p + i);
         if (mask != 0) return std::min(n, i + static_cast<size_t>(__builtin_ctz(mask)));
     }
 #else
@@ -90,14 +117,41 @@ size_t FindFirstOf(const char* p, size_t n, size_t readable) {
 // Like FindFirstOf<c>, for the runs of text and quoted values whose escapes are decoded: Amp is
 // set when a '&' comes before the c.
 template <char c>
-size_t FindNotingAmp(const char* p, size_t n, size_t readable, bool& Amp) {
-    size_t i = FindFirstOf<c, '&'>(p, n, readable);
-    while (i < n && p[i] == '&') {
-        Amp = true;
-        ++i;
-        i += FindFirstOf<c, '&'>(p + i, n - i, readable - i);
+[[gnu::always_inline]] inline size_t FindNotingAmp(const char* p, size_t n, size_t readable, bool& Amp) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i < n && readable - i >= 16; i += 16) {
+        const size_t left = n - i;
+        const unsigned within = left >= 16 ? 0xFFFFu : (1u << left) - 1;
+        const unsigned stops = BlockMask<c>(p + i) & within;
+        const unsigned amps = BlockMask<'&'>(p + i) & within;
+        if (stops != 0) {
+            const unsigned before = (stops & (0u - stops)) - 1;  // the bits below the first stop
+            Amp |= (amps & before) != 0;
+            return i + static_cast<size_t>(__builtin_ctz(stops));
+        }
+        Amp |= amps != 0;
     }
-    return i;
+#else
+    (void)readable;
+#endif
+    for (; i < n; ++i) {
+        if (p[i] == c) return i;
+        Amp |= p[i] == '&';
+    }
+    return n;
+}
+
+// Copies n bytes from src to dst, where 32 bytes may be written, and srcReadable bytes read:
+// short runs (most names and values) as one or two whole blocks, without a call.
+[[gnu::always_inline]] inline void CopyRun(char* dst, const char* src, size_t n, size_t srcReadable) {
+    if (n <= 16 && srcReadable >= 16) {
+        std::memcpy(dst, src, 16);
+    } else if (n <= 32 && srcReadable >= 32) {
+        std::memcpy(dst, src, 32);
+    } else {
+        std::memcpy(dst, src, n);
+    }
 }
 
 } // namespace
@@ -105,20 +159,8 @@ size_t FindNotingAmp(const char* p, size_t n, size_t readable, bool& Amp) {
 VCL_IMPLEMENT_CLASS_PROPS(TXMLParser, TComponent, DeclareParserProperties)
 
 void DecodeXMLEscapes(std::string& s, size_t from) {
-    size_t in = s.find('&', from);
-    if (in == std::string::npos) return;
-    size_t out = in;
-    while (in < s.size()) {
-        char ch = 0;
-        const size_t length = s[in] == '&' ? MatchEscape(s, in, ch) : 0;
-        if (length > 0) {
-            s[out++] = ch;
-            in += length;
-        } else {
-            s[out++] = s[in++];
-        }
-    }
-    s.resize(out);
+    if (from >= s.size()) return;
+    s.resize(from + DecodeEscapes(s.data() + from, s.size() - from));
 }
 
 TXMLParser::TXMLParser(TComponent* AOwner)
@@ -279,6 +321,10 @@ void TXMLParser::ParseDocument() {
                 offset += ReadStartTag(FDocument + offset, end - offset);
                 continue;
             }
+            if (FState == stOpenTag && FCounter == 0 && FDocument[offset] == '/') {
+                offset += ReadEndTag(FDocument + offset, end - offset);
+                continue;
+            }
             if (FState == stValue && FToken.empty()) {
                 offset += ReadText(FDocument + offset, end - offset);
                 continue;
@@ -314,6 +360,16 @@ size_t TXMLParser::ReadText(const char* p, size_t n) {
     Fire(OnValue);
     FState = stOpenTag;
     return text + 1;
+}
+
+// An end tag from its "/" (p[0..n)), read up to its ">" in one go. Returns the bytes taken.
+size_t TXMLParser::ReadEndTag(const char* p, size_t n) {
+    const size_t readable = static_cast<size_t>(FDocument + FDocumentSize - p);
+    FState = stCloseTag;
+    const size_t close = 1 + FindFirstOf<'>'>(p + 1, n - 1, readable - 1);
+    if (close == n) return n;  // the bytes before ">" are passed over
+    HandleCloseTag('>');
+    return close + 1;
 }
 
 // A start tag of the usual form, a name and attributes written name="value" with single blanks
@@ -383,11 +439,12 @@ size_t TXMLParser::ReadAttributes(const char* p, size_t n) {
             ReserveQuotedValue(p + n);
             return n;
         }
-        const size_t line = FParamText.size();
-        FParamText.append(name, run);
-        FParamText.append(p + at, value);
-        if (amp) DecodeXMLEscapes(FParamText, line + run);
-        const bool empty = FParamText.size() == line;
+        const size_t line = FParamSize;
+        char* out = ParamRoom(run + value + 2);
+        CopyRun(out, name, run, readable - (name - p));
+        CopyRun(out + run, p + at, value, readable - at);
+        FParamSize += run + (amp ? DecodeEscapes(out + run, value) : value);
+        const bool empty = FParamSize == line;
         AddParamLine(line);
         Fire(OnParam);
         at += value + 1;
@@ -407,7 +464,7 @@ size_t TXMLParser::ReadAttributes(const char* p, size_t n) {
             return at;
         } else {
             // The token holds the attribute, as the byte-by-byte reading leaves it here.
-            FToken.assign(FParamText, line, FParamEnds.back() - 2 - line);
+            FToken.assign(FParamText.data() + line, FParamEnds.back() - 2 - line);
             FTokenAdded = FToken.size();
             return at;
         }
@@ -576,12 +633,18 @@ void TXMLParser::EndParamToken(char c) {
 // element at once.
 bool TXMLParser::CompleteParams(bool Repeat) {
     if (Repeat) RepeatLastParam();
+    // A long start tag fills the list now and gives the lines' memory back, so that a long
+    // value stands in the list and in Params only, as often as it is listed.
+    if (FParamSize > kLongToken) {
+        ParamList();
+        ReleaseParamLines();
+    }
     std::string& params = FCurrent->Params;
     if (FParamListLive) {
         params.clear();
         FParamList->AppendText(params);
     } else {
-        params.assign(FParamText);
+        params.assign(FParamText.data(), FParamSize);
     }
     Fire(OnParam);
     return CompleteTag();
@@ -601,46 +664,60 @@ TStringList* TXMLParser::ParamList() {
     if (FParamListLive) return FParamList;
     size_t line = 0;
     for (const size_t end : FParamEnds) {
-        FParamScratch.assign(FParamText, line, end - 2 - line);
-        FParamList->Add(FParamScratch);
+        FParamList->Add(FParamText.data() + line, end - 2 - line);
         line = end;
     }
     FParamListLive = true;
     return FParamList;
 }
 
+// Room for Length more bytes of attribute lines, and 32 to spare (so that runs may be copied
+// in whole blocks); returns where they go. The lines' string stays as long as the room it has.
+char* TXMLParser::ParamRoom(size_t Length) {
+    const size_t need = FParamSize + Length + 32;
+    if (need > FParamText.size()) FParamText.resize(std::max(need, 2 * FParamText.size()));
+    return FParamText.data() + FParamSize;
+}
+
 // Appends an attribute to the lines.
 void TXMLParser::AddParam(const char* Item, size_t Length) {
-    const size_t line = FParamText.size();
-    FParamText.append(Item, Length);
+    const size_t line = FParamSize;
+    std::memcpy(ParamRoom(Length + 2), Item, Length);
+    FParamSize += Length;
     AddParamLine(line);
 }
 
-// The bytes of the lines from From on are a new attribute: its line is closed and, when the
-// list was handed out, it goes into the list too.
+// The bytes of the lines from From on are a new attribute (with room for its line end): its
+// line is closed and, when the list was handed out, it goes into the list too.
 void TXMLParser::AddParamLine(size_t From) {
-    if (FParamListLive) {
-        FParamScratch.assign(FParamText, From);
-        FParamList->Add(FParamScratch);
-    }
-    FParamText += "\r\n";
-    FParamEnds.push_back(FParamText.size());
+    if (FParamListLive) FParamList->Add(FParamText.data() + From, FParamSize - From);
+    FParamText[FParamSize++] = '\r';
+    FParamText[FParamSize++] = '\n';
+    FParamEnds.push_back(FParamSize);
 }
 
 void TXMLParser::RepeatLastParam() {
     const size_t end = FParamEnds.back() - 2;
     const size_t line = FParamEnds.size() > 1 ? FParamEnds[FParamEnds.size() - 2] : 0;
-    const size_t from = FParamText.size();
-    FParamText.append(FParamText, line, end - line);
-    AddParamLine(from);
+    const size_t length = end - line;
+    char* out = ParamRoom(length + 2);
+    std::memmove(out, FParamText.data() + line, length);
+    FParamSize += length;
+    AddParamLine(static_cast<size_t>(out - FParamText.data()));
 }
 
 // Empties the attribute lines and the list; long lines give their memory back.
 void TXMLParser::ClearParams() {
     if (FParamListLive) FParamList->Clear();
     FParamListLive = false;
-    if (FParamText.capacity() > kLongToken) std::string().swap(FParamText);
-    else FParamText.clear();
+    if (FParamText.size() > kLongToken) ReleaseParamLines();
+    FParamSize = 0;
+    FParamEnds.clear();
+}
+
+void TXMLParser::ReleaseParamLines() {
+    std::string().swap(FParamText);
+    FParamSize = 0;
     FParamEnds.clear();
 }
 

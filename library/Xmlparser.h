@@ -100,6 +100,7 @@ private:
     bool AtStartTag(char c) const;
     size_t ReadText(const char* p, size_t n);
     size_t ReadStartTag(const char* p, size_t n);
+    size_t ReadEndTag(const char* p, size_t n);
     size_t ReadAttributes(const char* p, size_t n);
     size_t TakePlainRun(const char* p, size_t n);
     void HandleByte(char c);
@@ -117,10 +118,12 @@ private:
     void EndParamToken(char c);
     void EndStartTag(char c, bool ClosedEarly);
     bool CompleteParams(bool Repeat);
+    char* ParamRoom(size_t Length);
     void AddParam(const char* Item, size_t Length);
     void AddParamLine(size_t From);
     void RepeatLastParam();
     void ClearParams();
+    void ReleaseParamLines();
     void ReserveQuotedValue(const char* From);
     void KeepSpare(TXMLTag* Tag);
     bool CompleteTag();  // true when CloseMode 1 closed the element at once
@@ -135,10 +138,11 @@ private:
     // The attributes of the start tag being read as the lines of its Params (each item followed
     // by CR LF) and where each line ends. The list is filled from them only when a handler asks
     // for it; from then on to the end of the tag it is kept in step, and Params is its text.
+    // The lines are FParamText's first FParamSize bytes; the string is kept as long as its room.
     std::string FParamText;
+    size_t FParamSize = 0;
     std::vector<size_t> FParamEnds;
     bool FParamListLive = false;
-    std::string FParamScratch;
     TXMLTag* FRoot = nullptr;
     TXMLTag* FCurrent = nullptr;
     TStates FState = stDefault;

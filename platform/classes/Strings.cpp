@@ -358,7 +358,7 @@ void TStringList::InsertItem(int Index, S&& Str, TObject* AObject) {
         item.FString = std::forward<S>(Str);
         item.FObject = AObject;
     } else {
-        FList.insert(FList.begin() + Index, Item{std::forward<S>(Str), AObject});
+        FList.insert(FList.begin() + Index, Item{std::string(std::forward<S>(Str)), AObject});
     }
     ++FCount;
     Changed();
@@ -395,6 +395,13 @@ int TStringList::Add(std::string&& S) {
     if (FSorted) return Add(static_cast<const std::string&>(S));
     const int index = Count();
     InsertItem(index, std::move(S), nullptr);
+    return index;
+}
+
+int TStringList::Add(const char* S, size_t Length) {
+    if (FSorted) return Add(std::string(S, Length));
+    const int index = Count();
+    InsertItem(index, std::string_view(S, Length), nullptr);
     return index;
 }
 

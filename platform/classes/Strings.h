@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "classes/Events.h"
@@ -120,6 +121,8 @@ public:
     using TStrings::Add;
     // Appends S by moving it (an unsorted list; a sorted one adds a copy in its place).
     int Add(std::string&& S);
+    // Appends the Length bytes at S (an unsorted list reuses a kept line's memory for them).
+    int Add(const char* S, size_t Length);
     int AddObject(const std::string& S, TObject* AObject) override;
     void Exchange(int Index1, int Index2) override;
     int IndexOf(const std::string& S) const override;
@@ -154,7 +157,8 @@ private:
         std::string FString;
         TObject* FObject = nullptr;
     };
-    // S is a const std::string& (copied into a kept line's memory) or a std::string&& (moved).
+    // S is a const std::string& or a std::string_view (copied into a kept line's memory) or a
+    // std::string&& (moved).
     template <class S> void InsertItem(int Index, S&& Str, TObject* AObject);
     void CheckIndex(int Index) const;
 

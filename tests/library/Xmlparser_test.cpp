@@ -85,6 +85,24 @@ TEST_P(XmlEvents, FiresTheEventSequence) {
     EXPECT_EQ(r.Parse(GetParam().doc), GetParam().expected) << GetParam().what;
 }
 
+// The attribute list is filled only when a handler asks for it: Params and the list at OnTag are
+// the same when no OnParam handler read the list before.
+TEST_P(XmlEvents, ListAndParamsAreTheSameWithoutAnOnParamHandler) {
+    Recorder r;
+    r.parser.OnParam.Clear();
+    r.parser.OnTag = [&](TXMLTag*& t) {
+        r.Add("T " + t->Name + Recorder::At(t) + " [" + Lines(t->Params) + "]");
+        r.Add("L [" + Lines(r.parser.ParamList()->Text()) + "]");
+    };
+    Events expected;
+    for (const std::string& e : GetParam().expected) {
+        if (e.rfind("P ", 0) == 0) continue;
+        expected.push_back(e);
+        if (e.rfind("T ", 0) == 0) expected.push_back("L " + e.substr(e.find('[')));
+    }
+    EXPECT_EQ(r.Parse(GetParam().doc), expected) << GetParam().what;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Documents, XmlEvents,
     ::testing::Values(
@@ -180,6 +198,19 @@ TEST(XmlParser, AttributeListHoldsTheStartTagDuringOnTag) {
     r.parser.OnEndTag = [&](TXMLTag*&) { read.push_back(std::to_string(r.parser.ParamList()->Count())); };
     r.Parse(R"(<a Name="x=y" P="c:\dir/f.bmp"/>)");
     EXPECT_EQ(read, (std::vector<std::string>{R"(x=y,c:\dir/f.bmp,)", "0"}));
+}
+
+TEST(XmlParser, ParamsIsTheListAsTheHandlersLeftIt) {
+    Recorder r;
+    bool cleared = false;
+    r.parser.OnParam = [&](TXMLTag*&) {
+        if (!cleared) r.parser.ParamList()->Clear();  // drops the first attribute
+        cleared = true;
+    };
+    std::string params;
+    r.parser.OnTag = [&](TXMLTag*& t) { params = Lines(t->Params); };
+    r.Parse(R"(<a x="1" y="2"/>)");
+    EXPECT_EQ(params, "y=2|y=2|");
 }
 
 // CloseMode is set by a handler on elements named "x": in OnTag, or in OnEndTag (once).

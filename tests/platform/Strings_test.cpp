@@ -110,6 +110,18 @@ TEST(TStringList, ObjectsFollowTheirLines) {
     EXPECT_TRUE(copy.Equals(&list));
 }
 
+TEST(TStringList, AddsALineFromBytes) {
+    TStringList list;
+    list.Add("kept=1");
+    list.Clear();
+    list.Add("b=2;rest", 3);
+    list.Add("", 0);
+    EXPECT_EQ(list.Text(), "b=2\r\n\r\n");
+    list.SetSorted(true);
+    list.Add("a=1x", 3);
+    EXPECT_EQ(list.Text(), "\r\na=1\r\nb=2\r\n");
+}
+
 // A cleared list keeps its lines' memory for the next lines; none of the old lines or objects
 // may show through any operation afterwards.
 TEST(TStringList, ClearedLinesNeverShowAgain) {
