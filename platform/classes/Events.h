@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <type_traits>
@@ -37,34 +38,58 @@ public:
         call_ = &CallMember<C, M>;
     }
 
-    // Binds a callable. Each call makes a distinct identity; copies of the event compare equal.
+    // Binds a callable, kept in a heap block that copies of the event share. Each call makes a
+    // distinct identity; copies of the event compare equal.
     template <class F, class = std::enable_if_t<std::is_invocable_v<F&, Args...> &&
                                                 !std::is_same_v<std::decay_t<F>, TEvent>>>
-    TEvent(F f) : fn_(std::move(f)) {
+    TEvent(F f) {
         const unsigned long long id = detail::NextEventIdentity();
         std::memcpy(code_.data(), &id, sizeof id);
+        data_ = new TCallable{std::function<void(Args...)>(std::move(f))};
     }
 
-    bool Assigned() const { return call_ || fn_; }
+    TEvent(const TEvent& other) : call_(other.call_), data_(other.data_), code_(other.code_) {
+        if (const TCallable* callable = Callable()) ++callable->Shares;
+    }
+    TEvent(TEvent&& other) noexcept : call_(other.call_), data_(other.data_), code_(other.code_) {
+        other.call_ = nullptr;
+        other.data_ = nullptr;
+    }
+    TEvent& operator=(TEvent other) noexcept {
+        std::swap(call_, other.call_);
+        std::swap(data_, other.data_);
+        std::swap(code_, other.code_);
+        return *this;
+    }
+    ~TEvent() {
+        const TCallable* callable = Callable();
+        if (callable && --callable->Shares == 0) delete callable;
+    }
+
+    bool Assigned() const { return call_ || data_; }
     explicit operator bool() const { return Assigned(); }
     void Clear() { *this = TEvent(); }
 
     // The object a member-function event is bound to (nullptr for callables).
-    const void* Data() const { return data_; }
+    const void* Data() const { return call_ ? data_ : nullptr; }
 
     void operator()(Args... args) const {
         if (call_) call_(data_, code_, std::forward<Args>(args)...);
-        else if (fn_) fn_(std::forward<Args>(args)...);
+        else if (const TCallable* callable = Callable()) callable->Fn(std::forward<Args>(args)...);
     }
 
     bool operator==(const TEvent& other) const {
-        return Assigned() == other.Assigned() && data_ == other.data_ && code_ == other.code_;
+        return !call_ == !other.call_ && data_ == other.data_ && code_ == other.code_;
     }
     bool operator!=(const TEvent& other) const { return !(*this == other); }
 
 private:
     using Code = std::array<unsigned char, 2 * sizeof(void*)>;
     using Call = void (*)(const void*, const Code&, Args...);
+    struct TCallable {
+        std::function<void(Args...)> Fn;
+        mutable std::atomic<size_t> Shares{1};
+    };
 
     template <class C, class M>
     static void CallMember(const void* obj, const Code& code, Args... args) {
@@ -73,8 +98,11 @@ private:
         (static_cast<C*>(const_cast<void*>(obj))->*method)(std::forward<Args>(args)...);
     }
 
-    Call call_ = nullptr;              // a bound member function, called with data_ and code_
-    std::function<void(Args...)> fn_;  // any other callable
+    const TCallable* Callable() const { return call_ ? nullptr : static_cast<const TCallable*>(data_); }
+
+    // A member event has call_ (data_ is its object); a callable event has only data_ (its
+    // TCallable); an empty event has neither.
+    Call call_ = nullptr;
     const void* data_ = nullptr;
     Code code_{};
 };

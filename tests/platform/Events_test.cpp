@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "classes/Events.h"
 #include "classes/Object.h"
 
@@ -58,4 +60,26 @@ TEST(Events, ReferenceParametersReachTheHandler) {
     bool done = false;
     e(nullptr, done);
     EXPECT_TRUE(done);
+}
+
+// Copies of an event share its callable: it lives while any copy does and goes with the last.
+TEST(Events, CopiesShareTheCallableUntilTheLastGoes) {
+    auto state = std::make_shared<int>(0);
+    auto event = std::make_unique<TNotifyEvent>([state](TObject*) { ++*state; });
+    EXPECT_EQ(event->Data(), nullptr);
+    TNotifyEvent copy = *event;
+    TNotifyEvent assigned;
+    assigned = copy;
+    event.reset();
+    copy(nullptr);
+    EXPECT_EQ(*state, 1);
+    TNotifyEvent moved = std::move(copy);
+    EXPECT_FALSE(copy.Assigned());
+    EXPECT_EQ(moved, assigned);
+    moved(nullptr);
+    EXPECT_EQ(*state, 2);
+    moved.Clear();
+    EXPECT_EQ(state.use_count(), 2);
+    assigned = TNotifyEvent();
+    EXPECT_EQ(state.use_count(), 1);
 }
