@@ -153,7 +153,8 @@ private:
     std::string FName;
     intptr_t FTag = 0;
     TComponentState FComponentState;
-    TComponentList FComponents;
+    TComponentList FComponents{&TComponent::FOwnerSlot};
+    size_t FOwnerSlot = 0;         // this component's slot in its owner's FComponents
     TComponentList FFreeNotifies;  // the components linked to this one, both ways
     // The named owned components by a hash of their name that ignores case.
     TFlatTable<uint64_t, TComponent*> FNames;

@@ -2,10 +2,18 @@
 
 #include <algorithm>
 
+#include "classes/Component.h"
+
 namespace vcl {
 
 bool TComponentList::Add(TComponent* C) {
     if (!C) return false;
+    if (FSlotField) {
+        if (HoldsAtOwnSlot(C)) return false;
+        C->*FSlotField = FItems.size();
+        FItems.push_back(C);
+        return true;
+    }
     if (Indexed()) {
         if (!FSlots.TryAdd(C, FItems.size()).second) return false;
         FItems.push_back(C);
@@ -19,7 +27,10 @@ bool TComponentList::Add(TComponent* C) {
 
 bool TComponentList::Remove(const TComponent* C) {
     size_t slot = kAbsent;
-    if (Indexed()) {
+    if (FSlotField) {
+        if (!HoldsAtOwnSlot(C)) return false;
+        slot = C->*FSlotField;
+    } else if (Indexed()) {
         if (!FSlots.Take(C, slot)) return false;
     } else {
         slot = Find(C);
@@ -52,6 +63,7 @@ std::vector<TComponent*> TComponentList::Items() const {
 
 size_t TComponentList::Find(const TComponent* C) const {
     if (!C) return kAbsent;
+    if (FSlotField) return HoldsAtOwnSlot(C) ? C->*FSlotField : kAbsent;
     if (Indexed()) {
         const size_t* found = FSlots.Find(C);
         return found ? *found : kAbsent;
@@ -74,7 +86,18 @@ void TComponentList::Compact() const {
     FItems.erase(kept, FItems.end());
     FHead = 0;
     FHoles = 0;
-    if (Indexed()) IndexSlots();
+    if (FSlotField) RecordSlots();
+    else if (Indexed()) IndexSlots();
+}
+
+bool TComponentList::HoldsAtOwnSlot(const TComponent* C) const {
+    const size_t slot = C->*FSlotField;
+    return slot >= FHead && slot < FItems.size() && FItems[slot] == C;
+}
+
+void TComponentList::RecordSlots() const {
+    for (size_t i = FHead; i < FItems.size(); ++i)
+        if (FItems[i]) FItems[i]->*FSlotField = i;
 }
 
 void TComponentList::IndexSlots() const {

@@ -18,6 +18,11 @@ class TComponent;
 
 class TComponentList {
 public:
+    TComponentList() = default;
+    // A list whose components record their own slot in the field Slot needs no table of slots.
+    // That serves where a component is in one such list at a time: its owner's.
+    explicit TComponentList(size_t TComponent::*Slot) : FSlotField(Slot) {}
+
     int Count() const { return static_cast<int>(FItems.size() - FHead - FHoles); }
     bool Empty() const { return Count() == 0; }
     bool Contains(const TComponent* C) const { return Find(C) != kAbsent; }
@@ -43,16 +48,20 @@ private:
     static constexpr size_t kIndexedFrom = 16;
 
     bool Indexed() const { return !FSlots.Empty(); }
+    bool HoldsAtOwnSlot(const TComponent* C) const;
     size_t Find(const TComponent* C) const;
     void DropEndHoles();
     void Compact() const;
     void IndexSlots() const;
+    void RecordSlots() const;
 
     mutable std::vector<TComponent*> FItems;  // nullptr marks a hole
     mutable size_t FHead = 0;                 // FItems[0..FHead) are holes
     mutable size_t FHoles = 0;                // holes in FItems[FHead..)
-    // The slot of every component once the list is long enough (empty before).
+    // Without a slot field: the slot of every component once the list is long enough (empty
+    // before).
     mutable TFlatTable<const TComponent*, size_t> FSlots;
+    size_t TComponent::*FSlotField = nullptr;
 };
 
 } // namespace vcl

@@ -100,6 +100,34 @@ TEST(Component, OwnedListKeepsOrderThroughRemovalsAnywhere) {
     }
 }
 
+// Components moved back and forth between two long lists keep their places in both: each
+// list finds a component only where it put it.
+TEST(Component, ComponentsMovedBetweenOwnersKeepTheirPlaces) {
+    TComponent a(nullptr), b(nullptr);
+    std::vector<TComponent*> inA, inB;
+    for (int i = 0; i < 30; ++i) {
+        inA.push_back(new TComponent(&a));
+        inB.push_back(new TComponent(&b));
+    }
+    auto move = [](TComponent& to, std::vector<TComponent*>& from, std::vector<TComponent*>& into, size_t at) {
+        TComponent* c = from[at];
+        to.InsertComponent(c);
+        from.erase(from.begin() + static_cast<std::ptrdiff_t>(at));
+        into.push_back(c);
+    };
+    for (size_t at = 27; at >= 3; at -= 3) move(b, inA, inB, at);
+    for (size_t at = 0; at < 10; at += 2) move(a, inB, inA, at);
+    a.InsertComponent(inA.front());  // already there: nothing changes
+    for (auto [owner, expected] : {std::pair{&a, &inA}, std::pair{&b, &inB}}) {
+        ASSERT_EQ(owner->ComponentCount(), static_cast<int>(expected->size()));
+        for (size_t i = 0; i < expected->size(); ++i) {
+            EXPECT_EQ(owner->Components(static_cast<int>(i)), (*expected)[i]) << i;
+            EXPECT_EQ((*expected)[i]->ComponentIndex(), static_cast<int>(i)) << i;
+            EXPECT_EQ((*expected)[i]->Owner(), owner);
+        }
+    }
+}
+
 TEST(Component, NamesMustBeIdentifiers) {
     struct Case { const char* name; bool valid; };
     const Case cases[] = {
