@@ -143,15 +143,25 @@ template <char c>
 }
 
 // Copies n bytes from src to dst, where 32 bytes may be written, and srcReadable bytes read:
-// short runs (most names and values) as one or two whole blocks, without a call.
+// short runs (most names and values) as one or two whole blocks, without a call. The blocks are
+// read before any is written, so a short run may overlap its copy.
 [[gnu::always_inline]] inline void CopyRun(char* dst, const char* src, size_t n, size_t srcReadable) {
+#if defined(__SSE2__)
     if (n <= 16 && srcReadable >= 16) {
-        std::memcpy(dst, src, 16);
-    } else if (n <= 32 && srcReadable >= 32) {
-        std::memcpy(dst, src, 32);
-    } else {
-        std::memcpy(dst, src, n);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src)));
+        return;
     }
+    if (n <= 32 && srcReadable >= 32) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), high);
+        return;
+    }
+#else
+    (void)srcReadable;
+#endif
+    std::memmove(dst, src, n);
 }
 
 } // namespace
@@ -401,6 +411,23 @@ size_t TXMLParser::ReadStartTag(const char* p, size_t n) {
     return name + 1 + ReadAttributes(p + name + 1, n - name - 1);
 }
 
+// Room for Length more bytes of attribute lines, and 32 to spare (so that runs may be copied
+// in whole blocks); returns where they go. The lines' string stays as long as the room it has.
+[[gnu::always_inline]] inline char* TXMLParser::ParamRoom(size_t Length) {
+    const size_t need = FParamSize + Length + 32;
+    if (need > FParamText.size()) FParamText.resize(std::max(need, 2 * FParamText.size()));
+    return FParamText.data() + FParamSize;
+}
+
+// The bytes of the lines from From on are a new attribute (with room for its line end): its
+// line is closed and, when the list was handed out, it goes into the list too.
+[[gnu::always_inline]] inline void TXMLParser::AddParamLine(size_t From) {
+    if (FParamListLive) FParamList->Add(FParamText.data() + From, FParamSize - From);
+    FParamText[FParamSize++] = '\r';
+    FParamText[FParamSize++] = '\n';
+    FParamEnds.push_back(FParamSize);
+}
+
 // The attributes of a start tag from the first byte after a blank (p[0..n)), unquoted with
 // nothing collected, as far as they have the usual form (see ReadStartTag). Each attribute goes
 // from the document straight into the attribute lines; the token is filled only where the
@@ -426,12 +453,12 @@ size_t TXMLParser::ReadAttributes(const char* p, size_t n) {
             return at + run + 1;
         }
         // The quoted value.
-        const char* name = p + at;
+        const size_t name = at;
         at += run + 1;
         bool amp = false;
         const size_t value = FindNotingAmp<'"'>(p + at, n - at, readable - at, amp);
         if (at + value == n) {
-            FToken.append(name, run);
+            FToken.append(p + name, run);
             FValueStart = FToken.size();
             FToken.append(p + at, value);
             FTokenHasAmp |= amp;
@@ -441,7 +468,7 @@ size_t TXMLParser::ReadAttributes(const char* p, size_t n) {
         }
         const size_t line = FParamSize;
         char* out = ParamRoom(run + value + 2);
-        CopyRun(out, name, run, readable - (name - p));
+        CopyRun(out, p + name, run, readable - name);
         CopyRun(out + run, p + at, value, readable - at);
         FParamSize += run + (amp ? DecodeEscapes(out + run, value) : value);
         const bool empty = FParamSize == line;
@@ -671,14 +698,6 @@ TStringList* TXMLParser::ParamList() {
     return FParamList;
 }
 
-// Room for Length more bytes of attribute lines, and 32 to spare (so that runs may be copied
-// in whole blocks); returns where they go. The lines' string stays as long as the room it has.
-char* TXMLParser::ParamRoom(size_t Length) {
-    const size_t need = FParamSize + Length + 32;
-    if (need > FParamText.size()) FParamText.resize(std::max(need, 2 * FParamText.size()));
-    return FParamText.data() + FParamSize;
-}
-
 // Appends an attribute to the lines.
 void TXMLParser::AddParam(const char* Item, size_t Length) {
     const size_t line = FParamSize;
@@ -687,21 +706,13 @@ void TXMLParser::AddParam(const char* Item, size_t Length) {
     AddParamLine(line);
 }
 
-// The bytes of the lines from From on are a new attribute (with room for its line end): its
-// line is closed and, when the list was handed out, it goes into the list too.
-void TXMLParser::AddParamLine(size_t From) {
-    if (FParamListLive) FParamList->Add(FParamText.data() + From, FParamSize - From);
-    FParamText[FParamSize++] = '\r';
-    FParamText[FParamSize++] = '\n';
-    FParamEnds.push_back(FParamSize);
-}
-
 void TXMLParser::RepeatLastParam() {
     const size_t end = FParamEnds.back() - 2;
     const size_t line = FParamEnds.size() > 1 ? FParamEnds[FParamEnds.size() - 2] : 0;
     const size_t length = end - line;
     char* out = ParamRoom(length + 2);
-    std::memmove(out, FParamText.data() + line, length);
+    const char* last = FParamText.data() + line;
+    CopyRun(out, last, length, FParamText.size() - line);
     FParamSize += length;
     AddParamLine(static_cast<size_t>(out - FParamText.data()));
 }

@@ -73,7 +73,8 @@ public:
     // The document buffer: filled by callers (the exchange writes its output here) or from
     // FileName by execute.
     TMemoryStream* Buffer() const { return FBuffer; }
-    // The attributes of the start tag being read (name=value lines), valid during OnTag.
+    // The attributes of the start tag being read (name=value lines), valid during OnTag. The
+    // list is filled from the attributes collected so far when it is first asked for in a tag.
     TStringList* ParamList();
     // The current element: the root record between runs of balanced documents.
     TXMLTag* CurrentTag() const { return FCurrent; }
