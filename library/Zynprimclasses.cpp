@@ -799,12 +799,12 @@ void TZynPrimitiveArray::ReadRef(IZynExchange* Exchange) {
 // ---------------------------------------------------------------------------------------------
 // TZynTextureFlags
 
-TZynTextureFlags::TZynTextureFlags() : FParamVector(std::make_unique<TZynVector>()) {}
+TZynTextureFlags::TZynTextureFlags() = default;
 
 TZynTextureFlags::~TZynTextureFlags() = default;
 
 void TZynTextureFlags::SetParamVec(TZynVector* Value) {
-    if (Value) FParamVector->Assign(Value);
+    if (Value) FParamVector.Assign(Value);
 }
 
 void TZynTextureFlags::Assign(TPersistent* Source) {
@@ -815,7 +815,7 @@ void TZynTextureFlags::Assign(TPersistent* Source) {
     ScaleY = source->ScaleY;
     ShiftX = source->ShiftX;
     ScaleX = source->ScaleX;
-    FParamVector->Assign(source->FParamVector.get());
+    FParamVector.Assign(&source->FParamVector);
     TZynProperty::Assign(Source);
 }
 
@@ -827,13 +827,13 @@ void TZynTextureFlags::WriteValues(IZynExchange* Exchange) {
     persist::WriteFloat(Exchange, "ScaleX", ScaleX, 1);
     Exchange->addtag("Mode", static_cast<int32_t>(Mode), TZynTextureModeStr, HighOf(TZynTextureModeStr));
     persist::WriteBool(Exchange, "EnvMapping", EnvMapping, false);
-    FParamVector->WriteComp(Exchange, "ParamVector");
+    FParamVector.WriteComp(Exchange, "ParamVector");
 }
 
 TObject* TZynTextureFlags::ReadComp(IZynExchange* Exchange, TXMLTag* Tag) {
     if (Tag && Tag->Name == "ParamVector") {
-        FParamVector->ReadValues(Exchange);
-        return FParamVector.get();
+        FParamVector.ReadValues(Exchange);
+        return &FParamVector;
     }
     return TZynProperty::ReadComp(Exchange, Tag);
 }

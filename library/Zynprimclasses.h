@@ -406,7 +406,7 @@ public:
     TZynTextureMode Mode = txStandard;
     double ShiftX = 0, ShiftY = 0, ScaleX = 1, ScaleY = 1;
     bool EnvMapping = false;
-    TZynVector* ParamVector() const { return FParamVector.get(); }
+    TZynVector* ParamVector() const { return &FParamVector; }
     void SetParamVec(TZynVector* Value);  // copies; nullptr ignored
 
     // From texture flags only (EnvMapping is not copied); anything else does nothing at all.
@@ -416,7 +416,7 @@ public:
     void ReadValues(IZynExchange* Exchange) override;
 
 private:
-    std::unique_ptr<TZynVector> FParamVector;
+    mutable TZynVector FParamVector;  // a part of the flags, handed out from const members too
 };
 
 } // namespace zyn

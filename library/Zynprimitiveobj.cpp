@@ -462,9 +462,7 @@ using detail::TTally;
 // Construction and the build protocol
 
 TZynPrimitiveObj::TZynPrimitiveObj(TComponent* AOwner)
-    : TZynObject(AOwner),
-      FPoints(std::make_unique<TZynPrimitivePoints>()),
-      FTextureFlags(std::make_unique<TZynTextureFlags>()) {}
+    : TZynObject(AOwner) {}
 
 TMeshWork& TZynPrimitiveObj::Work() const {
     if (!FWork) FWork = std::make_unique<TMeshWork>();
@@ -477,7 +475,7 @@ TZynPrimitiveObj::~TZynPrimitiveObj() {
 }
 
 void TZynPrimitiveObj::SetTextureFlags(TZynTextureFlags* Value) {
-    if (Value) FTextureFlags->Assign(Value);
+    if (Value) FTextureFlags.Assign(Value);
 }
 
 void TZynPrimitiveObj::Init() {
@@ -495,7 +493,7 @@ void TZynPrimitiveObj::ClearAll() {
     ClearPrimitives();
 }
 
-void TZynPrimitiveObj::ClearPoints() { FPoints->SetSize(0); }
+void TZynPrimitiveObj::ClearPoints() { FPoints.SetSize(0); }
 
 void TZynPrimitiveObj::ClearPrimitives() {
     DeletePrimitiveArray(0, GetPrimitiveCount());
@@ -541,11 +539,11 @@ void TZynPrimitiveObj::DeletePrimitiveArray(int32_t i, int32_t n) {
 // ---------------------------------------------------------------------------------------------
 // Render state
 
-bool TZynPrimitiveObj::GetTextured() const { return FPoints->ActiveArrays.Contains(daTexture); }
+bool TZynPrimitiveObj::GetTextured() const { return FPoints.ActiveArrays.Contains(daTexture); }
 
 void TZynPrimitiveObj::SetTextured(bool Value) {
-    if (Value) FPoints->ActiveArrays.Include(daTexture);
-    else FPoints->ActiveArrays.Exclude(daTexture);
+    if (Value) FPoints.ActiveArrays.Include(daTexture);
+    else FPoints.ActiveArrays.Exclude(daTexture);
     for (auto& array : FPrimitives) array->Textured = Value;
 }
 
@@ -578,12 +576,12 @@ void TZynPrimitiveObj::Notification(TComponent* AComponent, TOperation Operation
 void TZynPrimitiveObj::DoRender(TZynCustomView* AView) {
     if (!Inited) Init();
     TZynObject::DoRender(AView);
-    FPoints->BeforeRender(AView);
+    FPoints.BeforeRender(AView);
     for (size_t i = 0; i < FPrimitives.size(); ++i) {
         TZynPrimitiveArray* array = FPrimitives[i].get();
         if (array->Enabled) RenderArray(AView, array, static_cast<int32_t>(i));
     }
-    FPoints->AfterRender(AView);
+    FPoints.AfterRender(AView);
 }
 
 void TZynPrimitiveObj::RenderArray(TZynCustomView* AView, TZynPrimitiveArray* Array,
@@ -593,7 +591,7 @@ void TZynPrimitiveObj::RenderArray(TZynCustomView* AView, TZynPrimitiveArray* Ar
     if (Array->Textured) {
         if (Array->Texture()) Array->Texture()->Render(AView);
         glEnable(GL_TEXTURE_2D);
-        if (FTextureFlags->EnvMapping) {
+        if (FTextureFlags.EnvMapping) {
             glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
             glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
             glEnable(GL_TEXTURE_GEN_S);
@@ -618,21 +616,21 @@ void TZynPrimitiveObj::RenderArray(TZynCustomView* AView, TZynPrimitiveArray* Ar
 // Coincident points
 
 void TZynPrimitiveObj::CalcMaster(int32_t Bit, iArray& Masters) const {
-    const int32_t n = FPoints->Count();
+    const int32_t n = FPoints.Count();
     Masters.assign(static_cast<size_t>(n), -1);
     TMeshWork& work = Work();
     std::vector<int32_t>& candidates = work.candidates;
     candidates.clear();
     for (int32_t i = 0; i < n; ++i)
-        if (FPoints->GetFlag(i, Bit)) candidates.push_back(i);
+        if (FPoints.GetFlag(i, Bit)) candidates.push_back(i);
     const double tol = static_cast<double>(tolerance);
-    if (candidates.size() >= 2 && FPoints->Defined(daVertex) && tol > 0) {
+    if (candidates.size() >= 2 && FPoints.Defined(daVertex) && tol > 0) {
         // first[c]: the lowest-numbered earlier candidate at the same position as c. Each
         // candidate then takes the master of that point, which is decided already.
         std::vector<int32_t>& first = work.first;
         first.assign(static_cast<size_t>(n), -1);
         TCellRuns& cells = work.cells;
-        cells.Build(std::as_const(*FPoints).Vertices(), candidates, tol);
+        cells.Build(std::as_const(FPoints).Vertices(), candidates, tol);
         cells.ForEachNeighbourPair([&](size_t ia, size_t ib) {
             const TCellRuns::TClump& a = cells.Clump(ia);
             const TCellRuns::TClump& b = cells.Clump(ib);
@@ -777,16 +775,16 @@ private:
 } // namespace
 
 void TZynPrimitiveObj::CalcNormals() {
-    const TZynArrays saved = FPoints->ActiveArrays;
-    FPoints->ActiveArrays.Exclude(daFlag);
-    if (!FPoints->Defined(daNormal)) FPoints->SetDefineArrays(FPoints->DefineArrays() + TZynArrays{daNormal});
+    const TZynArrays saved = FPoints.ActiveArrays;
+    FPoints.ActiveArrays.Exclude(daFlag);
+    if (!FPoints.Defined(daNormal)) FPoints.SetDefineArrays(FPoints.DefineArrays() + TZynArrays{daNormal});
     iArray masters;
     CalcMaster(pfShareNormal, masters);
-    FPoints->ClearArrays({daNormal});
-    const int32_t count = FPoints->Count();
-    TZynMathVector* normals = FPoints->Normals();
-    if (FPoints->Defined(daVertex)) {
-        TNormalSum sum(FPoints->Vertices(), normals, masters, count);
+    FPoints.ClearArrays({daNormal});
+    const int32_t count = FPoints.Count();
+    TZynMathVector* normals = FPoints.Normals();
+    if (FPoints.Defined(daVertex)) {
+        TNormalSum sum(FPoints.Vertices(), normals, masters, count);
         for (auto& array : FPrimitives)
             if (array->Enabled) sum.AddArray(*array);
     }
@@ -796,38 +794,38 @@ void TZynPrimitiveObj::CalcNormals() {
         ZynMathNormalize(v);
         normals[j] = v;
     }
-    FPoints->ActiveArrays = saved;
+    FPoints.ActiveArrays = saved;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Texture coordinates
 
 void TZynPrimitiveObj::CalcTexturePoint(int32_t i) {
-    if (i < 0 || i >= FPoints->Count()) return;
-    const TZynTextureFlags& f = *FTextureFlags;
-    const TZynMathVector p = FPoints->GetVector(i, 0);
+    if (i < 0 || i >= FPoints.Count()) return;
+    const TZynTextureFlags& f = FTextureFlags;
+    const TZynMathVector p = FPoints.GetVector(i, 0);
     auto linear = [&](double a) { return TZynMathVector{a * f.ScaleX + f.ShiftX, 0, 0}; };
     auto planar = [&](double a, double b) {
         return TZynMathVector{a * f.ScaleX + f.ShiftX, b * f.ScaleY + f.ShiftY, 0};
     };
     switch (f.Mode) {
     case txStandard: return;
-    case txLinearX: FPoints->SetVector(i, 2, linear(p.x)); break;
-    case txLinearY: FPoints->SetVector(i, 2, linear(p.y)); break;
-    case txLinearZ: FPoints->SetVector(i, 2, linear(p.z)); break;
-    case txLinearXY: FPoints->SetVector(i, 2, planar(p.x, p.y)); break;
-    case txLinearYZ: FPoints->SetVector(i, 2, planar(p.y, p.z)); break;
-    case txLinearZX: FPoints->SetVector(i, 2, planar(p.z, p.x)); break;
+    case txLinearX: FPoints.SetVector(i, 2, linear(p.x)); break;
+    case txLinearY: FPoints.SetVector(i, 2, linear(p.y)); break;
+    case txLinearZ: FPoints.SetVector(i, 2, linear(p.z)); break;
+    case txLinearXY: FPoints.SetVector(i, 2, planar(p.x, p.y)); break;
+    case txLinearYZ: FPoints.SetVector(i, 2, planar(p.y, p.z)); break;
+    case txLinearZX: FPoints.SetVector(i, 2, planar(p.z, p.x)); break;
     case txSphereZ:
-        FPoints->SetVector(i, 2, linear(ZynMathVectorDist(f.ParamVector()->GetAsMathVector(), p)));
+        FPoints.SetVector(i, 2, linear(ZynMathVectorDist(f.ParamVector()->GetAsMathVector(), p)));
         break;
     }
 }
 
 void TZynPrimitiveObj::CalcTexture() {
-    FPoints->SetDefineArrays(FPoints->DefineArrays() + TZynArrays{daTexture});
-    if (FTextureFlags->Mode == txStandard) return;
-    for (int32_t i = 0; i < FPoints->Count(); ++i) CalcTexturePoint(i);
+    FPoints.SetDefineArrays(FPoints.DefineArrays() + TZynArrays{daTexture});
+    if (FTextureFlags.Mode == txStandard) return;
+    for (int32_t i = 0; i < FPoints.Count(); ++i) CalcTexturePoint(i);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -908,33 +906,33 @@ bool WeldedGroups(const TZynPrimitivePoints& Points, TMeshWork& Work) {
 
 void TZynPrimitiveObj::SetReliefBitmap(const TBitmap* Bitmap, float Depth, float ScaleX,
                                        float ScaleY) {
-    if (!FPoints->Defined(daTexture)) return;
+    if (!FPoints.Defined(daTexture)) return;
     if (!Bitmap || Bitmap->Width() <= 0 || Bitmap->Height() <= 0) return;
-    if (!FPoints->Defined(daNormal)) CalcNormals();
-    if (!FPoints->Defined(daVertex)) return;
-    const int32_t n = FPoints->Count();
+    if (!FPoints.Defined(daNormal)) CalcNormals();
+    if (!FPoints.Defined(daVertex)) return;
+    const int32_t n = FPoints.Count();
     TMeshWork& work = Work();
-    const bool grouped = WeldedGroups(*FPoints, work);
+    const bool grouped = WeldedGroups(FPoints, work);
     const std::vector<int32_t>& size = work.groupSize;
     const std::vector<int32_t>& rep = work.groupRep;
 
     const int64_t w = Bitmap->Width(), h = Bitmap->Height();
     detail::TWeldedMoves& moves = work.moves;
-    moves.Start(*FPoints, grouped ? &work.cells : nullptr);
+    moves.Start(FPoints, grouped ? &work.cells : nullptr);
     for (int32_t q = 0; q < n; ++q) {
-        const TZynMathVector t = FPoints->GetVector(q, 2);
+        const TZynMathVector t = FPoints.GetVector(q, 2);
         const int64_t px = Wrap(Round(static_cast<double>(w) * t.x * ScaleX), w);
         const int64_t py = Wrap(Round(static_cast<double>(h) * (1 - t.y) * ScaleY), h);
         const TColor c = Bitmap->GetPixel(static_cast<int32_t>(px), static_cast<int32_t>(py));
         const int32_t sum = (c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF);
         const double lift = sum / 3.0 / 256.0 * Depth / size[static_cast<size_t>(q)];
         const int32_t r = rep[static_cast<size_t>(q)];
-        const TZynMathVector normal = FPoints->GetVector(q, 1);
+        const TZynMathVector normal = FPoints.GetVector(q, 1);
         const TZynMathVector at = moves.At(r);
         moves.Move(r, {at.x + normal.x * lift, at.y + normal.y * lift, at.z + normal.z * lift});
     }
     moves.Finish();
-    TZynMathVector* v = FPoints->Vertices();
+    TZynMathVector* v = FPoints.Vertices();
     for (int32_t q = 0; q < n; ++q)
         if (size[static_cast<size_t>(q)] > 1) v[q] = v[rep[static_cast<size_t>(q)]];
     if (AutoCalcNormals) CalcNormals();
@@ -1037,7 +1035,7 @@ private:
 } // namespace
 
 std::vector<T2DIntPoint> TZynPrimitiveObj::OpenEdges(const iArray& Masters) const {
-    const int32_t count = FPoints->Count();
+    const int32_t count = FPoints.Count();
     auto master = [&](int32_t i) {
         const int32_t m = static_cast<size_t>(i) < Masters.size() ? Masters[static_cast<size_t>(i)] : i;
         return ValidIndex(m, count) ? m : i;
@@ -1123,9 +1121,9 @@ void TZynPrimitiveObj::GetOpenEdges(P2DIntPointArr& Edges, int32_t& Count) {
 // Merging, splitting, nearest point
 
 int32_t TZynPrimitiveObj::AddPrimitiveObj(TZynPrimitiveObj* Other) {
-    if (!Other) return FPoints->Count();
+    if (!Other) return FPoints.Count();
     if (!Other->Inited) Other->Init();
-    const int32_t offset = FPoints->Add(Other->FPoints.get());
+    const int32_t offset = FPoints.Add(&Other->FPoints);
     const size_t arrays = Other->FPrimitives.size();  // Other may be this object
     for (size_t i = 0; i < arrays; ++i) {
         TZynPrimitiveArray* source = Other->FPrimitives[i].get();
@@ -1144,23 +1142,23 @@ void TZynPrimitiveObj::SplitTriangle(int32_t ArrayIndex, int32_t Triangle) {
     const int32_t t = 3 * Triangle;
     const int32_t c[3] = {array->GetIndices(t), array->GetIndices(t + 1), array->GetIndices(t + 2)};
     for (int32_t k : c)
-        if (!ValidIndex(k, FPoints->Count())) return;
-    const int32_t first = FPoints->Count();
+        if (!ValidIndex(k, FPoints.Count())) return;
+    const int32_t first = FPoints.Count();
     TZynPointItem item;
     for (int32_t e = 0; e < 3; ++e) {
         const int32_t a = c[e], b = c[(e + 1) % 3];
         auto mid = [&](int32_t kind) {
-            return ZynMathVectorInterpolate(FPoints->GetVector(a, kind), FPoints->GetVector(b, kind));
+            return ZynMathVectorInterpolate(FPoints.GetVector(a, kind), FPoints.GetVector(b, kind));
         };
         item.Clear();
         // The new point lies halfway between its corners (see docs/mesh.md).
         item.Point()->SetAsMathVector(mid(0));
         item.Normal()->SetAsMathVector(mid(1));
         item.Texture()->SetAsMathVector(mid(2));
-        FPoints->Add(&item);
+        FPoints.Add(&item);
         // Full double precision (the item holds singles); the new point carries no flags, so
         // nothing propagates, and arrays that are not defined stay untouched.
-        for (int32_t kind = 0; kind < 3; ++kind) FPoints->SetVector(first + e, kind, mid(kind));
+        for (int32_t kind = 0; kind < 3; ++kind) FPoints.SetVector(first + e, kind, mid(kind));
     }
     const int32_t m0 = first, m1 = first + 1, m2 = first + 2;
     array->SetIndices(t + 1, m0);
@@ -1175,8 +1173,8 @@ int32_t TZynPrimitiveObj::GetNearPoint(int32_t ArrayIndex, const TZynMathVector&
     double smallest = 1.7e308;
     for (int32_t i = 0; i < array->Count(); ++i) {
         const int32_t k = array->Indices()[i];
-        if (!ValidIndex(k, FPoints->Count())) continue;
-        const double d = std::fabs(ZynMathVectorDist(Position, FPoints->GetVector(k, 0)));
+        if (!ValidIndex(k, FPoints.Count())) continue;
+        const double d = std::fabs(ZynMathVectorDist(Position, FPoints.GetVector(k, 0)));
         if (d < smallest) {
             smallest = d;
             best = k;
@@ -1192,10 +1190,10 @@ void TZynPrimitiveObj::Assign(TPersistent* Source) {
     if (auto* source = dynamic_cast<TZynPrimitiveObj*>(Source); source && source != this) {
         SetTexture(source->Texture());
         SetTextured(source->GetTextured());
-        FTextureFlags->Assign(source->FTextureFlags.get());
+        FTextureFlags.Assign(&source->FTextureFlags);
         Inited = source->Inited;
         ClearAll();
-        FPoints->Assign(source->FPoints.get());
+        FPoints.Assign(&source->FPoints);
         for (const auto& from : source->FPrimitives) {
             TZynPrimitiveArray* to = FPrimitives[static_cast<size_t>(AddPrimitiveArray(from->Type()))].get();
             to->Assign(from.get());
@@ -1210,8 +1208,8 @@ void TZynPrimitiveObj::Assign(TPersistent* Source) {
 
 void TZynPrimitiveObj::WriteValues(IZynExchange* Exchange) {
     TZynObject::WriteValues(Exchange);
-    FTextureFlags->WriteComp(Exchange, "TextureFlags");
-    if (StoreMode == smPoints || StoreMode == smAll) FPoints->WriteComp(Exchange, "Points");
+    FTextureFlags.WriteComp(Exchange, "TextureFlags");
+    if (StoreMode == smPoints || StoreMode == smAll) FPoints.WriteComp(Exchange, "Points");
     if (StoreMode == smAll) {
         for (const auto& array : FPrimitives) array->WriteComp(Exchange, "Primitive");
         persist::WriteBool(Exchange, "Inited", Inited, false);
@@ -1233,15 +1231,15 @@ void TZynPrimitiveObj::ReadValues(IZynExchange* Exchange) {
 
 TObject* TZynPrimitiveObj::ReadComp(IZynExchange* Exchange, TXMLTag* Tag) {
     if (Tag && Tag->Name == "TextureFlags") {
-        FTextureFlags->ReadValues(Exchange);
-        return FTextureFlags.get();
+        FTextureFlags.ReadValues(Exchange);
+        return &FTextureFlags;
     }
     if (Tag && Tag->Name == "Points") {
-        FPoints->ReadValues(Exchange);
+        FPoints.ReadValues(Exchange);
         // A plain mesh cannot rebuild anything: the points the file gives it are its geometry,
         // also when the file stored nothing else (StoreMode smPoints writes no "Inited").
         if (typeid(*this) == typeid(TZynPrimitiveObj)) Inited = true;
-        return FPoints.get();
+        return &FPoints;
     }
     if (Tag && Tag->Name == "Primitive") {
         TZynPrimitiveArray* array = FPrimitives[static_cast<size_t>(AddPrimitiveArray(GL_POINTS))].get();
@@ -1253,7 +1251,7 @@ TObject* TZynPrimitiveObj::ReadComp(IZynExchange* Exchange, TXMLTag* Tag) {
 }
 
 bool TZynPrimitiveObj::IndicesValid(const TZynPrimitiveArray* Array) const {
-    const int32_t count = FPoints->Count();
+    const int32_t count = FPoints.Count();
     const int32_t* s = Array->Indices();
     for (int32_t i = 0; i < Array->Count(); ++i)
         if (!ValidIndex(s[i], count)) return false;
@@ -1268,7 +1266,7 @@ void TZynPrimitiveObj::CheckLoadedArray(IZynExchange* Exchange, TZynPrimitiveArr
     if (Array->Type() > GL_POLYGON)
         problem = Format("primitive type %d is not 0..9", static_cast<int32_t>(Array->Type()));
     else if (!IndicesValid(Array))
-        problem = Format("an index lies outside the %d points", FPoints->Count());
+        problem = Format("an index lies outside the %d points", FPoints.Count());
     if (problem.empty()) return;
     Exchange->Error(10, Format("%s: primitive %d: %s; its indices were dropped.", ObjectName,
                                GetPrimitiveCount() - 1, problem));

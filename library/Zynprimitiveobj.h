@@ -42,8 +42,8 @@ public:
     explicit TZynPrimitiveObj(TComponent* AOwner);
     ~TZynPrimitiveObj() override;
 
-    TZynPrimitivePoints* Points() const { return FPoints.get(); }
-    TZynTextureFlags* TextureFlags() const { return FTextureFlags.get(); }
+    TZynPrimitivePoints* Points() const { return &FPoints; }
+    TZynTextureFlags* TextureFlags() const { return &FTextureFlags; }
     void SetTextureFlags(TZynTextureFlags* Value);  // Assign; nullptr ignored
 
     bool Inited = false;
@@ -154,9 +154,11 @@ private:
     void DropArraysUsing(F Removed);
     void CheckLoadedArray(IZynExchange* Exchange, TZynPrimitiveArray* Array);
 
-    std::unique_ptr<TZynPrimitivePoints> FPoints;
+    // Parts of the mesh object itself rather than blocks of their own: a scene of many small
+    // meshes then allocates and frees fewer blocks. Handed out from const members too.
+    mutable TZynPrimitivePoints FPoints;
     std::vector<std::unique_ptr<TZynPrimitiveArray>> FPrimitives;
-    std::unique_ptr<TZynTextureFlags> FTextureFlags;
+    mutable TZynTextureFlags FTextureFlags;
     // Kept between searches so that repeated ones reuse their memory; not part of the mesh's
     // value (neither copied nor stored).
     mutable std::unique_ptr<detail::TMeshWork> FWork;

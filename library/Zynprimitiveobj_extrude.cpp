@@ -133,11 +133,11 @@ void TZynPrimitiveObj::ExtrudePrimitiveObj(double Depth, int32_t Steps, bool Cha
     if (Steps > kMaxExtrudedPoints) return;
     // Normals missing: computed from the faces as they are, before the faces are turned round,
     // so that the copies move outwards.
-    if (!FPoints->Defined(daFlag)) FPoints->SetDefineArrays(FPoints->DefineArrays() + TZynArrays{daFlag});
-    if (!FPoints->Defined(daNormal) && !ByVector) CalcNormals();
+    if (!FPoints.Defined(daFlag)) FPoints.SetDefineArrays(FPoints.DefineArrays() + TZynArrays{daFlag});
+    if (!FPoints.Defined(daNormal) && !ByVector) CalcNormals();
     iArray masters;
     CalcMaster(pfWeld, masters);
-    const int32_t n = FPoints->Count();
+    const int32_t n = FPoints.Count();
     std::vector<T2DIntPoint> edges = OpenEdges(masters);
     // Walls need at most two points per open edge and step; the inversion keeps the edge count.
     const int64_t walls = 2 * static_cast<int64_t>(edges.size()) * (Steps + 1);
@@ -147,8 +147,8 @@ void TZynPrimitiveObj::ExtrudePrimitiveObj(double Depth, int32_t Steps, bool Cha
         Invert();
         edges = OpenEdges(masters);  // the inverted faces run their open edges the other way
     }
-    if (UseTexture && Texture) FPoints->ActiveArrays.Include(daTexture);
-    FPoints->ActiveArrays.Exclude(daFlag);
+    if (UseTexture && Texture) FPoints.ActiveArrays.Include(daTexture);
+    FPoints.ActiveArrays.Exclude(daFlag);
     CopyPointsAlongNormals(n, Depth, ByVector, Vector, masters);
     AddFarFaces(n);
     if (Chain) BuildChainWalls(edges, n, Steps, UseTexture, Texture);
@@ -157,14 +157,14 @@ void TZynPrimitiveObj::ExtrudePrimitiveObj(double Depth, int32_t Steps, bool Cha
     FreeUnusedPoints();
     StoreMode = smAll;
     if (AutoCalcNormals) CalcNormals();
-    FPoints->ActiveArrays.Include(daFlag);
+    FPoints.ActiveArrays.Include(daFlag);
 }
 
 // Point j + N becomes the copy of point j, moved by the offset; welded corners move along the
 // mitre of the faces that meet there, and every member of a welded group with its master.
 void TZynPrimitiveObj::CopyPointsAlongNormals(int32_t N, double Depth, bool ByVector,
                                               const TZynMathVector& Vector, const iArray& Masters) {
-    TZynPrimitivePoints& pts = *FPoints;
+    TZynPrimitivePoints& pts = FPoints;
     pts.SetCount(2 * N);
     constexpr uint8_t kCopiedBits = (1u << pfShareNormal) | (1u << pfWeld);
     uint8_t* flags = pts.PointFlags();
@@ -245,32 +245,32 @@ TZynPrimitiveArray* TZynPrimitiveObj::AddWallArray(bool UseTexture, TZynRender* 
 // Wall point r of the column over point p: r / Steps of the way from p to its copy p + N.
 int32_t TZynPrimitiveObj::AddWallPoint(int32_t p, int32_t N, int32_t r, int32_t Steps,
                                        const TZynMathVector& Texture) {
-    const TZynMathVector from = FPoints->GetVector(p, 0), to = FPoints->GetVector(p + N, 0);
+    const TZynMathVector from = FPoints.GetVector(p, 0), to = FPoints.GetVector(p + N, 0);
     const double t = static_cast<double>(r) / Steps;
-    const int32_t w = FPoints->Add(Plus(from, Times({to.x - from.x, to.y - from.y, to.z - from.z}, t)),
+    const int32_t w = FPoints.Add(Plus(from, Times({to.x - from.x, to.y - from.y, to.z - from.z}, t)),
                                    ZEROVEC, Texture);
-    FPoints->SetFlag(w, pfWeld, true);
-    FPoints->SetFlag(w, pfShareNormal, false);
+    FPoints.SetFlag(w, pfWeld, true);
+    FPoints.SetFlag(w, pfShareNormal, false);
     return w;
 }
 
 void TZynPrimitiveObj::BuildEdgeWalls(const std::vector<T2DIntPoint>& Edges, int32_t N,
                                       int32_t Steps, bool UseTexture, TZynRender* Texture) {
-    const TZynTextureFlags& f = *FTextureFlags;
+    const TZynTextureFlags& f = FTextureFlags;
     // All wall points in one enlargement (the caller checked their number against the limit).
-    const int64_t size = FPoints->Size() + static_cast<int64_t>(Edges.size()) * (Steps + 1) * 2;
-    if (size <= INT32_MAX) FPoints->SetSize(static_cast<int32_t>(size));
+    const int64_t size = FPoints.Size() + static_cast<int64_t>(Edges.size()) * (Steps + 1) * 2;
+    if (size <= INT32_MAX) FPoints.SetSize(static_cast<int32_t>(size));
     for (const T2DIntPoint& e : Edges) {
         for (int32_t p : {e.From, e.To}) {
-            FPoints->SetFlag(p, pfWeld, true);
-            FPoints->SetFlag(p + N, pfWeld, true);
+            FPoints.SetFlag(p, pfWeld, true);
+            FPoints.SetFlag(p + N, pfWeld, true);
         }
         TZynPrimitiveArray* wall = AddWallArray(UseTexture, Texture);
         for (int32_t r = 0; r <= Steps; ++r) {
             const double along = static_cast<double>(r) / Steps * f.ScaleY + f.ShiftY;
-            const TZynMathVector tb = UseTexture ? TZynMathVector{f.ShiftX, along, 0} : FPoints->GetVector(e.To, 2);
+            const TZynMathVector tb = UseTexture ? TZynMathVector{f.ShiftX, along, 0} : FPoints.GetVector(e.To, 2);
             const TZynMathVector ta =
-                UseTexture ? TZynMathVector{f.ShiftX + f.ScaleX, along, 0} : FPoints->GetVector(e.From, 2);
+                UseTexture ? TZynMathVector{f.ShiftX + f.ScaleX, along, 0} : FPoints.GetVector(e.From, 2);
             wall->AddIndex(AddWallPoint(e.To, N, r, Steps, tb));
             wall->AddIndex(AddWallPoint(e.From, N, r, Steps, ta));
         }
@@ -288,22 +288,22 @@ void TZynPrimitiveObj::BuildChainWalls(const std::vector<T2DIntPoint>& Edges, in
 // returns to its first column), one strip per step.
 void TZynPrimitiveObj::BuildChainWall(const std::vector<int32_t>& Chain, int32_t N, int32_t Steps,
                                       bool UseTexture, TZynRender* Texture) {
-    const TZynTextureFlags& f = *FTextureFlags;
+    const TZynTextureFlags& f = FTextureFlags;
     const int32_t L = static_cast<int32_t>(Chain.size()) - 1;
     const bool closed = Chain[static_cast<size_t>(L)] == Chain[0];
     const int32_t last = closed ? L - 1 : L;
-    const int32_t base = FPoints->Count();
+    const int32_t base = FPoints.Count();
     for (int32_t s = 0; s <= last; ++s) {
         const int32_t p = Chain[static_cast<size_t>(s)];
-        FPoints->SetFlag(p, pfWeld, true);
-        FPoints->SetFlag(p + N, pfWeld, true);
+        FPoints.SetFlag(p, pfWeld, true);
+        FPoints.SetFlag(p + N, pfWeld, true);
         const double w = closed ? std::fabs((last + 1) / 2.0 - s) / (last + 1) * 2
                                 : static_cast<double>(s) / last;
         for (int32_t r = 0; r <= Steps; ++r) {
             const TZynMathVector t =
                 UseTexture ? TZynMathVector{static_cast<double>(r) / Steps * f.ScaleX + f.ShiftX,
                                             w * f.ScaleY + f.ShiftY, 0}
-                           : FPoints->GetVector(p, 2);
+                           : FPoints.GetVector(p, 2);
             AddWallPoint(p, N, r, Steps, t);
         }
     }
@@ -348,12 +348,12 @@ void TZynPrimitiveObj::DropArraysUsing(F Removed) {
 
 void TZynPrimitiveObj::FreePoints(int32_t i, int32_t n) {
     if (n == 1) return FreePoint(i);
-    if (n <= 0 || i < 0 || i >= FPoints->Count()) return;
-    n = std::min(n, FPoints->Count() - i);
+    if (n <= 0 || i < 0 || i >= FPoints.Count()) return;
+    n = std::min(n, FPoints.Count() - i);
     const int32_t end = i + n;
     DropArraysUsing([&](int32_t v) { return v >= i && v < end; });
     RenumberIndices([&](int32_t v) { return v >= end ? v - n : v; });
-    FPoints->Delete(i, n);
+    FPoints.Delete(i, n);
 }
 
 namespace {
@@ -375,20 +375,20 @@ void MoveLastPointInto(TZynPrimitivePoints& Points, int32_t i) {
 } // namespace
 
 void TZynPrimitiveObj::FreePoint(int32_t i) {
-    const int32_t last = FPoints->Count() - 1;
+    const int32_t last = FPoints.Count() - 1;
     if (i < 0 || i > last) return;
     DropArraysUsing([&](int32_t v) { return v == i; });
     if (i != last) {
-        MoveLastPointInto(*FPoints, i);
+        MoveLastPointInto(FPoints, i);
         RenumberIndices([&](int32_t v) { return v == last ? i : v; });
     }
-    FPoints->Delete(last, 1);
+    FPoints.Delete(last, 1);
 }
 
 // The same as FreePoint on every unused point from the last down (the point moved into a freed
 // slot has been found in use already), with the arrays renumbered once at the end.
 void TZynPrimitiveObj::FreeUnusedPoints() {
-    const int32_t count = FPoints->Count();
+    const int32_t count = FPoints.Count();
     std::vector<bool> used(static_cast<size_t>(count), false);
     for (const auto& array : FPrimitives) {
         if (!array->Enabled) continue;
@@ -403,16 +403,16 @@ void TZynPrimitiveObj::FreeUnusedPoints() {
     for (int32_t p = count; p-- > 0;) {
         if (used[static_cast<size_t>(p)]) continue;
         removed = true;
-        const int32_t last = FPoints->Count() - 1;
+        const int32_t last = FPoints.Count() - 1;
         const int32_t gone = at[static_cast<size_t>(p)];
         if (p != last) {
-            MoveLastPointInto(*FPoints, p);
+            MoveLastPointInto(FPoints, p);
             const int32_t moved = at[static_cast<size_t>(last)];
             at[static_cast<size_t>(p)] = moved;
             slot[static_cast<size_t>(moved)] = p;
         }
         slot[static_cast<size_t>(gone)] = -1;
-        FPoints->Delete(last, 1);
+        FPoints.Delete(last, 1);
     }
     if (!removed) return;
     auto isRemoved = [&](int32_t v) { return v >= 0 && v < count && slot[static_cast<size_t>(v)] < 0; };
@@ -427,14 +427,14 @@ TZynPrimitiveObj* TZynPrimitiveObj::CreateNormalVecObj(double Length) {
     auto* lines = new TZynPrimitiveObj(this);
     lines->Inited = true;
     TZynPrimitiveArray* array = lines->GetPrimitive(lines->AddPrimitiveArray(GL_LINES));
-    const int32_t n = FPoints->Count();
+    const int32_t n = FPoints.Count();
     TZynPrimitivePoints& to = *lines->Points();
     to.SetCount(2 * n);
     array->SetSize(2 * n);
     for (int32_t i = 0; i < n; ++i) {
-        const TZynMathVector p = FPoints->GetVector(i, 0);
+        const TZynMathVector p = FPoints.GetVector(i, 0);
         to.SetVector(i, 0, p);
-        to.SetVector(i + n, 0, Plus(p, Times(FPoints->GetVector(i, 1), Length)));
+        to.SetVector(i + n, 0, Plus(p, Times(FPoints.GetVector(i, 1), Length)));
         array->AddIndex(i);
         array->AddIndex(i + n);
     }
@@ -445,12 +445,12 @@ TZynPrimitiveObj* TZynPrimitiveObj::CreateNormalVecObj(double Length) {
 TZynNode* TZynPrimitiveObj::CreateLabelNode(double Offset, double Step) {
     auto* node = new TZynNode(this);
     node->Transformation()->Assign(Transformation());
-    for (int32_t i = 0; i < FPoints->Count(); ++i) {
+    for (int32_t i = 0; i < FPoints.Count(); ++i) {
         auto* label = new TZynLabel(node);
         node->Add(label);
         label->SetCaption(IntToStr(i));
         const TZynMathVector at =
-            Plus(FPoints->GetVector(i, 0), Times(FPoints->GetVector(i, 1), Offset + i * Step));
+            Plus(FPoints.GetVector(i, 0), Times(FPoints.GetVector(i, 1), Offset + i * Step));
         label->Transformation()->Translation()->SetAsMathVector(at);
     }
     return node;
