@@ -8,10 +8,8 @@
 // materials in its anchor; each object refers to a material, half of them to one of another
 // group (references point forwards and backwards through the file). Both directions should
 // scale linearly. Each benchmark runs one untimed save or load before it measures.
-//
-// The fan-out is bounded because a component created with an owner notifies every component
-// that owner already holds, all the way down (the class library's insert notification); a
-// node with n children below it therefore costs O(n) per new child whatever the exchange does.
+// The fan-out of the tree is bounded at 100 entries per node; the flat scene measures one node
+// with all objects as its children. A round's time includes freeing the loaded scene.
 #include <benchmark/benchmark.h>
 
 #include <memory>
