@@ -662,12 +662,29 @@ void TZynPrimitiveObj::CalcMaster(int32_t Bit, iArray& Masters) const {
 
 namespace {
 
-// Accumulates face normals into the normals of the points' masters.
+// The normal that receives a point's face normals: the point's own when no point shares its
+// normal with another, else its master's. The master table is then fetched ahead of the normals.
+struct TOwnNormal {
+    TZynMathVector* normals;
+    TZynMathVector& operator()(int32_t point) const { return normals[point]; }
+    void FetchMaster(int32_t) const {}
+    void Fetch(int32_t point) const { __builtin_prefetch(&normals[point], 1); }
+};
+
+struct TMasterNormal {
+    TZynMathVector* normals;
+    const int32_t* masters;
+    TZynMathVector& operator()(int32_t point) const { return normals[masters[point]]; }
+    void FetchMaster(int32_t point) const { __builtin_prefetch(&masters[point]); }
+    void Fetch(int32_t point) const { __builtin_prefetch(&normals[masters[point]], 1); }
+};
+
+// Accumulates face normals into the normals that Receiver gives for the corners.
+template <class Receiver>
 class TNormalSum {
 public:
-    TNormalSum(const TZynMathVector* Vertices, TZynMathVector* Normals, const iArray& Masters,
-               int32_t Count)
-        : FP(Vertices), FN(Normals), FM(Masters), FCount(Count) {}
+    TNormalSum(const TZynMathVector* Vertices, Receiver Normal, int32_t Count)
+        : FP(Vertices), FNormal(Normal), FCount(Count) {}
 
     bool Valid(int32_t a, int32_t b, int32_t c) const {
         return ValidIndex(a, FCount) && ValidIndex(b, FCount) && ValidIndex(c, FCount);
@@ -678,7 +695,7 @@ public:
         return n;
     }
     void AddTo(int32_t point, const TZynMathVector& f) {
-        TZynMathVector& n = FN[FM[static_cast<size_t>(point)]];
+        TZynMathVector& n = FNormal(point);
         n = Add(n, f);
     }
     void AddFace(const int32_t* s, int32_t a, int32_t b, int32_t c) {
@@ -707,27 +724,69 @@ public:
         for (int32_t k = 0; k < 4; ++k) AddTo(s[d + k], f);
     }
     // Triangles whose corners lie anywhere in the point arrays (scattered points, imported
-    // meshes) would mostly wait for memory: the corners' masters are fetched ahead, and their
-    // positions and normals once the masters are there.
+    // meshes) mostly wait for memory, so corners are fetched ahead. Where the points outgrow the
+    // cache and the triangles share them (about six to a point in a closed surface), the
+    // triangles are taken a block at a time in two passes: the block's face normals, which read
+    // positions only, then their sums into the corners, which touch normals only. A shared
+    // corner comes back within a few thousand triangles, and each pass alone keeps the points it
+    // reuses in the cache where both together would not. Either way every normal receives its
+    // faces in triangle order.
     void AddTriangles(const int32_t* s, int32_t n) {
-        constexpr int32_t ahead = 8;  // triangles
-        const int32_t faces = n / 3;
+        if (FCount < kBlockedFrom || n / 2 < FCount) AddTrianglesInOnePass(s, n / 3);
+        else AddTrianglesInBlocks(s, n / 3);
+    }
+    void AddTrianglesInOnePass(const int32_t* s, int32_t faces) {
         for (int32_t t = 0; t < faces; ++t) {
-            if (t + 2 * ahead < faces) FetchMasters(s + 3 * (t + 2 * ahead));
-            if (t + ahead < faces) FetchCorners(s + 3 * (t + ahead));
+            if (t + 2 * kAhead < faces) FetchMasters(s + 3 * (t + 2 * kAhead));
+            if (t + kAhead < faces) FetchCorners(s + 3 * (t + kAhead));
             AddFace(s, 3 * t, 3 * t + 1, 3 * t + 2);
         }
     }
+    void AddTrianglesInBlocks(const int32_t* s, int32_t faces) {
+        FFaces.resize(static_cast<size_t>(std::min(faces, kBlock)));
+        for (int32_t first = 0; first < faces; first += kBlock) {
+            const int32_t last = std::min(faces, first + kBlock);
+            FaceNormals(s, first, last, faces);
+            AddFaceNormals(s, first, last, faces);
+        }
+    }
+    void FaceNormals(const int32_t* s, int32_t first, int32_t last, int32_t faces) {
+        for (int32_t t = first; t < last; ++t) {
+            if (t + kAheadBlocked < faces) FetchPositions(s + 3 * (t + kAheadBlocked));
+            const int32_t* c = s + 3 * t;
+            if (Valid(c[0], c[1], c[2])) FFaces[static_cast<size_t>(t - first)] = Face(c[0], c[1], c[2]);
+        }
+    }
+    void AddFaceNormals(const int32_t* s, int32_t first, int32_t last, int32_t faces) {
+        for (int32_t t = first; t < last; ++t) {
+            if (t + 2 * kAheadBlocked < faces) FetchMasters(s + 3 * (t + 2 * kAheadBlocked));
+            if (t + kAheadBlocked < faces) FetchNormals(s + 3 * (t + kAheadBlocked));
+            const int32_t* c = s + 3 * t;
+            if (!Valid(c[0], c[1], c[2])) continue;
+            const TZynMathVector& f = FFaces[static_cast<size_t>(t - first)];
+            AddTo(c[0], f);
+            AddTo(c[1], f);
+            AddTo(c[2], f);
+        }
+    }
+    void FetchPositions(const int32_t* corners) const {
+        for (int k = 0; k < 3; ++k)
+            if (ValidIndex(corners[k], FCount)) __builtin_prefetch(&FP[corners[k]]);
+    }
     void FetchMasters(const int32_t* corners) const {
         for (int k = 0; k < 3; ++k)
-            if (ValidIndex(corners[k], FCount)) __builtin_prefetch(&FM[static_cast<size_t>(corners[k])]);
+            if (ValidIndex(corners[k], FCount)) FNormal.FetchMaster(corners[k]);
     }
     void FetchCorners(const int32_t* corners) const {
         for (int k = 0; k < 3; ++k)
             if (ValidIndex(corners[k], FCount)) {
                 __builtin_prefetch(&FP[corners[k]]);
-                __builtin_prefetch(&FN[FM[static_cast<size_t>(corners[k])]], 1);
+                FNormal.Fetch(corners[k]);
             }
+    }
+    void FetchNormals(const int32_t* corners) const {
+        for (int k = 0; k < 3; ++k)
+            if (ValidIndex(corners[k], FCount)) FNormal.Fetch(corners[k]);
     }
     void AddUp(const int32_t* s, int32_t n) {
         for (int32_t i = 0; i < n; ++i)
@@ -766,11 +825,31 @@ public:
     }
 
 private:
+    // Points from which positions and normals together outgrow the cache; triangles whose face
+    // normals are held at once; triangles fetched ahead in one pass and in the two passes.
+    static constexpr int32_t kBlockedFrom = 1 << 14;
+    static constexpr int32_t kBlock = 1 << 16;
+    static constexpr int32_t kAhead = 8;
+    static constexpr int32_t kAheadBlocked = 16;
     const TZynMathVector* FP;
-    TZynMathVector* FN;
-    const iArray& FM;
+    Receiver FNormal;
     int32_t FCount;
+    std::vector<TZynMathVector> FFaces;
 };
+
+template <class Receiver>
+void SumNormals(const TZynMathVector* Vertices, Receiver Normal, int32_t Count,
+                const std::vector<std::unique_ptr<TZynPrimitiveArray>>& Arrays) {
+    TNormalSum<Receiver> sum(Vertices, Normal, Count);
+    for (auto& array : Arrays)
+        if (array->Enabled) sum.AddArray(*array);
+}
+
+bool EveryPointItsOwnMaster(const iArray& Masters) {
+    for (size_t i = 0; i < Masters.size(); ++i)
+        if (Masters[i] != static_cast<int32_t>(i)) return false;
+    return true;
+}
 
 } // namespace
 
@@ -783,10 +862,11 @@ void TZynPrimitiveObj::CalcNormals() {
     FPoints.ClearArrays({daNormal});
     const int32_t count = FPoints.Count();
     TZynMathVector* normals = FPoints.Normals();
+    const bool own = EveryPointItsOwnMaster(masters);
     if (FPoints.Defined(daVertex)) {
-        TNormalSum sum(FPoints.Vertices(), normals, masters, count);
-        for (auto& array : FPrimitives)
-            if (array->Enabled) sum.AddArray(*array);
+        const TZynMathVector* vertices = std::as_const(FPoints).Vertices();
+        if (own) SumNormals(vertices, TOwnNormal{normals}, count, FPrimitives);
+        else SumNormals(vertices, TMasterNormal{normals, masters.data()}, count, FPrimitives);
     }
     for (int32_t j = 0; j < count; ++j) {
         TZynMathVector v = normals[masters[static_cast<size_t>(j)]];

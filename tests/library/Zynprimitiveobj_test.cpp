@@ -2,7 +2,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -356,6 +358,60 @@ TEST_F(MeshTest, SharedNormalsAverageTheFacesAndUnsharedOnesKeepTheirOwn) {
         }
         ExpectVec(p->GetVector(6, 1), {0, 0, 1});
         EXPECT_TRUE(p->ActiveArrays.Contains(daFlag));  // restored
+    }
+}
+
+// Large meshes sum their normals in passes over blocks of triangles. Their normals must keep
+// every bit of the plain sum: each normal the sum of its faces in triangle order, then
+// normalised. The mesh has scattered corners, more points than a cache holds and more triangles
+// than one block, bad indices, a disabled array and, in one round, coincident points that share
+// their normals.
+TEST_F(MeshTest, LargeMeshesGetTheNormalsOfThePlainSumBitForBit) {
+    for (bool share : {false, true}) {
+        TZynPrimitiveObj m(&owner);
+        TZynPrimitivePoints* p = m.Points();
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<double> u(-1, 1);
+        const int32_t n = 40000;
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t k = i % 5 == 4 && share ? p->Add(p->GetVector(i - 3, 0), {}, {}) : p->Add(u(rng), u(rng), u(rng));
+            p->SetFlag(k, pfShareNormal, share && i % 3 != 0);
+        }
+        std::uniform_int_distribution<int32_t> corner(0, n - 1);
+        for (int32_t faces : {150000, 2000, 500}) {
+            const int32_t a = m.AddPrimitiveArray(GL_TRIANGLES);
+            for (int32_t c = 0; c < 3 * faces; ++c) m.AddIndex(c % 9999 == 5 ? n + c % 3 : corner(rng), a);
+        }
+        m.GetPrimitive(2)->Enabled = false;
+
+        iArray masters;
+        m.CalcMaster(pfShareNormal, masters);
+        int32_t merged = 0;
+        for (int32_t i = 0; i < n; ++i) merged += masters[i] != i;
+        ASSERT_EQ(share, merged > 0);
+        std::vector<TZynMathVector> sum(n);
+        for (int32_t a = 0; a < 2; ++a) {
+            const TZynPrimitiveArray* array = m.GetPrimitive(a);
+            for (int32_t t = 0; t + 2 < array->Count(); t += 3) {
+                const int32_t* c = array->Indices() + t;
+                if (std::max({c[0], c[1], c[2]}) >= n) continue;
+                TZynMathVector f;
+                ZynMathNormalVector(p->GetVector(c[0], 0), p->GetVector(c[1], 0), p->GetVector(c[2], 0), true, f);
+                for (int k = 0; k < 3; ++k) {
+                    TZynMathVector& s = sum[masters[c[k]]];
+                    s = {s.x + f.x, s.y + f.y, s.z + f.z};
+                }
+            }
+        }
+        for (int32_t j = 0; j < n; ++j) {
+            TZynMathVector v = sum[masters[j]];
+            if (v.x == 0 && v.y == 0 && v.z == 0) v = {0, 0, 1};
+            ZynMathNormalize(v);
+            sum[j] = v;
+        }
+
+        m.CalcNormals();
+        ASSERT_EQ(0, std::memcmp(sum.data(), p->Normals(), sizeof(TZynMathVector) * n)) << share;
     }
 }
 
