@@ -87,16 +87,23 @@ void BM_CustomMeshBuild(benchmark::State& state) {
 // 22, 71 and 224 give 968, 10,082 and 100,352 triangles.
 BENCHMARK(BM_CustomMeshBuild)->Arg(22)->Arg(71)->Arg(224)->Iterations(9)->Unit(benchmark::kMillisecond);
 
-void BM_Triangulation(benchmark::State& state) {
-    const auto n = static_cast<int32_t>(state.range(0));
+// A point set of n points scattered uniformly over the unit cube, unscaled; both triangulation
+// benchmarks work on the same points.
+TZynPointSet* ScatteredPointSet(vcl::TComponent& Owner, int32_t n) {
     std::mt19937 rng(5);
     std::uniform_real_distribution<double> u(0, 1);
     std::vector<double> xyz;
     for (int32_t i = 0; i < n; ++i) xyz.insert(xyz.end(), {u(rng), u(rng), u(rng)});
-    vcl::TComponent owner{nullptr};
-    auto* set = new TZynPointSet(&owner);
+    auto* set = new TZynPointSet(&Owner);
     set->ScaleMode = smNoScale;
     set->SetArray(xyz.data(), n, 1, mdPoints);
+    return set;
+}
+
+void BM_Triangulation(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    vcl::TComponent owner{nullptr};
+    TZynPointSet* set = ScatteredPointSet(owner, n);
     const TZynMathVector* points = std::as_const(*set->Points()).Vertices();
     std::vector<int32_t> swept;
     auto sweep = [&] { swept = TriangulateBySweep(points, n); };
@@ -117,13 +124,11 @@ BENCHMARK(BM_Triangulation)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(5
 // The triangles alone: TriangulateByPeeling against the sweep on the same scattered points.
 void BM_TriangulationPeelingAlone(benchmark::State& state) {
     const auto n = static_cast<int32_t>(state.range(0));
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<double> u(0, 1);
-    std::vector<TZynMathVector> points(static_cast<size_t>(n));
-    for (auto& p : points) p = {u(rng), u(rng), u(rng)};
+    vcl::TComponent owner{nullptr};
+    const TZynMathVector* points = std::as_const(*ScatteredPointSet(owner, n)->Points()).Vertices();
     std::vector<int32_t> peeled, swept;
-    auto peel = [&] { peeled = TriangulateByPeeling(points.data(), n); };
-    auto sweep = [&] { swept = TriangulateBySweep(points.data(), n); };
+    auto peel = [&] { peeled = TriangulateByPeeling(points, n); };
+    auto sweep = [&] { swept = TriangulateBySweep(points, n); };
     peel();  // the warm round
     sweep();
     zynbench::TAlternation rounds;

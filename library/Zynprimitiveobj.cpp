@@ -778,11 +778,8 @@ public:
             if (ValidIndex(corners[k], FCount)) FNormal.FetchMaster(corners[k]);
     }
     void FetchCorners(const int32_t* corners) const {
-        for (int k = 0; k < 3; ++k)
-            if (ValidIndex(corners[k], FCount)) {
-                __builtin_prefetch(&FP[corners[k]]);
-                FNormal.Fetch(corners[k]);
-            }
+        FetchPositions(corners);
+        FetchNormals(corners);
     }
     void FetchNormals(const int32_t* corners) const {
         for (int k = 0; k < 3; ++k)
