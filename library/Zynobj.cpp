@@ -348,7 +348,7 @@ int32_t TZynNode::IndexOf(const TZynRender* Item) const {
         }
     }
     auto it = std::find(FItems.begin(), FItems.end(), Item);
-    return static_cast<int32_t>(it - FItems.begin());
+    return it == FItems.end() ? -1 : static_cast<int32_t>(it - FItems.begin());
 }
 
 void TZynNode::Clear() {

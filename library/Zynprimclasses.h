@@ -246,8 +246,12 @@ public:
     void AfterRender(TZynCustomView* AView);
 
     // Direct access to the arrays (Size entries each when defined). Handing out the position or
-    // flag block for writing drops the store's index of coincident points (rebuilt when
-    // propagation needs it again); a block kept while SetVector propagates must not be written.
+    // flag block for writing counts as one change (Changes) and drops the store's index of
+    // coincident points; the writes themselves are not counted. So a block serves the writes
+    // made before the next call that adds points or searches them: SetVector's propagation,
+    // and the corner search of a custom mesh (GetPointIndex), index the points as they find
+    // them then and do not see later writes through a block taken earlier. Take the block anew
+    // after such a call (an append may also move it).
     TZynMathVector* Vertices() {
         DropCells();
         return FVertices.data();

@@ -732,9 +732,10 @@ public:
     // reuses in the cache where both together would not. Either way every normal receives its
     // faces in triangle order.
     void AddTriangles(const int32_t* s, int32_t n) {
-        if (FCount < kBlockedFrom || n / 2 < FCount) AddTrianglesInOnePass(s, n / 3);
+        if (FCount < kBlockedFrom || FewCornersPerPoint(n)) AddTrianglesInOnePass(s, n / 3);
         else AddTrianglesInBlocks(s, n / 3);
     }
+    bool FewCornersPerPoint(int32_t n) const { return n / kBlockedFromCornersPerPoint < FCount; }
     void AddTrianglesInOnePass(const int32_t* s, int32_t faces) {
         for (int32_t t = 0; t < faces; ++t) {
             if (t + 2 * kAhead < faces) FetchMasters(s + 3 * (t + 2 * kAhead));
@@ -825,6 +826,10 @@ private:
     // Points from which positions and normals together outgrow the cache; triangles whose face
     // normals are held at once; triangles fetched ahead in one pass and in the two passes.
     static constexpr int32_t kBlockedFrom = 1 << 14;
+    // Corners per point on average (n indices over FCount points) from which the two passes
+    // pay: below it a point is seldom met again, and the second pass finds in the cache nothing
+    // the first left there.
+    static constexpr int32_t kBlockedFromCornersPerPoint = 2;
     static constexpr int32_t kBlock = 1 << 16;
     static constexpr int32_t kAhead = 8;
     static constexpr int32_t kAheadBlocked = 16;

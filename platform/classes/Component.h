@@ -154,7 +154,7 @@ private:
     intptr_t FTag = 0;
     TComponentState FComponentState;
     TComponentList FComponents{&TComponent::FOwnerSlot};
-    size_t FOwnerSlot = 0;         // this component's slot in its owner's FComponents
+    size_t FOwnerSlot = TComponentList::kNoSlot;  // its slot in its owner's FComponents
     TComponentList FFreeNotifies;  // the components linked to this one, both ways
     // The named owned components by a hash of their name that ignores case.
     TFlatTable<uint64_t, TComponent*> FNames;

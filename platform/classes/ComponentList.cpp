@@ -1,6 +1,7 @@
 #include "classes/ComponentList.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "classes/Component.h"
 
@@ -10,6 +11,7 @@ bool TComponentList::Add(TComponent* C) {
     if (!C) return false;
     if (FSlotField) {
         if (HoldsAtOwnSlot(C)) return false;
+        assert(C->*FSlotField == kNoSlot && "a component records its slot in one list at a time");
         C->*FSlotField = FItems.size();
         FItems.push_back(C);
         return true;
@@ -30,35 +32,26 @@ bool TComponentList::Remove(const TComponent* C) {
     if (FSlotField) {
         if (!HoldsAtOwnSlot(C)) return false;
         slot = C->*FSlotField;
+        const_cast<TComponent*>(C)->*FSlotField = kNoSlot;
     } else if (Indexed()) {
         if (!FSlots.Take(C, slot)) return false;
     } else {
         slot = Find(C);
         if (slot == kAbsent) return false;
     }
-    FItems[slot] = nullptr;
-    ++FHoles;
-    DropEndHoles();
-    if (FHead + FHoles > FItems.size() / 2) Compact();
+    CloseGap(slot);
     return true;
 }
 
-TComponent* TComponentList::At(int Index) const {
-    if (FHoles) Compact();
-    return FItems[FHead + static_cast<size_t>(Index)];
-}
+TComponent* TComponentList::At(int Index) const { return FItems[FHead + static_cast<size_t>(Index)]; }
 
 int TComponentList::IndexOf(const TComponent* C) const {
-    if (FHoles && Contains(C)) Compact();
     const size_t slot = Find(C);
     return slot == kAbsent ? -1 : static_cast<int>(slot - FHead);
 }
 
 std::vector<TComponent*> TComponentList::Items() const {
-    std::vector<TComponent*> items;
-    items.reserve(static_cast<size_t>(Count()));
-    ForEach([&](TComponent* c) { items.push_back(c); });
-    return items;
+    return {FItems.begin() + static_cast<std::ptrdiff_t>(FHead), FItems.end()};
 }
 
 size_t TComponentList::Find(const TComponent* C) const {
@@ -72,22 +65,34 @@ size_t TComponentList::Find(const TComponent* C) const {
     return it == FItems.end() ? kAbsent : static_cast<size_t>(it - FItems.begin());
 }
 
-void TComponentList::DropEndHoles() {
-    for (; FItems.size() > FHead && !FItems.back(); --FHoles) FItems.pop_back();
-    for (; FHead < FItems.size() && !FItems[FHead]; --FHoles) ++FHead;
-    if (FHead < FItems.size()) return;
-    FItems.clear();
-    FHead = 0;
-    FSlots = {};
+// Moves the entries on the shorter side of Slot over it: those before it up by one (the front
+// moves back), or those after it down by one.
+void TComponentList::CloseGap(size_t Slot) {
+    const auto at = [this](size_t i) { return FItems.begin() + static_cast<std::ptrdiff_t>(i); };
+    if (Slot - FHead < FItems.size() - 1 - Slot) {
+        std::move_backward(at(FHead), at(Slot), at(Slot + 1));
+        FItems[FHead++] = nullptr;
+        RecordSlots(FHead, Slot + 1);
+    } else {
+        FItems.erase(at(Slot));
+        RecordSlots(Slot, FItems.size());
+    }
+    DropFront();
 }
 
-void TComponentList::Compact() const {
-    auto kept = std::remove(FItems.begin(), FItems.end(), nullptr);
-    FItems.erase(kept, FItems.end());
+// Gives the space left at the front back once it is half the list (or all of it).
+void TComponentList::DropFront() {
+    if (FHead == FItems.size()) {
+        FItems.clear();
+        FHead = 0;
+        FSlots = {};
+        return;
+    }
+    if (FHead <= FItems.size() / 2) return;
+    FItems.erase(FItems.begin(), FItems.begin() + static_cast<std::ptrdiff_t>(FHead));
     FHead = 0;
-    FHoles = 0;
-    if (FSlotField) RecordSlots();
-    else if (Indexed()) IndexSlots();
+    if (Indexed()) IndexSlots();
+    else RecordSlots(0, FItems.size());
 }
 
 bool TComponentList::HoldsAtOwnSlot(const TComponent* C) const {
@@ -95,16 +100,19 @@ bool TComponentList::HoldsAtOwnSlot(const TComponent* C) const {
     return slot >= FHead && slot < FItems.size() && FItems[slot] == C;
 }
 
-void TComponentList::RecordSlots() const {
-    for (size_t i = FHead; i < FItems.size(); ++i)
-        if (FItems[i]) FItems[i]->*FSlotField = i;
+// Writes the slots of the entries From..To where the list keeps them: in the components
+// themselves or in the table.
+void TComponentList::RecordSlots(size_t From, size_t To) {
+    for (size_t i = From; i < To; ++i) {
+        if (FSlotField) FItems[i]->*FSlotField = i;
+        else if (Indexed()) *FSlots.Find(FItems[i]) = i;
+    }
 }
 
-void TComponentList::IndexSlots() const {
+void TComponentList::IndexSlots() {
     FSlots.Clear();
     FSlots.Reserve(FItems.size());
-    for (size_t i = FHead; i < FItems.size(); ++i)
-        if (FItems[i]) FSlots.Add(FItems[i], i);
+    for (size_t i = FHead; i < FItems.size(); ++i) FSlots.Add(FItems[i], i);
 }
 
 } // namespace vcl

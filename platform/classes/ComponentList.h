@@ -1,10 +1,10 @@
 // TComponentList: an ordered set of components, for the components an owner holds and the
-// links of free notification. Appending, finding and removing take constant time (amortised)
-// whatever the size, so filling and emptying an owner of many components stays linear; the
-// order of insertion is kept, because streaming and notification follow it.
+// links of free notification. Appending, finding, and removing at either end take constant time
+// (amortised) whatever the size, so filling and emptying an owner of many components stays
+// linear; the order of insertion is kept, because streaming and notification follow it.
 //
-// A removal leaves a hole. Holes at either end are dropped at once; the others are closed when
-// they make up half of the list, or when a position is asked for (At, IndexOf).
+// A removal closes its gap at once by moving the entries on its shorter side, so the list never
+// holds a hole and the look-ups (At, IndexOf) only read.
 #pragma once
 
 #include <cstddef>
@@ -18,12 +18,16 @@ class TComponent;
 
 class TComponentList {
 public:
+    // The recorded slot of a component in no list.
+    static constexpr size_t kNoSlot = static_cast<size_t>(-1);
+
     TComponentList() = default;
     // A list whose components record their own slot in the field Slot needs no table of slots.
-    // That serves where a component is in one such list at a time: its owner's.
+    // A component can be in one such list at a time (its owner's): the field starts as kNoSlot,
+    // goes back to it on removal, and debug builds check on Add that it is kNoSlot.
     explicit TComponentList(size_t TComponent::*Slot) : FSlotField(Slot) {}
 
-    int Count() const { return static_cast<int>(FItems.size() - FHead - FHoles); }
+    int Count() const { return static_cast<int>(FItems.size() - FHead); }
     bool Empty() const { return Count() == 0; }
     bool Contains(const TComponent* C) const { return Find(C) != kAbsent; }
     // Appends C when it is not there yet; returns whether it was added.
@@ -38,8 +42,7 @@ public:
     // Calls Visit for every component in order. Visit must not change the list.
     template <class F>
     void ForEach(F Visit) const {
-        for (size_t i = FHead; i < FItems.size(); ++i)
-            if (FItems[i]) Visit(FItems[i]);
+        for (size_t i = FHead; i < FItems.size(); ++i) Visit(FItems[i]);
     }
 
 private:
@@ -50,17 +53,16 @@ private:
     bool Indexed() const { return !FSlots.Empty(); }
     bool HoldsAtOwnSlot(const TComponent* C) const;
     size_t Find(const TComponent* C) const;
-    void DropEndHoles();
-    void Compact() const;
-    void IndexSlots() const;
-    void RecordSlots() const;
+    void CloseGap(size_t Slot);
+    void DropFront();
+    void IndexSlots();
+    void RecordSlots(size_t From, size_t To);
 
-    mutable std::vector<TComponent*> FItems;  // nullptr marks a hole
-    mutable size_t FHead = 0;                 // FItems[0..FHead) are holes
-    mutable size_t FHoles = 0;                // holes in FItems[FHead..)
+    std::vector<TComponent*> FItems;  // the components from FHead on
+    size_t FHead = 0;                 // FItems[0..FHead) are left behind by removals at the front
     // Without a slot field: the slot of every component once the list is long enough (empty
     // before).
-    mutable TFlatTable<const TComponent*, size_t> FSlots;
+    TFlatTable<const TComponent*, size_t> FSlots;
     size_t TComponent::*FSlotField = nullptr;
 };
 

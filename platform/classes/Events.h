@@ -1,10 +1,16 @@
 // Events: delegates that bind a member function of an object (or any callable), can be tested
 // for "assigned", compared for identity (same object and same method), copied, and cleared.
+// They are plain values: a copy compares equal to its source, and moving an event leaves an
+// empty one behind (equal to TEvent()).
 // `var` parameters of an event are reference parameters: TEvent<TObject*, bool&>.
+//
+// Threads: events belong to the GUI thread, like the components that hold them. Making,
+// copying, calling and destroying events happens on that one thread, so neither the identity
+// counter of callables nor the share count of a callable's block is atomic.
 #pragma once
 
 #include <array>
-#include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <type_traits>
@@ -14,7 +20,8 @@ namespace vcl {
 class TObject;
 
 namespace detail {
-// One counter for all event types, so two different callables never share an identity.
+// One counter for all event types, so two different callables never share an identity. Used
+// on the GUI thread only (see above).
 inline unsigned long long NextEventIdentity() {
     static unsigned long long next = 0;
     return ++next;
@@ -39,7 +46,9 @@ public:
     }
 
     // Binds a callable, kept in a heap block that copies of the event share. Each call makes a
-    // distinct identity; copies of the event compare equal.
+    // distinct identity; copies of the event compare equal, and they are one handler: they
+    // call the same callable object, so state it carries (a lambda's mutable captures) is
+    // shared by all copies, not copied with the event.
     template <class F, class = std::enable_if_t<std::is_invocable_v<F&, Args...> &&
                                                 !std::is_same_v<std::decay_t<F>, TEvent>>>
     TEvent(F f) {
@@ -54,6 +63,7 @@ public:
     TEvent(TEvent&& other) noexcept : call_(other.call_), data_(other.data_), code_(other.code_) {
         other.call_ = nullptr;
         other.data_ = nullptr;
+        other.code_ = {};
     }
     TEvent& operator=(TEvent other) noexcept {
         std::swap(call_, other.call_);
@@ -88,7 +98,7 @@ private:
     using Call = void (*)(const void*, const Code&, Args...);
     struct TCallable {
         std::function<void(Args...)> Fn;
-        mutable std::atomic<size_t> Shares{1};
+        mutable size_t Shares = 1;
     };
 
     template <class C, class M>

@@ -72,8 +72,8 @@ int32_t ScannedCorner(const TZynPrimitivePoints& points, const TZynMathVector& v
 
 // Random corners near a few lattice places (offsets around the tolerance on each axis), mixed
 // with everything else that changes what the search may find: closings, flags set and cleared
-// from outside, moves of welded points, points appended and removed by others, rebuilds and
-// another tolerance.
+// from outside, moves of welded points, points appended and removed by others, positions and
+// flags written through the point blocks, rebuilds and another tolerance.
 TEST_F(CustomMeshTest, CornerSearchFindsWhatAScanFinds) {
     struct TKeptTolerance {
         const float saved = tolerance;
@@ -105,6 +105,9 @@ TEST_F(CustomMeshTest, CornerSearchFindsWhatAScanFinds) {
             case 6: tolerance = tolerance == savedTolerance ? 0.003f : savedTolerance; break;
             case 7: points.MovePoints(offsets[pick(10)], 0, 0); break;
             case 8: m.GetPointIndex({std::numeric_limits<double>::quiet_NaN(), 0, 0}); break;
+            // Writes through the blocks, each taken after the searches before it.
+            case 9: if (count > 0) points.Vertices()[somePoint()] = lattice(); break;
+            case 10: if (count > 0) points.PointFlags()[somePoint()] ^= 1u << pfClosed; break;
             default: {
                 const TZynMathVector v = count > 0 && pick(2) ? near(points.GetVector(somePoint(), 0)) : lattice();
                 const int32_t expected = ScannedCorner(points, v);

@@ -206,7 +206,8 @@ TEST_F(SceneGraph, DeleteRemovesExactlyTheEntryAtTheIndex) {
 }
 
 // IndexOf gives the first place of an entry through every kind of change of the list, and a
-// freed component leaves every place it had.
+// freed component leaves every place it had. Nil entries are entries too: Remove and Extract of
+// nil take the first one, and without one they answer -1 and leave the list alone.
 TEST_F(SceneGraph, EntriesAreFoundAtTheirFirstPlaceThroughEveryChange) {
     TZynNode* node = NewNode();
     TZynObject* x = NewObject("x");
@@ -217,16 +218,24 @@ TEST_F(SceneGraph, EntriesAreFoundAtTheirFirstPlaceThroughEveryChange) {
     node->Add(y);
     node->AddIndirect(x);
     node->AddIndirect(z);
-    struct Step { const char* what; std::function<void()> run; int x, y, z, w; };
+    int answer = 0;  // what the step's Remove or Extract returned
+    struct Step { const char* what; std::function<void()> run; int x, y, z, w, nil, count, answer; };
     const Step steps[] = {
-        {"filled", [] {}, 0, 1, 3, -1},
-        {"stored over y", [&] { node->SetItems(1, w); }, 0, -1, 3, 1},
-        {"stored over x", [&] { node->SetItems(0, z); }, 2, -1, 0, 1},
-        {"exchanged", [&] { node->Exchange(0, 2); }, 0, -1, 2, 1},
-        {"moved", [&] { node->Move(0, 3); }, 3, -1, 1, 0},
-        {"z removed once", [&] { node->Remove(z); }, 2, -1, 1, 0},
-        {"w freed", [&] { w->Free(); }, 1, -1, 0, -1},
-        {"x freed", [&] { x->Free(); }, -1, -1, 0, -1},
+        {"filled", [] {}, 0, 1, 3, -1, -1, 4, 0},
+        {"no nil to remove", [&] { answer = node->Remove(nullptr); }, 0, 1, 3, -1, -1, 4, -1},
+        {"no nil to extract", [&] { answer = node->Extract(nullptr); }, 0, 1, 3, -1, -1, 4, -1},
+        {"stored over y", [&] { node->SetItems(1, w); }, 0, -1, 3, 1, -1, 4, -1},
+        {"stored over x", [&] { node->SetItems(0, z); }, 2, -1, 0, 1, -1, 4, -1},
+        {"exchanged", [&] { node->Exchange(0, 2); }, 0, -1, 2, 1, -1, 4, -1},
+        {"moved", [&] { node->Move(0, 3); }, 3, -1, 1, 0, -1, 4, -1},
+        {"z removed once", [&] { answer = node->Remove(z); }, 2, -1, 1, 0, -1, 3, 1},
+        {"w freed", [&] { w->Free(); }, 1, -1, 0, -1, -1, 2, 1},
+        {"x freed", [&] { x->Free(); }, -1, -1, 0, -1, -1, 1, 1},
+        {"nil added", [&] { node->Add(nullptr); }, -1, -1, 0, -1, 1, 2, 1},
+        {"nil stored over z", [&] { node->SetItems(0, nullptr); }, -1, -1, -1, -1, 0, 2, 1},
+        {"nil extracted", [&] { answer = node->Extract(nullptr); }, -1, -1, -1, -1, 0, 1, 0},
+        {"last nil removed", [&] { answer = node->Remove(nullptr); }, -1, -1, -1, -1, -1, 0, 0},
+        {"no nil left", [&] { answer = node->Remove(nullptr); }, -1, -1, -1, -1, -1, 0, -1},
     };
     for (const Step& step : steps) {
         step.run();
@@ -235,8 +244,10 @@ TEST_F(SceneGraph, EntriesAreFoundAtTheirFirstPlaceThroughEveryChange) {
         EXPECT_EQ(node->IndexOf(y), step.y) << step.what;
         EXPECT_EQ(node->IndexOf(z), step.z) << step.what;
         EXPECT_EQ(node->IndexOf(w), step.w) << step.what;
+        EXPECT_EQ(node->IndexOf(nullptr), step.nil) << step.what;
+        EXPECT_EQ(node->Count(), step.count) << step.what;
+        EXPECT_EQ(answer, step.answer) << step.what;
     }
-    EXPECT_EQ(node->Count(), 1);
     EXPECT_EQ(node->Remove(y), -1);
 }
 

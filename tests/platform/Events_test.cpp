@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "classes/Events.h"
@@ -82,4 +83,44 @@ TEST(Events, CopiesShareTheCallableUntilTheLastGoes) {
     EXPECT_EQ(state.use_count(), 2);
     assigned = TNotifyEvent();
     EXPECT_EQ(state.use_count(), 1);
+}
+
+// Moving an event, by construction or by assignment, leaves the source empty: it equals an
+// unassigned event, identity included, whatever it was bound to.
+TEST(Events, MovingLeavesAnEmptyEvent) {
+    Listener l;
+    struct Case { const char* what; std::function<TNotifyEvent()> make; };
+    const Case cases[] = {
+        {"member", [&] { return TNotifyEvent(&l, &Listener::OnA); }},
+        {"callable", [] { return TNotifyEvent([](TObject*) {}); }},
+    };
+    for (const Case& c : cases) {
+        TNotifyEvent constructedFrom = c.make();
+        const TNotifyEvent original = constructedFrom;
+        TNotifyEvent constructed(std::move(constructedFrom));
+        EXPECT_EQ(constructed, original) << c.what;
+        EXPECT_EQ(constructedFrom, TNotifyEvent()) << c.what;
+        EXPECT_FALSE(constructedFrom.Assigned()) << c.what;
+
+        TNotifyEvent assignedFrom = original;
+        TNotifyEvent assigned;
+        assigned = std::move(assignedFrom);
+        EXPECT_EQ(assigned, original) << c.what;
+        EXPECT_EQ(assignedFrom, TNotifyEvent()) << c.what;
+    }
+}
+
+// Copies of a callable event are one handler: a lambda's own state is shared by all of them.
+TEST(Events, CopiesOfACallableShareItsState) {
+    TEvent<int&> counter([calls = 0](int& seen) mutable { seen = ++calls; });
+    TEvent<int&> copy = counter;
+    TEvent<int&> assigned;
+    assigned = copy;
+    int seen = 0;
+    counter(seen);
+    EXPECT_EQ(seen, 1);
+    copy(seen);
+    EXPECT_EQ(seen, 2);
+    assigned(seen);
+    EXPECT_EQ(seen, 3);
 }

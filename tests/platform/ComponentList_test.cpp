@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "classes/Component.h"
+#include "classes/ComponentList.h"
+
+using namespace vcl;
+
+namespace {
+
+// A component with a slot field of its own, so that a test can hold it in lists that record
+// their slots in it and read what they recorded.
+struct Slotted : TComponent {
+    Slotted() : TComponent(nullptr) {}
+    size_t Slot = TComponentList::kNoSlot;
+};
+
+size_t TComponent::*SlotField() { return static_cast<size_t TComponent::*>(&Slotted::Slot); }
+
+std::vector<std::unique_ptr<Slotted>> MakeComponents(size_t n) {
+    std::vector<std::unique_ptr<Slotted>> made;
+    for (size_t i = 0; i < n; ++i) made.push_back(std::make_unique<Slotted>());
+    return made;
+}
+
+} // namespace
+
+// Removals from the front, the back and the middle, short lists (searched) and long ones
+// (indexed), with and without slots recorded in the components: the list keeps the order of
+// the rest, and its look-ups read only (the slots recorded by the removal stay as they are).
+TEST(ComponentList, RemovalsKeepTheOrderAndLookUpsChangeNothing) {
+    struct Case { const char* what; size_t size; std::vector<size_t> removed; };
+    const Case cases[] = {
+        {"middle of a short list", 8, {4, 2, 6}},
+        {"front then back", 8, {0, 1, 7, 6}},
+        {"every other of a long list", 40, {1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27}},
+        {"most from the front half", 40, {10, 5, 0, 1, 2, 3, 4, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}},
+        {"near the back of a long list", 40, {35, 38, 30, 39}},
+        {"all", 5, {2, 0, 4, 1, 3}},
+    };
+    for (const Case& c : cases) {
+        for (bool slotted : {true, false}) {
+            auto made = MakeComponents(c.size);
+            TComponentList list = slotted ? TComponentList(SlotField()) : TComponentList();
+            std::vector<TComponent*> model;
+            for (auto& m : made) {
+                EXPECT_TRUE(list.Add(m.get()));
+                model.push_back(m.get());
+            }
+            EXPECT_FALSE(list.Add(made.front().get())) << c.what;
+            for (size_t r : c.removed) {
+                EXPECT_TRUE(list.Remove(made[r].get())) << c.what;
+                EXPECT_FALSE(list.Remove(made[r].get())) << c.what;
+                EXPECT_EQ(made[r]->Slot, TComponentList::kNoSlot) << c.what;
+                model.erase(std::find(model.begin(), model.end(), made[r].get()));
+
+                std::vector<size_t> recorded;
+                for (auto& m : made) recorded.push_back(m->Slot);
+                const TComponentList& read = list;
+                ASSERT_EQ(read.Count(), static_cast<int>(model.size())) << c.what;
+                for (size_t i = 0; i < model.size(); ++i) {
+                    EXPECT_EQ(read.At(static_cast<int>(i)), model[i]) << c.what << " at " << i;
+                    EXPECT_EQ(read.IndexOf(model[i]), static_cast<int>(i)) << c.what << " at " << i;
+                }
+                EXPECT_EQ(read.IndexOf(made[r].get()), -1) << c.what;
+                EXPECT_EQ(read.Items(), model) << c.what;
+                EXPECT_EQ(read.Last(), model.empty() ? nullptr : model.back()) << c.what;
+                for (size_t i = 0; i < made.size(); ++i)
+                    EXPECT_EQ(made[i]->Slot, recorded[i]) << c.what << " slot of " << i;
+            }
+        }
+    }
+}
+
+// A list that records slots in the components shares the field with every other such list over
+// it, so a component may be in only one of them at a time; debug builds stop a second one.
+TEST(ComponentListDeathTest, DebugBuildsRefuseASecondListRecordingTheSameSlot) {
+    Slotted c;
+    TComponentList first(SlotField()), second(SlotField());
+    first.Add(&c);
+    EXPECT_DEBUG_DEATH(second.Add(&c), "one list at a time");
+    second.Remove(&c);
+    first.Remove(&c);
+}
