@@ -44,5 +44,5 @@ echo "$output"
 
 echo "== an unknown name is refused with the list of programs"
 if PATH="$work/bin:$PATH" "$tree/scripts/run-demo" nosuchdemo 2>"$work/err"; then fail "an unknown demo was accepted"; fi
-grep -q "No demo program named 'nosuchdemo'" "$work/err" || fail "no message for an unknown demo"
+grep -q "No demo program named 'nosuchdemo' (demos: .*robot" "$work/err" || fail "no message for an unknown demo"
 echo "OK"
