@@ -495,6 +495,18 @@ void TZynNode::WriteValues(IZynExchange* Exchange) {
     if (FAnchor && FAnchor->Count() > 0) FAnchor->WriteComp(Exchange, "Anchor");
 }
 
+namespace {
+std::string ClassNotFoundMessage(const std::string& Name) {
+    std::string text = Format("Class %s not found.", Name);
+    // Start-up registers the library's classes; with none registered, it has not run (a program
+    // linking the static archive calls ZynInitialize itself).
+    TZynRenderClassList registered;
+    GetRenderClassList(registered);
+    if (registered.empty()) text += " No render class is registered: call zyn::ZynInitialize() first.";
+    return text;
+}
+} // namespace
+
 TObject* TZynNode::ReadComp(IZynExchange* Exchange, TXMLTag* Tag) {
     if (!Tag) return nullptr;
     if (Tag->Name == "Anchor") {
@@ -513,7 +525,7 @@ TObject* TZynNode::ReadComp(IZynExchange* Exchange, TXMLTag* Tag) {
         else delete created;
     }
     if (TObject* consumer = TZynTransformed::ReadComp(Exchange, Tag)) return consumer;
-    Exchange->Error(10, Format("Class %s not found.", Tag->Name));
+    Exchange->Error(10, ClassNotFoundMessage(Tag->Name));
     return nullptr;
 }
 

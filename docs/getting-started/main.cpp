@@ -48,7 +48,9 @@ int main() {
     scene->Add(attributes);
 
     auto* light = new TZynLight(form);
-    light->SetKind(lkDirection);  // shines along its direction, from the upper left front
+    // A directional light's Direction points from the scene towards the light: this one shines
+    // from the upper left front.
+    light->SetKind(lkDirection);
     light->Direction()->SetX(-0.5f);
     light->Direction()->SetY(0.5f);
     light->Direction()->SetZ(1.0f);

@@ -4,6 +4,8 @@
 // them the model is drawn unlit, in flat white. The program renders one frame into a bitmap
 // (model.bmp), saves the scene to a scene file (model.xml), both in the current folder, and shows
 // the model in a window (offscreen with ZYN_HEADLESS=1 or without DISPLAY, ending at once).
+// When the file holds nothing to import, the program says so with the importer's messages and
+// ends with status 1, writing nothing.
 #include <cstdio>
 #include <exception>
 
@@ -53,15 +55,21 @@ int main(int argc, char** argv) {
     importer->SetLightNode(fileLights);  // the file's own lights, if it has any
     importer->SetAttributes(lit);
     importer->SetMaterial(material);
+    // A file that cannot be read raises; anything else the importer meets (not a 3DS file, a file
+    // cut short, a broken chunk) goes into its messages, and what it read is in the nodes.
     try {
         importer->LoadFromFile(file);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s cannot be read: %s\n", file, e.what());
         return 1;
     }
+    if (model->Count() == 0 && fileLights->Count() == 0) {
+        std::fprintf(stderr, "%s: nothing was imported.\n%s", file, importer->Messages.Text().c_str());
+        return 1;
+    }
     std::printf("%s", importer->Messages.Text().c_str());  // what the importer found
 
-    // A light of our own, shining from the upper right front.
+    // A light of our own, shining from the upper right front (the direction points towards it).
     auto* light = new TZynLight(form);
     light->SetKind(lkDirection);
     light->Direction()->SetX(0.6f);

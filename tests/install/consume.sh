@@ -4,8 +4,12 @@
 #   - compiles every installed header after the X11 headers (whose macros must not break them),
 #   - builds the getting-started programs through find_package(Zynar) and through pkg-config and
 #     runs them headless: a lit sphere in the bitmap, the scene file loaded back; the imported
-#     model lit in its materials' colours, its scene file written,
+#     model lit in its materials' colours, its scene file written, and files with nothing to
+#     import refused; the form read from its form file, its sphere in the view,
+#   - installs the programs built through find_package and runs them from their install folder,
 #   - builds a program with an embedded form file through the installed zyn_embed_forms,
+#   - reads a scene in a program that links the static archive and forgets ZynInitialize: the
+#     messages point at the missing call,
 #   - configures a project that uses the source tree through add_subdirectory.
 # Usage: consume.sh BUILD_DIR SOURCE_DIR CXX GENERATOR SANITIZE(ON|OFF)
 set -euo pipefail
@@ -78,12 +82,53 @@ check_model() {
   [ "$r" -gt $((2 * g)) ] || [ "$b" -gt $((2 * g)) ] || fail "the model is not lit in its colours ($r $g $b)"
 }
 
+# Runs the model program on files with nothing to import: it must say so, end with an error and
+# write nothing.
+check_model_refuses() {
+  local program=$1 dir=$2 case file status
+  mkdir -p "$dir"
+  printf 'This is a text, not a model.\n' > "$dir/text.3ds"
+  head -c 300 "$source/docs/getting-started/box.3ds" > "$dir/cut.3ds"  # ends inside the mesh
+  for case in text cut; do
+    file=$case.3ds
+    status=0
+    (cd "$dir" && ZYN_HEADLESS=1 "$program" "$file") >/dev/null 2>"$dir/$case.err" || status=$?
+    [ "$status" -ne 0 ] || fail "$program $file ended with status 0"
+    grep -q "^$file: nothing was imported\.$" "$dir/$case.err" || fail "$program $file: no clear message"
+    [ ! -e "$dir/model.xml" ] && [ ! -e "$dir/model.bmp" ] || fail "$program $file wrote its files"
+  done
+}
+
+# Runs the form program in a folder of its own: the view and camera came from the form file, and
+# the form's green sphere is in the picture over the form's background colour.
+check_form() {
+  local program=$1 dir=$2 output r g b
+  mkdir -p "$dir"
+  output=$(cd "$dir" && ZYN_HEADLESS=1 "$program") || fail "$program ended with an error"
+  echo "$output"
+  [ -s "$dir/form.bmp" ] || fail "form.bmp missing"
+  echo "$output" | grep -q "corner 402020" || fail "the view's background colour is not the form file's"
+  read -r r g b < <(centre_rgb "$output" form.bmp)
+  [ "$g" -gt 100 ] && [ "$g" -gt $((2 * r)) ] && [ "$g" -gt $((2 * b)) ] || fail "the sphere is not in the view ($r $g $b)"
+}
+
 echo "== find_package(Zynar)"
 cmake -S "$source/docs/getting-started" -B "$work/cmake" -G "$generator" -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
 cmake --build "$work/cmake" >/dev/null
 check_sphere "$work/cmake/sphere" "$work/run-cmake"
 check_model "$work/cmake/model" "$work/run-cmake"
+check_model_refuses "$work/cmake/model" "$work/run-cmake-refuses"
+check_form "$work/cmake/form" "$work/run-cmake"
+
+echo "== the programs installed, run from their install folder"
+cmake --install "$work/cmake" --prefix "$work/apps" >/dev/null
+for program in sphere model form; do
+  [ -x "$work/apps/bin/$program" ] || fail "$program was not installed"
+done
+check_sphere "$work/apps/bin/sphere" "$work/run-installed"
+check_model "$work/apps/bin/model" "$work/run-installed"
+check_form "$work/apps/bin/form" "$work/run-installed"
 
 echo "== pkg-config zynar"
 # As the guide says: the library's folder on the program's run-time path.
@@ -94,6 +139,7 @@ for program in main:sphere model:model; do
 done
 check_sphere "$work/sphere-pc" "$work/run-pc"
 check_model "$work/model-pc" "$work/run-pc"
+check_model_refuses "$work/model-pc" "$work/run-pc-refuses"
 
 echo "== zyn_embed_forms"
 mkdir -p "$work/forms"
@@ -134,6 +180,39 @@ cmake --build "$work/forms/build" >/dev/null
 hello=$(ZYN_HEADLESS=1 "$work/forms/build/hello") || fail "the form program ended with an error"
 echo "$hello"
 [ "$hello" = "Hello from a form file, 200 wide" ] || fail "the embedded form was not read"
+
+echo "== a scene read without ZynInitialize, from a program linking the static archive"
+mkdir -p "$work/noinit"
+cat > "$work/noinit/main.cpp" <<'CPP'
+#include <cstdio>
+
+#include "Zynexchange.h"
+#include "Zynobj.h"
+#include "forms/Forms.h"
+
+int main(int, char** argv) {
+    auto* node = new zyn::TZynNode(vcl::Application);
+    auto* exchange = new zyn::TZynExchange(vcl::Application);
+    exchange->LoadFromFile(argv[1], node);
+    std::printf("%d loaded\n%s", node->Count(), exchange->Messages.Text().c_str());
+    return 0;
+}
+CPP
+cat > "$work/noinit/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(ForgetsStartUp LANGUAGES CXX)
+set(CMAKE_CXX_STANDARD 20)
+find_package(Zynar 3.2 REQUIRED)
+add_executable(noinit main.cpp)
+target_link_libraries(noinit PRIVATE Zynar::zyn_static)
+CMAKE
+cmake -S "$work/noinit" -B "$work/noinit/build" -G "$generator" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
+cmake --build "$work/noinit/build" >/dev/null
+noinit=$(ZYN_HEADLESS=1 "$work/noinit/build/noinit" "$work/run-cmake/sphere.xml") || fail "the program without start-up ended with an error"
+echo "$noinit"
+echo "$noinit" | grep -q "^ Error: Class TZYNATTRIBUTES not found\. .*call zyn::ZynInitialize() first\." ||
+  fail "the message does not point at ZynInitialize"
 
 echo "== add_subdirectory"
 mkdir -p "$work/sub"

@@ -823,4 +823,22 @@ TEST_F(SceneGraph, UnknownElementsAreReportedNotRaised) {
                                                        " Error: Class Whatever not found."}));
 }
 
+// ctest runs each test in a process of its own, so start-up has not run here.
+TEST_F(SceneGraph, AClassNotFoundBeforeStartUpNamesTheMissingCall) {
+    TZynRenderClassList registered;
+    GetRenderClassList(registered);
+    if (!registered.empty()) GTEST_SKIP() << "start-up ran earlier in this process";
+    zyntest::RecordingExchange::Element e;
+    auto child = std::make_unique<zyntest::RecordingExchange::Element>();
+    child->Name = "TZYNATTRIBUTES";
+    e.Children.push_back(std::move(child));
+    TZynNode* node = NewNode();
+    zyntest::RecordingExchange in;
+    zyntest::LoadScene(&in, e, node);
+    EXPECT_EQ(node->Count(), 0);
+    EXPECT_EQ(in.Messages(), (std::vector<std::string>{
+                                 " Error: Class TZYNATTRIBUTES not found. No render class is registered: "
+                                 "call zyn::ZynInitialize() first."}));
+}
+
 } // namespace

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# scripts/run-demo builds its program whatever an earlier configure left in its build folder.
+# The script runs from a copy of the tree (its top-level entries linked) so that the source tree's
+# build folders stay untouched. A cmake wrapper on PATH configures for real but stands in for
+# the build: it checks that the build folder knows the target and writes a program that says it
+# ran, so the test takes seconds.
+# Usage: run_demo.sh SOURCE_DIR
+set -euo pipefail
+source=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+tree=$work/tree
+mkdir -p "$tree/scripts"
+for entry in "$source"/*; do
+  case $(basename "$entry") in build | scripts) ;; *) ln -s "$entry" "$tree/" ;; esac
+done
+cp "$source/scripts/run-demo" "$tree/scripts/"
+
+real_cmake=$(command -v cmake)
+mkdir -p "$work/bin"
+cat > "$work/bin/cmake" <<WRAPPER
+#!/usr/bin/env bash
+set -euo pipefail
+[ "\$1" = --build ] || exec "$real_cmake" "\$@"
+dir=\$2 target=""
+while [ \$# -gt 0 ]; do [ "\$1" = --target ] && target=\$2; shift; done
+ninja -C "\$dir" -t targets all | grep -q "^\$target:" || { echo "unknown target '\$target'" >&2; exit 1; }
+mkdir -p "\$dir/demos/\$target"
+printf '#!/bin/sh\necho "%s ran"\n' "\$target" > "\$dir/demos/\$target/\$target"
+chmod +x "\$dir/demos/\$target/\$target"
+WRAPPER
+chmod +x "$work/bin/cmake"
+
+echo "== run-demo after a configure with the demos off in every build folder"
+for dir in demos release install; do
+  "$real_cmake" -S "$tree" -B "$tree/build/$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DZYN_BUILD_TESTS=OFF -DZYN_BUILD_DEMOS=OFF >/dev/null
+done
+output=$(PATH="$work/bin:$PATH" "$tree/scripts/run-demo" robot) || fail "run-demo robot ended with an error"
+echo "$output"
+[ "$output" = "robot ran" ] || fail "run-demo did not start robot"
+
+echo "== an unknown name is refused with the list of programs"
+if PATH="$work/bin:$PATH" "$tree/scripts/run-demo" nosuchdemo 2>"$work/err"; then fail "an unknown demo was accepted"; fi
+grep -q "No demo program named 'nosuchdemo' (demos: .*robot" "$work/err" || fail "no message for an unknown demo"
+echo "OK"
