@@ -50,10 +50,41 @@ void SetComponent(TZynMathVector& v, int32_t c, double value) {
     else if (c == 2) v.z = value;
 }
 
-// The next storage size for an append: one growth step, never past the int32 range.
+// The next size for an append: one growth step, never past the int32 range.
 int32_t GrownSize(int32_t size) {
     if (size > INT32_MAX - kZynGrowStep) throw std::length_error("too many entries");
     return size + kZynGrowStep;
+}
+
+// Blocks store the entries up to the last one written, which may be fewer than the size: an
+// entry past a block's end was never written and reads as zero (as a fresh entry does).
+template <class T>
+T StoredAt(const std::vector<T>& Block, int32_t i) {
+    const auto k = static_cast<size_t>(i);
+    return k < Block.size() ? Block[k] : T{};
+}
+
+// Entry i of Block for writing; the block grows to hold it (by doubling its room when full).
+template <class T>
+T& StoreAt(std::vector<T>& Block, int32_t i) {
+    const auto k = static_cast<size_t>(i);
+    if (k >= Block.size()) Block.resize(k + 1);
+    return Block[k];
+}
+
+// Cuts Block to at most n entries; an empty block gives its room back.
+template <class T>
+void CutTo(std::vector<T>& Block, int32_t n) {
+    const auto size = static_cast<size_t>(n);
+    if (Block.size() > size) Block.resize(size);
+    if (size == 0) Block.shrink_to_fit();
+}
+
+// Makes Block hold at least n entries.
+template <class T>
+void StoreUpTo(std::vector<T>& Block, int32_t n) {
+    const auto size = static_cast<size_t>(n);
+    if (Block.size() < size) Block.resize(size);
 }
 
 } // namespace
@@ -68,30 +99,34 @@ TZynPrimitivePoints::TZynPrimitivePoints()
 
 TZynPrimitivePoints::~TZynPrimitivePoints() { SetSize(0); }
 
-void TZynPrimitivePoints::ResizeDefined(int32_t n) {
-    const auto size = static_cast<size_t>(n);
-    auto fit = [size](auto& array) {
-        array.resize(size);
-        if (size == 0) array.shrink_to_fit();
-    };
-    if (Defined(daVertex)) fit(FVertices);
-    if (Defined(daNormal)) fit(FNormals);
-    if (Defined(daTexture)) fit(FTextures);
-    if (Defined(daColor)) fit(FColors);
-    if (Defined(daEdgeFlag)) fit(FEdgeFlags);
-    if (Defined(daFlag)) {
-        // Entries past the old size start at 0 (resize value-initialises them).
-        if (FFlags.size() > static_cast<size_t>(FSize)) FFlags.resize(static_cast<size_t>(FSize));
-        fit(FFlags);
-    }
+template <class F>
+void TZynPrimitivePoints::ForEachDefined(F Visit) {
+    if (Defined(daVertex)) Visit(FVertices);
+    if (Defined(daNormal)) Visit(FNormals);
+    if (Defined(daTexture)) Visit(FTextures);
+    if (Defined(daColor)) Visit(FColors);
+    if (Defined(daEdgeFlag)) Visit(FEdgeFlags);
+    if (Defined(daFlag)) Visit(FFlags);
+}
+
+// Every defined block holds at least n entries (n <= Size); new entries are zero, so new flag
+// entries start at 0.
+void TZynPrimitivePoints::Store(int32_t n) {
+    ForEachDefined([n](auto& block) { StoreUpTo(block, n); });
+}
+
+// The size becomes n. Blocks keep their first min(stored, n) entries and store no more.
+void TZynPrimitivePoints::Resize(int32_t n) {
+    if (n < FCount) DropCells();
+    ForEachDefined([n](auto& block) { CutTo(block, n); });
+    FCount = std::min(FCount, n);
+    FSize = n;
 }
 
 void TZynPrimitivePoints::SetSize(int32_t n) {
     if (n < 0) return;
-    if (n < FCount) DropCells();
-    ResizeDefined(n);
-    FCount = std::min(FCount, n);
-    FSize = n;
+    Resize(n);
+    Store(n);
 }
 
 void TZynPrimitivePoints::SetCount(int32_t n) {
@@ -106,12 +141,13 @@ void TZynPrimitivePoints::SetDefineArrays(const TZynArrays& Value) {
     if (Value.Contains(daFlag) && !FDefineArrays.Contains(daFlag)) FFlags.clear();
     FDefineArrays = Value;
     DropCells();
-    SetSize(FSize);
+    ForEachDefined([this](auto& block) {
+        CutTo(block, FSize);
+        StoreUpTo(block, FCount);
+    });
 }
 
-void TZynPrimitivePoints::Grow() {
-    if (FCount >= FSize) SetSize(GrownSize(FSize));
-}
+void TZynPrimitivePoints::Grow() { GrowFor(1); }
 
 int32_t TZynPrimitivePoints::Add(double x, double y, double z) {
     Grow();
@@ -140,12 +176,12 @@ int32_t TZynPrimitivePoints::Add(const TZynPointItem* Item) {
     return index;
 }
 
-// Grows in the usual steps, all at once.
+// The size grows in the usual steps, all at once, until n more points fit; the blocks store
+// only those points' entries.
 void TZynPrimitivePoints::GrowFor(int32_t n) {
     if (n > 0 && FCount > INT32_MAX - n) throw std::length_error("too many points");
-    int32_t size = FSize;
-    while (size < FCount + n) size = GrownSize(size);
-    if (size != FSize) SetSize(size);
+    while (FSize < FCount + n) FSize = GrownSize(FSize);
+    Store(FCount + std::max(n, 0));
 }
 
 int32_t TZynPrimitivePoints::AddPoints(const TZynMathVector* Vertices, int32_t Count,
@@ -209,7 +245,7 @@ bool TZynPrimitivePoints::HasVector(int32_t i, int32_t kind) const {
 
 TZynMathVector TZynPrimitivePoints::GetVector(int32_t i, int32_t kind) const {
     if (!HasVector(i, kind)) return ZEROVEC;
-    return (*VectorArray(kind))[static_cast<size_t>(i)];
+    return StoredAt(*VectorArray(kind), i);
 }
 
 bool TZynPrimitivePoints::NearVertex(int32_t j, const TZynMathVector& p) const {
@@ -275,7 +311,7 @@ void TZynPrimitivePoints::SetVector(int32_t i, int32_t kind, const TZynMathVecto
         ++FChanges;
         Propagate(i, pfWeld, target, v);
     } else if (kind == 1) Propagate(i, pfShareNormal, target, v);
-    target[static_cast<size_t>(i)] = v;
+    StoreAt(target, i) = v;
     if (kind == 0 && FCells) {
         // The group moved together: only members that changed cells are placed anew.
         const detail::TPointCells::TKey key = detail::TPointCells::KeyOf(v);
@@ -290,30 +326,30 @@ double TZynPrimitivePoints::GetValues(int32_t i, int32_t component, int32_t kind
     if (i < 0 || i >= FSize) return 0;
     if (kind == 3) {
         if (!Defined(daColor) || component < 0 || component > 3) return 0;
-        return FColors[static_cast<size_t>(i)][static_cast<size_t>(component)];
+        return StoredAt(FColors, i)[static_cast<size_t>(component)];
     }
     if (!HasVector(i, kind) || component < 0 || component > 2) return 0;
-    return Component((*VectorArray(kind))[static_cast<size_t>(i)], component);
+    return Component(GetVector(i, kind), component);
 }
 
 void TZynPrimitivePoints::SetValues(int32_t i, int32_t component, int32_t kind, double value) {
     if (i < 0 || i >= FSize) return;
     if (kind == 3) {
         if (Defined(daColor) && component >= 0 && component <= 3)
-            FColors[static_cast<size_t>(i)][static_cast<size_t>(component)] = static_cast<float>(value);
+            StoreAt(FColors, i)[static_cast<size_t>(component)] = static_cast<float>(value);
         return;
     }
     if (!HasVector(i, kind) || component < 0 || component > 2) return;
     TZynMathVector v = GetVector(i, kind);
     SetComponent(v, component, value);
-    if (kind == 2) FTextures[static_cast<size_t>(i)] = v;
+    if (kind == 2) StoreAt(FTextures, i) = v;
     else SetVector(i, kind, v);
 }
 
 void TZynPrimitivePoints::LiftPoint(int32_t i, double d) {
     if (i < 0 || i >= FSize || !Defined(daVertex) || !Defined(daNormal)) return;
-    const TZynMathVector p = FVertices[static_cast<size_t>(i)];
-    const TZynMathVector n = FNormals[static_cast<size_t>(i)];
+    const TZynMathVector p = StoredAt(FVertices, i);
+    const TZynMathVector n = StoredAt(FNormals, i);
     SetVector(i, 0, {p.x + n.x * d, p.y + n.y * d, p.z + n.z * d});
 }
 
@@ -336,7 +372,7 @@ void TZynPrimitivePoints::MovePoints(double dx, double dy, double dz) {
 }
 
 bool TZynPrimitivePoints::EqualPos(int32_t i, int32_t j) const {
-    return SamePosition(FVertices[static_cast<size_t>(i)], FVertices[static_cast<size_t>(j)]);
+    return SamePosition(StoredAt(FVertices, i), StoredAt(FVertices, j));
 }
 
 bool TZynPrimitivePoints::GetFlag(int32_t i, int32_t bit) const {
@@ -364,27 +400,25 @@ void TZynPrimitivePoints::SetEdgeFlag(int32_t i, uint8_t value) {
 
 void TZynPrimitivePoints::GetPoint(int32_t i, TZynPointItem* Item) const {
     if (!Item || i < 0 || i >= FSize) return;
-    const auto k = static_cast<size_t>(i);
-    if (Defined(daVertex)) Item->Point()->SetAsMathVector(FVertices[k]);
-    if (Defined(daNormal)) Item->Normal()->SetAsMathVector(FNormals[k]);
-    if (Defined(daTexture)) Item->Texture()->SetAsMathVector(FTextures[k]);
+    if (Defined(daVertex)) Item->Point()->SetAsMathVector(StoredAt(FVertices, i));
+    if (Defined(daNormal)) Item->Normal()->SetAsMathVector(StoredAt(FNormals, i));
+    if (Defined(daTexture)) Item->Texture()->SetAsMathVector(StoredAt(FTextures, i));
     if (Defined(daColor)) {
-        const TZynColorParams& c = FColors[k];
+        const TZynColorParams c = StoredAt(FColors, i);
         Item->Color()->SetParams(c[0], c[1], c[2], c[3]);
     }
-    if (Defined(daEdgeFlag)) Item->EdgeFlag = FEdgeFlags[k] != 0;
-    if (Defined(daFlag)) Item->Flags = FFlags[k];
+    if (Defined(daEdgeFlag)) Item->EdgeFlag = StoredAt(FEdgeFlags, i) != 0;
+    if (Defined(daFlag)) Item->Flags = StoredAt(FFlags, i);
 }
 
 void TZynPrimitivePoints::SetPoint(int32_t i, const TZynPointItem* Item) {
     if (!Item || i < 0 || i >= FSize) return;
-    const auto k = static_cast<size_t>(i);
-    if (Defined(daVertex)) FVertices[k] = Item->Point()->GetAsMathVector();
-    if (Defined(daNormal)) FNormals[k] = Item->Normal()->GetAsMathVector();
-    if (Defined(daTexture)) FTextures[k] = Item->Texture()->GetAsMathVector();
-    if (Defined(daColor)) FColors[k] = Item->Color()->GetParams();
-    if (Defined(daEdgeFlag)) FEdgeFlags[k] = Item->EdgeFlag ? 255 : 0;
-    if (Defined(daFlag)) FFlags[k] = Item->Flags;
+    if (Defined(daVertex)) StoreAt(FVertices, i) = Item->Point()->GetAsMathVector();
+    if (Defined(daNormal)) StoreAt(FNormals, i) = Item->Normal()->GetAsMathVector();
+    if (Defined(daTexture)) StoreAt(FTextures, i) = Item->Texture()->GetAsMathVector();
+    if (Defined(daColor)) StoreAt(FColors, i) = Item->Color()->GetParams();
+    if (Defined(daEdgeFlag)) StoreAt(FEdgeFlags, i) = Item->EdgeFlag ? 255 : 0;
+    if (Defined(daFlag)) StoreAt(FFlags, i) = Item->Flags;
     ++FChanges;
     PlacePoint(i);
 }
@@ -393,15 +427,9 @@ void TZynPrimitivePoints::Delete(int32_t i, int32_t n) {
     if (i < 0 || i > FCount || n <= 0) return;
     n = std::min(n, FCount - i);
     DropCells();
-    auto remove = [&](auto& array) {
+    ForEachDefined([&](auto& array) {
         std::copy(array.begin() + i + n, array.begin() + FCount, array.begin() + i);
-    };
-    if (Defined(daVertex)) remove(FVertices);
-    if (Defined(daNormal)) remove(FNormals);
-    if (Defined(daTexture)) remove(FTextures);
-    if (Defined(daColor)) remove(FColors);
-    if (Defined(daEdgeFlag)) remove(FEdgeFlags);
-    if (Defined(daFlag)) remove(FFlags);
+    });
     FCount -= n;
 }
 
@@ -459,7 +487,7 @@ void TZynPrimitivePoints::Assign(TPersistent* Source) {
     if (auto* source = dynamic_cast<TZynPrimitivePoints*>(Source); source && source != this) {
         SetDefineArrays(source->FDefineArrays);
         ActiveArrays = source->ActiveArrays;
-        SetSize(source->FSize);
+        Resize(source->FSize);
         TZynPointItem item;
         for (int32_t i = 0; i < source->FCount; ++i) {
             source->GetPoint(i, &item);
@@ -545,11 +573,24 @@ TZynPrimitiveArray::TZynPrimitiveArray(uint32_t AType, TComponent* Holder)
 TZynPrimitiveArray::~TZynPrimitiveArray() { SetSize(0); }
 
 void TZynPrimitiveArray::SetSize(int32_t n) {
+    Resize(n);
+    StoreUpTo(FIndices, FSize);
+}
+
+// The size becomes n (at least 0); the block keeps its first min(stored, n) indices and
+// stores no more.
+void TZynPrimitiveArray::Resize(int32_t n) {
     n = std::max(n, 0);
-    FIndices.resize(static_cast<size_t>(n));
-    if (n == 0) FIndices.shrink_to_fit();
+    CutTo(FIndices, n);
     FSize = n;
     FCount = std::min(FCount, n);
+}
+
+// The size grows in steps until n more indices fit; the block stores only those.
+void TZynPrimitiveArray::GrowFor(int32_t n) {
+    if (FCount > INT32_MAX - n) throw std::length_error("too many entries");
+    while (FSize < FCount + n) FSize = GrownSize(FSize);
+    StoreUpTo(FIndices, FCount + n);
 }
 
 void TZynPrimitiveArray::SetCount(int32_t n) {
@@ -560,31 +601,28 @@ void TZynPrimitiveArray::SetCount(int32_t n) {
 
 int32_t TZynPrimitiveArray::GetIndices(int32_t i) const {
     if (i < 0 || i >= FSize) return -1;
-    return FIndices[static_cast<size_t>(i)];
+    return StoredAt(FIndices, i);
 }
 
 void TZynPrimitiveArray::SetIndices(int32_t i, int32_t v) {
-    if (i >= 0 && i < FSize) FIndices[static_cast<size_t>(i)] = v;
+    if (i >= 0 && i < FSize) StoreAt(FIndices, i) = v;
 }
 
 void TZynPrimitiveArray::AddIndex(int32_t v) {
-    if (FCount >= FSize) SetSize(GrownSize(FSize));
+    GrowFor(1);
     FIndices[static_cast<size_t>(FCount++)] = v;
 }
 
 void TZynPrimitiveArray::AddIndices(const int32_t* v, int32_t Count) {
     if (Count <= 0) return;
-    if (FCount > INT32_MAX - Count) throw std::length_error("too many entries");
-    int32_t size = FSize;
-    while (size < FCount + Count) size = GrownSize(size);
-    if (size != FSize) SetSize(size);
+    GrowFor(Count);
     std::copy_n(v, Count, FIndices.begin() + FCount);
     FCount += Count;
 }
 
 void TZynPrimitiveArray::Insert(int32_t pos, int32_t v) {
     pos = std::clamp(pos, 0, FCount);
-    if (FCount >= FSize) SetSize(GrownSize(FSize));
+    GrowFor(1);
     std::copy_backward(FIndices.begin() + pos, FIndices.begin() + FCount,
                        FIndices.begin() + FCount + 1);
     FIndices[static_cast<size_t>(pos)] = v;
@@ -716,6 +754,7 @@ void TZynPrimitiveArray::SwitchToQuads() {
     const int32_t quads = (n - 2) / 2;
     const int32_t count = 2 * (n - 2);
     if (count > FSize) SetSize(count);
+    else StoreUpTo(FIndices, count);
     int32_t* s = FIndices.data();
     for (int32_t k = quads - 1; k >= 0; --k) {
         const int32_t a = s[2 * k], b = s[2 * k + 1], c = s[2 * k + 2], d = s[2 * k + 3];
@@ -742,7 +781,8 @@ void TZynPrimitiveArray::ReleaseReference(TComponent* AComponent) {
 
 void TZynPrimitiveArray::Assign(TPersistent* Source) {
     if (auto* source = dynamic_cast<TZynPrimitiveArray*>(Source); source && source != this) {
-        SetSize(source->FSize);
+        Resize(source->FSize);
+        StoreUpTo(FIndices, source->FCount);
         std::copy_n(source->FIndices.begin(), source->FCount, FIndices.begin());
         FCount = source->FCount;
         FType = source->FType;

@@ -30,7 +30,8 @@ enum : int32_t { pfShareNormal = 0, pfWeld = 1, pfClosed = 2 };
 enum TZynArray { daVertex, daNormal, daTexture, daColor, daEdgeFlag, daFlag };
 using TZynArrays = TSet<TZynArray, 8>;
 
-// Storage grows by this many entries at a time (points and indices).
+// Sizes grow by this many entries at a time (points and indices); the blocks behind them store
+// only the entries written.
 inline constexpr int32_t kZynGrowStep = 120;
 
 class TZynPointItem;
@@ -190,7 +191,8 @@ public:
 
     int32_t Size() const { return FSize; }
     int32_t Count() const { return FCount; }
-    // n < 0 ignored. Defined arrays keep their first min(Size, n) entries; new flag entries 0.
+    // n < 0 ignored. Defined arrays keep their first min(Size, n) entries and store n; new flag
+    // entries 0.
     void SetSize(int32_t n);
     void SetCount(int32_t n);  // n < 0 ignored; SetSize(n), Count := n
 
@@ -245,7 +247,9 @@ public:
     void BeforeRender(TZynCustomView* AView);
     void AfterRender(TZynCustomView* AView);
 
-    // Direct access to the arrays (Size entries each when defined). Handing out the position or
+    // Direct access to the arrays: each defined block holds at least Count entries, and Size
+    // entries after SetSize or SetCount (appending stores only the points it writes; entries
+    // past a block's end read as zero through the accessors above). Handing out the position or
     // flag block for writing counts as one change (Changes) and drops the store's index of
     // coincident points; the writes themselves are not counted. So a block serves the writes
     // made before the next call that adds points or searches them: SetVector's propagation,
@@ -278,7 +282,10 @@ public:
 private:
     void Grow();                         // one growth step when Count >= Size
     void GrowFor(int32_t n);             // the growth steps that n more points take
-    void ResizeDefined(int32_t n);
+    template <class F>
+    void ForEachDefined(F Visit);
+    void Store(int32_t n);
+    void Resize(int32_t n);
     bool HasVector(int32_t i, int32_t kind) const;
     std::vector<TZynMathVector>* VectorArray(int32_t kind);
     const std::vector<TZynMathVector>* VectorArray(int32_t kind) const;
@@ -354,6 +361,8 @@ public:
     void SetCount(int32_t n);  // n < 0 ignored
     int32_t GetIndices(int32_t i) const;  // -1 outside [0, Size)
     void SetIndices(int32_t i, int32_t v);
+    // The block holds at least Count indices, and Size after SetSize or SetCount (appending
+    // stores only the indices it writes; GetIndices reads entries past its end as zero).
     const int32_t* Indices() const { return FIndices.data(); }
     int32_t* Indices() { return FIndices.data(); }
 
@@ -390,6 +399,8 @@ public:
 private:
     void Watch(TZynRender* Value);
     void Reverse(int32_t from);
+    void Resize(int32_t n);
+    void GrowFor(int32_t n);
 
     int32_t FCount = 0;
     int32_t FSize = 0;

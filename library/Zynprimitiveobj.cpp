@@ -618,6 +618,16 @@ void TZynPrimitiveObj::RenderArray(TZynCustomView* AView, TZynPrimitiveArray* Ar
 void TZynPrimitiveObj::CalcMaster(int32_t Bit, iArray& Masters) const {
     const int32_t n = FPoints.Count();
     Masters.assign(static_cast<size_t>(n), -1);
+    if (n >= 2) MatchCoincident(Bit, Masters);
+    for (int32_t i = 0; i < n; ++i)
+        if (Masters[static_cast<size_t>(i)] < 0) Masters[static_cast<size_t>(i)] = i;
+}
+
+// Gives each flagged point that lies where an earlier flagged point lies the master of the
+// first such point, and each other flagged point itself. Needs two points at least, so that a
+// mesh without them takes no working memory.
+void TZynPrimitiveObj::MatchCoincident(int32_t Bit, iArray& Masters) const {
+    const int32_t n = FPoints.Count();
     TMeshWork& work = Work();
     std::vector<int32_t>& candidates = work.candidates;
     candidates.clear();
@@ -653,8 +663,6 @@ void TZynPrimitiveObj::CalcMaster(int32_t Bit, iArray& Masters) const {
             Masters[static_cast<size_t>(c)] = f < 0 ? c : Masters[static_cast<size_t>(f)];
         }
     }
-    for (int32_t i = 0; i < n; ++i)
-        if (Masters[static_cast<size_t>(i)] < 0) Masters[static_cast<size_t>(i)] = i;
 }
 
 // ---------------------------------------------------------------------------------------------

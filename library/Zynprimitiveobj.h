@@ -153,6 +153,7 @@ private:
     template <class F>
     void DropArraysUsing(F Removed);
     void CheckLoadedArray(IZynExchange* Exchange, TZynPrimitiveArray* Array);
+    void MatchCoincident(int32_t Bit, iArray& Masters) const;
 
     // Parts of the mesh object itself rather than blocks of their own: a scene of many small
     // meshes then allocates and frees fewer blocks. Handed out from const members too.

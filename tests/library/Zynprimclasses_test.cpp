@@ -73,6 +73,57 @@ TEST(PointStore, StartsEmptyAndGrowsInStepsOf120) {
     EXPECT_EQ(p.Count(), 4);
 }
 
+TEST(PointStore, EntriesBetweenCountAndSizeReadZeroUntilWrittenAndSetSizeOpensThemAll) {
+    TZynPrimitivePoints p;
+    p.SetDefineArrays({daVertex, daNormal, daTexture, daColor, daEdgeFlag, daFlag});
+    p.Add(1, 2, 3);
+    ASSERT_EQ(p.Size(), 120);
+    // Past Count: unwritten entries read zero, written ones read back.
+    ExpectVec(p.GetVector(50, 1), ZEROVEC);
+    EXPECT_EQ(p.GetValues(60, 3, 3), 0);
+    p.SetVector(50, 1, V(0, 0, 1));
+    p.SetValues(60, 3, 3, 0.5);
+    p.SetValues(70, 1, 2, 0.25);
+    ExpectVec(p.GetVector(50, 1), V(0, 0, 1));
+    EXPECT_EQ(p.GetValues(60, 3, 3), 0.5);
+    EXPECT_EQ(p.GetValues(70, 1, 2), 0.25);
+    TZynPointItem item;
+    p.GetPoint(90, &item);
+    ExpectVec(item.Point()->GetAsMathVector(), ZEROVEC);
+    EXPECT_EQ(item.Flags, 0);
+    EXPECT_FALSE(item.EdgeFlag);
+    // Points given up by Delete keep their entries.
+    p.Add(4, 5, 6);
+    p.Delete(0, 2);
+    ExpectVec(p.GetVector(1, 0), V(4, 5, 6));
+
+    // SetSize and SetCount open every entry up to the size for direct writes.
+    for (auto resize : {+[](TZynPrimitivePoints& q) { q.SetSize(130); }, +[](TZynPrimitivePoints& q) { q.SetCount(130); }}) {
+        TZynPrimitivePoints q;
+        q.SetDefineArrays({daVertex, daNormal, daTexture, daColor, daEdgeFlag, daFlag});
+        q.Add(1, 1, 1);
+        resize(q);
+        q.Vertices()[129] = V(7, 8, 9);
+        q.Normals()[129] = V(0, 1, 0);
+        q.Textures()[129] = V(1, 0, 0);
+        q.Colors()[129] = {1, 1, 1, 1};
+        q.EdgeFlags()[129] = 255;
+        q.PointFlags()[129] = 1;
+        ExpectVec(q.GetVector(129, 0), V(7, 8, 9));
+        ExpectVec(q.GetVector(1, 0), ZEROVEC);
+    }
+
+    // An array defined later stores the points in use; its other entries read zero.
+    TZynPrimitivePoints r;
+    r.SetDefineArrays({daVertex});
+    r.Add(1, 1, 1);
+    r.Add(2, 2, 2);
+    r.SetDefineArrays({daVertex, daColor});
+    r.Colors()[1] = {0.5f, 0.5f, 0.5f, 0.5f};
+    EXPECT_EQ(r.GetValues(1, 0, 3), 0.5);
+    EXPECT_EQ(r.GetValues(100, 0, 3), 0);
+}
+
 TEST(PointStore, TheFourAddFormsWriteOnlyDefinedArrays) {
     TZynPrimitivePoints p;
     p.SetDefineArrays({daNormal, daTexture, daColor, daEdgeFlag, daFlag});
@@ -447,6 +498,37 @@ TEST(PrimitiveArray, IndexStorageInsertAndDelete) {
         else b.Delete(c.pos, c.value);
         EXPECT_EQ(IndicesOf(b), c.expected) << c.op << " " << c.pos;
     }
+}
+
+TEST(PrimitiveArray, IndicesPastCountReadZeroUntilWrittenAndSetSizeOpensThemAll) {
+    TZynPrimitiveArray a(GL_TRIANGLES);
+    a.AddIndex(4);
+    ASSERT_EQ(a.Size(), 120);
+    EXPECT_EQ(a.GetIndices(60), 0);
+    a.SetIndices(60, 9);
+    EXPECT_EQ(a.GetIndices(60), 9);
+    a.AddIndex(5);
+    a.Delete(0, 2);
+    EXPECT_EQ(a.GetIndices(1), 5);
+
+    for (auto resize : {+[](TZynPrimitiveArray& b) { b.SetSize(130); }, +[](TZynPrimitiveArray& b) { b.SetCount(130); }}) {
+        TZynPrimitiveArray b(GL_LINES);
+        b.AddIndex(1);
+        resize(b);
+        b.Indices()[129] = 3;
+        EXPECT_EQ(b.GetIndices(129), 3);
+    }
+
+    // A copy has the source's size and indices, and keeps its own entries past the source's
+    // count.
+    TZynPrimitiveArray source(GL_LINES), copy(GL_LINES);
+    Fill(source, {1, 2});
+    Fill(copy, {7, 8, 9});
+    copy.Assign(&source);
+    EXPECT_EQ(IndicesOf(copy), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(copy.Size(), 120);
+    EXPECT_EQ(copy.GetIndices(2), 9);
+    EXPECT_EQ(copy.GetIndices(3), 0);
 }
 
 struct Conversion {
