@@ -27,6 +27,16 @@ inline bool PumpUntil(const std::function<bool()>& Done) {
     return Done();
 }
 
+// Sends the keys queued so far to the program and lets it handle them all: once the server has
+// them (XSync on the test's connection), a few turns of the loop read and dispatch them.
+inline void DeliverKeys(Display* x) {
+    XSync(x, False);
+    for (int i = 0; i < 5; ++i) {
+        vcl::Application->ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 using zyntest::Rgb;
 using zyntest::WindowPixel;
 

@@ -1,12 +1,13 @@
 // Transparency in a real window on a private Xvfb server: the textured background at the
 // view's corner, the lime sphere at its middle, the side panel beside it, a mode switch
-// through the combo box, the menu bar above.
+// through the combo box, the menu bar above; and the side panel driven from the keyboard.
 #include <gtest/gtest.h>
 
 #include "TransparencyMain.h"
 #include "support/Xvfb.h"
 
 #include "DemoXvfb.h"
+#include <X11/keysym.h>
 #include "DemoWindow.h"
 
 using namespace vcl;
@@ -48,10 +49,77 @@ void RunOnDisplay() {
     window.Close();
 }
 
+// The program's form shown on the display, with its top-level X window, for typing into it.
+struct KeyedWindow {
+    ShownWindow<transparency::TForm1> shown;
+    transparency::TForm1* form = nullptr;
+    Window top = 0;
+
+    bool Open() {
+        if (!shown.Open(transparency::Form1)) return false;
+        form = shown.form;
+        top = TopLevelOf(shown.x, shown.view);
+        return top != 0;
+    }
+    void Keys(std::initializer_list<std::pair<KeySym, unsigned>> keys) {
+        for (const auto& [sym, state] : keys) zyntest::SendKey(shown.x, top, sym, state);
+        DeliverKeys(shown.x);
+    }
+    void Key(KeySym sym, unsigned state = 0) { Keys({{sym, state}}); }
+    // A click into the combo box's text field.
+    void ClickIntoCombo() {
+        vcl::TComboBox* combo = form->CBTrans;
+        const int px = combo->FormLeft() + 10;
+        const int py = combo->FormTop() + form->MenuHeight() + combo->Height() / 2;
+        zyntest::SendButton(shown.x, top, ButtonPress, px, py);
+        zyntest::SendButton(shown.x, top, ButtonRelease, px, py);
+        DeliverKeys(shown.x);
+    }
+    zyn::TZynTransparencyMode Mode() const { return form->SphereAttribs->Transparency(); }
+};
+
+void StepThroughTheModes() {
+    KeyedWindow w;
+    ASSERT_TRUE(w.Open());
+    w.ClickIntoCombo();
+    ASSERT_EQ(w.form->ActiveControl(), w.form->CBTrans);
+    // Down and Up select the next and the previous item, which the blending follows; at
+    // either end the selection stays.
+    const struct {
+        KeySym key;
+        int index;
+    } steps[] = {{XK_Down, 2}, {XK_Down, 3}, {XK_Up, 2}, {XK_Up, 1}, {XK_Up, 0}, {XK_Up, 0},
+                 {XK_Down, 1}, {XK_Down, 2}, {XK_Down, 3}, {XK_Down, 4}, {XK_Down, 4}};
+    for (const auto& step : steps) {
+        w.Key(step.key);
+        EXPECT_EQ(w.form->CBTrans->ItemIndex(), step.index) << XKeysymToString(step.key);
+        EXPECT_EQ(w.form->CBTrans->Text(), w.form->CBTrans->Items()->Strings(step.index));
+        EXPECT_EQ(static_cast<int>(w.Mode()), step.index);
+    }
+    // Alt+Down opens the list at the current item: Up moves in the list, Escape closes it
+    // and nothing changes; Return picks.
+    w.Keys({{XK_Down, Mod1Mask}, {XK_Up, 0}, {XK_Escape, 0}});
+    EXPECT_EQ(w.form->CBTrans->ItemIndex(), 4);
+    w.Keys({{XK_Down, Mod1Mask}, {XK_Up, 0}, {XK_Up, 0}, {XK_Return, 0}});
+    EXPECT_EQ(w.form->CBTrans->ItemIndex(), 2);
+    EXPECT_EQ(w.Mode(), zyn::tmAddAlpha);
+    EXPECT_TRUE(w.form->Visible());
+    w.shown.Close();
+}
+
+void RerunOnXvfb() {
+    if (!zyntest::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+    zyntest::RerunOnXvfb({kChildVar, "1024x768x24", ZYN_FIXTURES_DIR "/../lsan.supp"});
+}
+
 } // namespace
 
 TEST(TransparencyXvfb, BlendsTheSphereOverTheBackgroundInARealWindow) {
     if (zyntest::InXvfbChild(kChildVar)) return RunOnDisplay();
-    if (!zyntest::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
-    zyntest::RerunOnXvfb({kChildVar, "1024x768x24", ZYN_FIXTURES_DIR "/../lsan.supp"});
+    RerunOnXvfb();
+}
+
+TEST(TransparencyXvfb, UpAndDownInTheComboBoxStepThroughTheModes) {
+    if (zyntest::InXvfbChild(kChildVar)) return StepThroughTheModes();
+    RerunOnXvfb();
 }
