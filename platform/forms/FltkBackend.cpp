@@ -488,6 +488,9 @@ public:
 
 private:
     static void CloseCallback(Fl_Widget* w, void*) {
+        // FLTK closes a window on an Escape that nothing took; a form closes on Escape only
+        // through its Cancel button (the forms layer's dialog keys).
+        if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
         if (auto* peer = static_cast<TFormPeer*>(PeerOf(w))) Guarded([&] { peer->Form()->Close(); });
     }
 };

@@ -107,6 +107,24 @@ void StepThroughTheModes() {
     w.shown.Close();
 }
 
+void KeepRunningOnEscape() {
+    KeyedWindow w;
+    ASSERT_TRUE(w.Open());
+    // The combo box has the focus at start-up; with the slider too, Escape closes nothing.
+    ASSERT_EQ(w.form->ActiveControl(), w.form->CBTrans);
+    w.Key(XK_Escape);
+    ASSERT_TRUE(w.form->Visible());
+    w.Key(XK_Tab);
+    ASSERT_EQ(w.form->ActiveControl(), w.form->TrbAlpha);
+    w.Key(XK_Escape);
+    // A key after it shows the Escapes were handled: the slider takes Right.
+    w.Key(XK_Right);
+    EXPECT_EQ(w.form->TrbAlpha->Position(), 51);
+    EXPECT_TRUE(w.form->Visible());
+    EXPECT_FALSE(Application->Terminated());
+    w.shown.Close();
+}
+
 void RerunOnXvfb() {
     if (!zyntest::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
     zyntest::RerunOnXvfb({kChildVar, "1024x768x24", ZYN_FIXTURES_DIR "/../lsan.supp"});
@@ -121,5 +139,10 @@ TEST(TransparencyXvfb, BlendsTheSphereOverTheBackgroundInARealWindow) {
 
 TEST(TransparencyXvfb, UpAndDownInTheComboBoxStepThroughTheModes) {
     if (zyntest::InXvfbChild(kChildVar)) return StepThroughTheModes();
+    RerunOnXvfb();
+}
+
+TEST(TransparencyXvfb, EscapeClosesNothing) {
+    if (zyntest::InXvfbChild(kChildVar)) return KeepRunningOnEscape();
     RerunOnXvfb();
 }
