@@ -1328,11 +1328,33 @@ private:
 
     // Keys go through the forms layer first (menu shortcuts, dialog keys, KeyPreview, the
     // focused control); text-editing widgets then get what is left. An open list or menu
-    // (which grabs the input) takes them all.
+    // (which grabs the input) takes them all. Afterwards FLTK's focus, which draws the focus
+    // ring, is back on the control that receives the keys.
     static int Dispatch(int event, Fl_Window* window) {
         if ((event == FL_FOCUS || event == FL_UNFOCUS) && window) return Activation(event, window);
+        if (event == FL_PUSH && window && !Fl::grab()) {
+            const int result = Fl::handle_(event, window);
+            KeepFocusOnActiveControl(window);
+            return result;
+        }
         if ((event != FL_KEYDOWN && event != FL_KEYUP) || !window || Fl::grab())
             return Fl::handle_(event, window);
+        const int result = DispatchKey(event, window);
+        KeepFocusOnActiveControl(window);
+        return result;
+    }
+
+    // FLTK's own widgets move its focus on keys and clicks they do not take themselves (Return
+    // or an arrow in a field goes on to the next widget); the forms layer's active control
+    // decides where it is.
+    static void KeepFocusOnActiveControl(Fl_Window* window) {
+        // The handlers may have freed the form: its window then has no peer any more.
+        TFormPeer* formPeer = FormPeerOf(window->top_window());
+        TWinControl* active = formPeer ? formPeer->Form()->ActiveControl() : nullptr;
+        if (active && active->Peer()) Guarded([&] { active->Peer()->SetFocus(); });
+    }
+
+    static int DispatchKey(int event, Fl_Window* window) {
         TFormPeer* formPeer = FormPeerOf(window->top_window());
         if (!formPeer) return Fl::handle_(event, window);
         TCustomForm* form = formPeer->Form();

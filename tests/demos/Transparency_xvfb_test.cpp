@@ -125,6 +125,49 @@ void KeepRunningOnEscape() {
     w.shown.Close();
 }
 
+void KeepTheRingOnTheKeys() {
+    KeyedWindow w;
+    ASSERT_TRUE(w.Open());
+    int presses = 0;
+    w.form->BtnMaterial->OnClick = [&](TObject*) { ++presses; };
+    auto ringOnKeys = [&](TControl* expected) {
+        TControl* keys = w.form->ActiveControl();
+        TControl* ring = ControlWithRing(w.form);
+        EXPECT_EQ(keys, expected) << "keys go to " << (keys ? keys->Name() : "the form");
+        EXPECT_EQ(ring, expected) << "the ring is on " << (ring ? ring->Name() : "nothing");
+    };
+    ringOnKeys(w.form->CBTrans);
+    // Return in the combo box leaves the focus where it is.
+    w.Key(XK_Return);
+    ringOnKeys(w.form->CBTrans);
+    w.Key(XK_Return);
+    ringOnKeys(w.form->CBTrans);
+    w.Key(XK_Tab);
+    ringOnKeys(w.form->TrbAlpha);
+    w.Key(XK_Tab);
+    ringOnKeys(w.form->BtnMaterial);
+    // Return and Space press the focused button.
+    w.Key(XK_Return);
+    EXPECT_EQ(presses, 1);
+    w.Key(XK_space);
+    EXPECT_EQ(presses, 2);
+    // After a click into the combo box and a step through its items, two Tabs lead to the
+    // button, ring and keys alike.
+    w.ClickIntoCombo();
+    ringOnKeys(w.form->CBTrans);
+    w.Key(XK_Down);
+    ringOnKeys(w.form->CBTrans);
+    w.Key(XK_Tab);
+    ringOnKeys(w.form->TrbAlpha);
+    w.Key(XK_Tab);
+    ringOnKeys(w.form->BtnMaterial);
+    w.Key(XK_Return);
+    EXPECT_EQ(presses, 3);
+    w.Key(XK_Tab, ShiftMask);
+    ringOnKeys(w.form->TrbAlpha);
+    w.shown.Close();
+}
+
 void RerunOnXvfb() {
     if (!zyntest::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
     zyntest::RerunOnXvfb({kChildVar, "1024x768x24", ZYN_FIXTURES_DIR "/../lsan.supp"});
@@ -144,5 +187,10 @@ TEST(TransparencyXvfb, UpAndDownInTheComboBoxStepThroughTheModes) {
 
 TEST(TransparencyXvfb, EscapeClosesNothing) {
     if (zyntest::InXvfbChild(kChildVar)) return KeepRunningOnEscape();
+    RerunOnXvfb();
+}
+
+TEST(TransparencyXvfb, TheFocusRingIsOnTheControlThatGetsTheKeys) {
+    if (zyntest::InXvfbChild(kChildVar)) return KeepTheRingOnTheKeys();
     RerunOnXvfb();
 }
