@@ -902,8 +902,8 @@ public:
         TFltkPeer* peer = PeerOf(this);
         auto* combo = peer ? dynamic_cast<TComboBox*>(peer->Control()) : nullptr;
         const int index = combo ? combo->ItemIndex() : -1;
-        const Fl_Menu_Item* current = index >= 0 && index < arrow->size() - 1 ? arrow->menu() + index
-                                                                                : nullptr;
+        const bool listed = index >= 0 && index < arrow->size() - 1;
+        const Fl_Menu_Item* current = listed ? arrow->menu() + index : nullptr;
         Fl_Widget_Tracker alive(arrow);
         const Fl_Menu_Item* item = arrow->menu()->pulldown(x(), y(), w(), h(), current, arrow);
         // Picking runs the change handler, which may free the control and this widget.

@@ -128,43 +128,44 @@ void KeepRunningOnEscape() {
 void KeepTheRingOnTheKeys() {
     KeyedWindow w;
     ASSERT_TRUE(w.Open());
+    transparency::TForm1* f = w.form;
     int presses = 0;
-    w.form->BtnMaterial->OnClick = [&](TObject*) { ++presses; };
-    auto ringOnKeys = [&](TControl* expected) {
-        TControl* keys = w.form->ActiveControl();
-        TControl* ring = ControlWithRing(w.form);
-        EXPECT_EQ(keys, expected) << "keys go to " << (keys ? keys->Name() : "the form");
-        EXPECT_EQ(ring, expected) << "the ring is on " << (ring ? ring->Name() : "nothing");
+    f->BtnMaterial->OnClick = [&](TObject*) { ++presses; };
+    // Each step: a key (XK_VoidSymbol: a click into the combo box), the control that then
+    // has both the keys and the ring, and the presses of the colour button so far.
+    constexpr KeySym kClick = XK_VoidSymbol;
+    const struct {
+        KeySym key;
+        unsigned state;
+        TControl* focus;
+        int presses;
+    } steps[] = {
+        // Return in the combo box leaves the focus where it is.
+        {XK_Return, 0, f->CBTrans, 0}, {XK_Return, 0, f->CBTrans, 0},
+        {XK_Tab, 0, f->TrbAlpha, 0}, {XK_Tab, 0, f->BtnMaterial, 0},
+        // Return and Space press the focused button.
+        {XK_Return, 0, f->BtnMaterial, 1}, {XK_space, 0, f->BtnMaterial, 2},
+        // After a click into the combo box and a step through its items, two Tabs lead to
+        // the button.
+        {kClick, 0, f->CBTrans, 2}, {XK_Down, 0, f->CBTrans, 2},
+        {XK_Tab, 0, f->TrbAlpha, 2}, {XK_Tab, 0, f->BtnMaterial, 2},
+        {XK_Return, 0, f->BtnMaterial, 3}, {XK_Tab, ShiftMask, f->TrbAlpha, 3},
     };
-    ringOnKeys(w.form->CBTrans);
-    // Return in the combo box leaves the focus where it is.
-    w.Key(XK_Return);
-    ringOnKeys(w.form->CBTrans);
-    w.Key(XK_Return);
-    ringOnKeys(w.form->CBTrans);
-    w.Key(XK_Tab);
-    ringOnKeys(w.form->TrbAlpha);
-    w.Key(XK_Tab);
-    ringOnKeys(w.form->BtnMaterial);
-    // Return and Space press the focused button.
-    w.Key(XK_Return);
-    EXPECT_EQ(presses, 1);
-    w.Key(XK_space);
-    EXPECT_EQ(presses, 2);
-    // After a click into the combo box and a step through its items, two Tabs lead to the
-    // button, ring and keys alike.
-    w.ClickIntoCombo();
-    ringOnKeys(w.form->CBTrans);
-    w.Key(XK_Down);
-    ringOnKeys(w.form->CBTrans);
-    w.Key(XK_Tab);
-    ringOnKeys(w.form->TrbAlpha);
-    w.Key(XK_Tab);
-    ringOnKeys(w.form->BtnMaterial);
-    w.Key(XK_Return);
-    EXPECT_EQ(presses, 3);
-    w.Key(XK_Tab, ShiftMask);
-    ringOnKeys(w.form->TrbAlpha);
+    ASSERT_EQ(f->ActiveControl(), f->CBTrans);
+    EXPECT_EQ(ControlWithRing(f), f->CBTrans);
+    int n = 0;
+    for (const auto& step : steps) {
+        if (step.key == kClick) w.ClickIntoCombo();
+        else w.Key(step.key, step.state);
+        TControl* keys = f->ActiveControl();
+        TControl* ring = ControlWithRing(f);
+        EXPECT_EQ(keys, step.focus)
+            << "step " << n << ": keys go to " << (keys ? keys->Name() : "the form");
+        EXPECT_EQ(ring, step.focus)
+            << "step " << n << ": the ring is on " << (ring ? ring->Name() : "nothing");
+        EXPECT_EQ(presses, step.presses) << "step " << n;
+        ++n;
+    }
     w.shown.Close();
 }
 
