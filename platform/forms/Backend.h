@@ -39,6 +39,8 @@ public:
     // The X11 window of a windowed peer (0 when it has none, or none yet).
     virtual unsigned long NativeWindow() const { return 0; }
     virtual void SetFocus() {}
+    // A combo box's peer shows its list of items.
+    virtual void DropDown() {}
 };
 
 // What the headless back end hands to the hook for a message box or a dialog.

@@ -589,7 +589,7 @@ bool SendKeyDown(TWinControl* Control, uint16_t Key, TShiftState Shift) {
         if (Key == 0) return true;
     }
     Control->KeyDown(Key, Shift);
-    return false;
+    return Key == 0;
 }
 
 void SendKeyUp(TWinControl* Control, uint16_t Key, TShiftState Shift) {

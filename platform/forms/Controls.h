@@ -343,8 +343,9 @@ void FocusClickedControl(TControl* Control);
 bool SendMouseWheel(TControl* Control, TShiftState Shift, int WheelDelta, int X, int Y);
 // A key for the focused control: the form's menu shortcuts first, then dialog keys (Return
 // clicks the default button, Escape the cancel button) unless the control wants the key, then
-// the form's OnKeyDown when KeyPreview is set, then the control's. Returns true when handled
-// before the control's own handler.
+// the form's OnKeyDown when KeyPreview is set, then the control's. Returns true when the key
+// is used up: handled before the control's own handler, or set to 0 by it (a back end's own
+// widget then never sees it).
 bool SendKeyDown(TWinControl* Control, uint16_t Key, TShiftState Shift);
 void SendKeyUp(TWinControl* Control, uint16_t Key, TShiftState Shift);
 void SendKeyPress(TWinControl* Control, char Key);

@@ -488,6 +488,9 @@ public:
 
 private:
     static void CloseCallback(Fl_Widget* w, void*) {
+        // FLTK closes a window on an Escape that nothing took; a form closes on Escape only
+        // through its Cancel button (the forms layer's dialog keys).
+        if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
         if (auto* peer = static_cast<TFormPeer*>(PeerOf(w))) Guarded([&] { peer->Form()->Close(); });
     }
 };
@@ -887,13 +890,24 @@ public:
         if (e != FL_PUSH || !peer || !Fl::event_inside(arrow) || !arrow->active_r())
             return TPeered<Fl_Input_Choice>::handle(e);
         Guarded([&] { FocusClickedControl(peer->Control()); });
-        if (arrow->size() > 1) {  // the menu's terminator alone: nothing to drop
-            Fl_Widget_Tracker alive(arrow);
-            const Fl_Menu_Item* item = arrow->menu()->pulldown(x(), y(), w(), h(), nullptr, arrow);
-            // Picking runs the change handler, which may free the control and this widget.
-            if (alive.exists()) arrow->picked(item);
-        }
+        ShowList();
         return 1;
+    }
+
+    // Drops the list under the field with the selected item current, and runs until the user
+    // picks an item (which becomes the selection) or leaves the list.
+    void ShowList() {
+        Fl_Menu_Button* arrow = menubutton();
+        if (arrow->size() <= 1 || !arrow->active_r()) return;  // the terminator alone: no items
+        TFltkPeer* peer = PeerOf(this);
+        auto* combo = peer ? dynamic_cast<TComboBox*>(peer->Control()) : nullptr;
+        const int index = combo ? combo->ItemIndex() : -1;
+        const bool listed = index >= 0 && index < arrow->size() - 1;
+        const Fl_Menu_Item* current = listed ? arrow->menu() + index : nullptr;
+        Fl_Widget_Tracker alive(arrow);
+        const Fl_Menu_Item* item = arrow->menu()->pulldown(x(), y(), w(), h(), current, arrow);
+        // Picking runs the change handler, which may free the control and this widget.
+        if (alive.exists()) arrow->picked(item);
     }
 };
 
@@ -909,6 +923,9 @@ public:
     bool Editing() const override { return true; }
     // The field and the arrow are the combo box's own parts; no control goes inside it.
     Fl_Group* Container() override { return nullptr; }
+    void DropDown() override {
+        if (FWidget && FWidget->visible_r()) static_cast<TComboWidget*>(FWidget)->ShowList();
+    }
 
 protected:
     void SyncOwn() override {
@@ -1310,10 +1327,34 @@ private:
     }
 
     // Keys go through the forms layer first (menu shortcuts, dialog keys, KeyPreview, the
-    // focused control); text-editing widgets then get what is left.
+    // focused control); text-editing widgets then get what is left. An open list or menu
+    // (which grabs the input) takes them all. Afterwards FLTK's focus, which draws the focus
+    // ring, is back on the control that receives the keys.
     static int Dispatch(int event, Fl_Window* window) {
         if ((event == FL_FOCUS || event == FL_UNFOCUS) && window) return Activation(event, window);
-        if ((event != FL_KEYDOWN && event != FL_KEYUP) || !window) return Fl::handle_(event, window);
+        if (event == FL_PUSH && window && !Fl::grab()) {
+            const int result = Fl::handle_(event, window);
+            KeepFocusOnActiveControl(window);
+            return result;
+        }
+        if ((event != FL_KEYDOWN && event != FL_KEYUP) || !window || Fl::grab())
+            return Fl::handle_(event, window);
+        const int result = DispatchKey(event, window);
+        KeepFocusOnActiveControl(window);
+        return result;
+    }
+
+    // FLTK's own widgets move its focus on keys and clicks they do not take themselves (Return
+    // or an arrow in a field goes on to the next widget); the forms layer's active control
+    // decides where it is.
+    static void KeepFocusOnActiveControl(Fl_Window* window) {
+        // The handlers may have freed the form: its window then has no peer any more.
+        TFormPeer* formPeer = FormPeerOf(window->top_window());
+        TWinControl* active = formPeer ? formPeer->Form()->ActiveControl() : nullptr;
+        if (active && active->Peer()) Guarded([&] { active->Peer()->SetFocus(); });
+    }
+
+    static int DispatchKey(int event, Fl_Window* window) {
         TFormPeer* formPeer = FormPeerOf(window->top_window());
         if (!formPeer) return Fl::handle_(event, window);
         TCustomForm* form = formPeer->Form();

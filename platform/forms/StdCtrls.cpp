@@ -255,4 +255,28 @@ void TComboBox::ItemsChanged() {
 
 bool TComboBox::WantsKey(uint16_t Key, TShiftState) const { return IsCaretKey(Key); }
 
+void TComboBox::DropDown() {
+    if (Peer()) Peer()->DropDown();
+}
+
+void TComboBox::KeyDown(uint16_t& Key, TShiftState Shift) {
+    TWinControl::KeyDown(Key, Shift);
+    if (Key != VK_UP && Key != VK_DOWN) return;
+    if (Shift.Contains(ssAlt)) {
+        if (Key == VK_DOWN) DropDown();
+    } else {
+        StepSelection(Key == VK_DOWN ? 1 : -1);
+    }
+    Key = 0;
+}
+
+void TComboBox::StepSelection(int Delta) {
+    // Without a selection the step starts from the item the field shows; with neither, either
+    // key selects the first item.
+    const int current = FItemIndex >= 0 ? FItemIndex : FItems->IndexOf(Text());
+    const int next = current < 0 ? 0 : std::clamp(current + Delta, 0, FItems->Count() - 1);
+    if (next >= FItems->Count() || next == current) return;
+    SelectItem(next);
+}
+
 } // namespace vcl

@@ -178,13 +178,21 @@ public:
     // case), or none; OnChange fires.
     void EditText(const std::string& Value);
     void ItemsChanged();
+    // Shows the list of items for the user to pick from (FLTK); headless there is none.
+    void DropDown();
 
     TNotifyEvent OnChange;
 
 protected:
     bool WantsKey(uint16_t Key, TShiftState Shift) const override;
+    // Up and Down select the previous and the next item (as a pick: OnChange fires) and
+    // Alt+Down drops the list; the key is used up.
+    void KeyDown(uint16_t& Key, TShiftState Shift) override;
 
 private:
+    // Selects the item Delta places after (before) the current one, within the list.
+    void StepSelection(int Delta);
+
     std::unique_ptr<TControlStrings> FItems;
     int FItemIndex = -1;
     TComboBoxStyle FStyle = csDropDown;

@@ -6,6 +6,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <FL/Fl.H>
+#include <FL/Fl_Group.H>
+
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -25,6 +28,34 @@ inline bool PumpUntil(const std::function<bool()>& Done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return Done();
+}
+
+// Sends the keys queued so far to the program and lets it handle them all: once the server has
+// them (XSync on the test's connection), a few turns of the loop read and dispatch them.
+inline void DeliverKeys(Display* x) {
+    XSync(x, False);
+    for (int i = 0; i < 5; ++i) {
+        vcl::Application->ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// The control under Root whose window shows the focus ring: FLTK's focus widget or the
+// nearest of its parents that is a control's own (nullptr when no control has it).
+inline vcl::TControl* ControlWithRing(vcl::TWinControl* Root) {
+    std::function<vcl::TControl*(vcl::TWinControl*, const void*)> find =
+        [&](vcl::TWinControl* parent, const void* peer) -> vcl::TControl* {
+        for (int i = 0; i < parent->ControlCount(); ++i) {
+            vcl::TControl* c = parent->Controls(i);
+            if (c->Peer() == peer) return c;
+            if (auto* w = dynamic_cast<vcl::TWinControl*>(c))
+                if (vcl::TControl* inner = find(w, peer)) return inner;
+        }
+        return nullptr;
+    };
+    for (Fl_Widget* w = Fl::focus(); w; w = w->parent())
+        if (vcl::TControl* c = find(Root, w->user_data())) return c;
+    return nullptr;
 }
 
 using zyntest::Rgb;

@@ -260,3 +260,47 @@ TEST(FormsInput, WheelTurnsGoToTheFirstControlThatTakesThem) {
     EXPECT_EQ(log, (std::vector<std::string>{"form down 11,22", "view 120", "view -120",
                                              "form down 11,22"}));
 }
+
+TEST(FormsInput, ArrowKeysStepThroughAComboBoxsItems) {
+    // Each case: the items, the field's text (selected when it names an item), the keys, the
+    // selection and text afterwards and how often OnChange fired.
+    const struct {
+        std::vector<std::string> items;
+        std::string text;
+        std::vector<uint16_t> keys;
+        int index;
+        std::string shown;
+        int changes;
+    } cases[] = {
+        {{"a", "b", "c"}, "b", {VK_DOWN}, 2, "c", 1},
+        {{"a", "b", "c"}, "b", {VK_UP, VK_UP, VK_UP}, 0, "a", 1},  // stays at the first
+        {{"a", "b", "c"}, "c", {VK_DOWN}, -1, "c", 0},             // and at the last
+        {{"a", "b", "c"}, "B", {VK_DOWN}, 2, "c", 1},              // the text names it in any case
+        {{"a", "b", "c"}, "typed", {VK_DOWN}, 0, "a", 1},          // no item shown: the first
+        {{"a", "b", "c"}, "typed", {VK_UP}, 0, "a", 1},
+        {{}, "typed", {VK_DOWN, VK_UP}, -1, "typed", 0},
+    };
+    for (const auto& c : cases) {
+        InputForm f;
+        auto* combo = new TComboBox(f.form);
+        combo->SetParent(f.form);
+        for (const std::string& item : c.items) combo->Items()->Add(item);
+        combo->SetText(c.text);
+        int changes = 0;
+        combo->OnChange = [&](TObject*) { ++changes; };
+        for (uint16_t key : c.keys) EXPECT_TRUE(SendKeyDown(combo, key, {})) << key;
+        EXPECT_EQ(combo->ItemIndex(), c.index) << c.text;
+        EXPECT_EQ(combo->Text(), c.shown) << c.text;
+        EXPECT_EQ(changes, c.changes) << c.text;
+    }
+}
+
+TEST(FormsInput, AKeyTheControlsHandlerSetsToZeroIsUsedUp) {
+    // A used-up key goes no further: the back end's own widget never sees it.
+    InputForm f;
+    f.edit->OnKeyDown = [](TObject*, uint16_t& key, TShiftState) {
+        if (key == 'Z') key = 0;
+    };
+    EXPECT_TRUE(SendKeyDown(f.edit, 'Z', {}));
+    EXPECT_FALSE(SendKeyDown(f.edit, 'Y', {}));
+}

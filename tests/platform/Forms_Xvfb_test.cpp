@@ -69,20 +69,6 @@ protected:
     void Paint() override { ++paints; }
 };
 
-void SendKey(Display* x, Window w, KeySym sym) {
-    for (int type : {KeyPress, KeyRelease}) {
-        XEvent e{};
-        e.xkey.type = type;
-        e.xkey.display = x;
-        e.xkey.window = w;
-        e.xkey.root = DefaultRootWindow(x);
-        e.xkey.keycode = XKeysymToKeycode(x, sym);
-        e.xkey.same_screen = True;
-        XSendEvent(x, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
-    }
-    XFlush(x);
-}
-
 // Every kind of control in one form: shown, typed into, resized and freed without trouble.
 void RunRichForm(Display* x) {
     auto* form = new TForm(nullptr);
@@ -142,7 +128,7 @@ void RunRichForm(Display* x) {
     // The form's X window, found by its title once the server has it.
     Window formWindow = 0;
     ASSERT_TRUE(PumpUntil([&] { return (formWindow = zyntest::TopLevelNamed(x, "rich form")) != 0; }));
-    SendKey(x, formWindow, XK_a);
+    zyntest::SendKey(x, formWindow, XK_a);
     // The key reaches the focused edit through the form's preview; the edit already showed
     // the up-down's position.
     EXPECT_TRUE(PumpUntil([&] { return edit->Text() == "0a"; })) << edit->Text();
@@ -269,7 +255,7 @@ void RunControlsAsAUserMeetsThem(Display* x) {
     zyntest::SendButton(x, window, ButtonPress, 230, 22);
     zyntest::SendButton(x, window, ButtonRelease, 230, 22);
     EXPECT_TRUE(PumpUntil([&] { return form->ActiveControl() == combo; }));
-    SendKey(x, window, XK_z);
+    zyntest::SendKey(x, window, XK_z);
     EXPECT_TRUE(PumpUntil([&] { return combo->Text() == "z"; })) << combo->Text();
     EXPECT_EQ(clicks, 2);
 

@@ -13,6 +13,21 @@ Rgb WindowPixel(Display* x, Window w, int px, int py) {
     return rgb;
 }
 
+void SendKey(Display* x, Window w, KeySym sym, unsigned int state) {
+    for (int type : {KeyPress, KeyRelease}) {
+        XEvent e{};
+        e.xkey.type = type;
+        e.xkey.display = x;
+        e.xkey.window = w;
+        e.xkey.root = DefaultRootWindow(x);
+        e.xkey.keycode = XKeysymToKeycode(x, sym);
+        e.xkey.state = state;
+        e.xkey.same_screen = True;
+        XSendEvent(x, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+    }
+    XFlush(x);
+}
+
 void SendButton(Display* x, Window w, int type, int px, int py) {
     XEvent e{};
     e.xbutton.type = type;
