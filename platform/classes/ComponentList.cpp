@@ -27,12 +27,12 @@ bool TComponentList::Add(TComponent* C) {
     return true;
 }
 
-bool TComponentList::Remove(const TComponent* C) {
+bool TComponentList::Remove(TComponent* C) {
     size_t slot = kAbsent;
     if (FSlotField) {
         if (!HoldsAtOwnSlot(C)) return false;
         slot = C->*FSlotField;
-        const_cast<TComponent*>(C)->*FSlotField = kNoSlot;
+        C->*FSlotField = kNoSlot;
     } else if (Indexed()) {
         if (!FSlots.Take(C, slot)) return false;
     } else {

@@ -33,7 +33,7 @@ public:
     // Appends C when it is not there yet; returns whether it was added.
     bool Add(TComponent* C);
     // Takes C out; returns whether it was there.
-    bool Remove(const TComponent* C);
+    bool Remove(TComponent* C);
     TComponent* Last() const { return Empty() ? nullptr : FItems.back(); }
     TComponent* At(int Index) const;              // 0 <= Index < Count()
     int IndexOf(const TComponent* C) const;       // -1 when absent
