@@ -497,8 +497,8 @@ void TZynDXFImport::LoadFromFile(const std::string& FileName) {
     TScopeExit idle([this] {
         cleararrays();
         ForgetCaches();
-        FBlockNodes.clear();
-        FOwnBlocks.clear();
+        FBlocks.clear();
+        FBlockIndex.clear();
         FReach.reset();
         std::vector<TPolylineRecord>().swap(FRecords);
         std::vector<TZynMathVector>().swap(FVertices);
@@ -609,11 +609,16 @@ void TZynDXFImport::execute(TZynNode* Node) {
     ReportTotals(Node);
 }
 
-int32_t TZynDXFImport::EndOfBlockAfter(int32_t Group) {
-    return FindnrbyValue("ENDBLK", 0, -1, Group + 1) ? FoundIndex : getcount();
+// The group that ends the block whose BLOCK group is Head: its ENDBLK, else the next BLOCK or
+// SectionEnd (the section's ENDSEC), so that a block without ENDBLK never takes in the blocks
+// after it.
+int32_t TZynDXFImport::BlockEndAfter(int32_t Head, int32_t SectionEnd) {
+    for (int32_t i = Head + 1; i < SectionEnd; ++i)
+        if (getkey(i) == 0 && (ValueIs(i, "ENDBLK") || ValueIs(i, "BLOCK"))) return i;
+    return SectionEnd;
 }
 
-// One node per BLOCK of the BLOCKS section, in the anchor of Node, remembering its head group.
+// One node per BLOCK of the BLOCKS section, in the anchor of Node, remembering its groups.
 void TZynDXFImport::ParseBlocks(TZynNode* Node) {
     if (!FindnrbyValue("BLOCKS", 2, -1, 0)) return;
     RangeStart = FoundIndex;
@@ -621,32 +626,33 @@ void TZynDXFImport::ParseBlocks(TZynNode* Node) {
     TZynAnchor* anchor = Node->GetAnchor();
     while (FindnrbyValue("BLOCK", 0, e - RangeStart, RangeStart + 1)) {
         RangeStart = FoundIndex;
-        RangeEnd = EndOfBlockAfter(RangeStart);
+        RangeEnd = BlockEndAfter(RangeStart, e);
         auto* block = new TZynNode(anchor);
         block->ObjectName = std::string(ReadText(2));
         anchor->Add(block);
         block->SetTag(RangeStart);
-        FBlockNodes.push_back(block);
-        FOwnBlocks.insert(block);
+        FBlockIndex.emplace(block, FBlocks.size());
+        FBlocks.push_back({block, RangeStart, RangeEnd});
         Watch(block);
         FBlocksByNameValid = false;
+        if (RangeEnd == e || !ValueIs(RangeEnd, "ENDBLK")) Error(20, Format("Block %s has no ENDBLK.", block->ObjectName));
     }
 }
 
 // The entities of every block this import made. Nodes that were in the anchor before belong to
 // another drawing (or to the application) and are left as they are.
 void TZynDXFImport::ParseBlockNodes() {
-    for (size_t i = 0; i < FBlockNodes.size() && !FStopped; ++i) {
-        TZynNode* block = FBlockNodes[i];
+    for (size_t i = 0; i < FBlocks.size() && !FStopped; ++i) {
+        TZynNode* block = FBlocks[i].Node;
         if (!block) continue;  // freed by a handler meanwhile
-        RangeStart = static_cast<int32_t>(block->Tag());
-        RangeEnd = EndOfBlockAfter(RangeStart);
+        RangeStart = FBlocks[i].Head;
+        RangeEnd = FBlocks[i].End;
         parseblock(block);
-        if (FBlockNodes[i] && block->Count() == 0 && !FStopped)
+        if (FBlocks[i].Node && block->Count() == 0 && !FStopped)
             Error(30, Format("Blocknode %s has no Items.", block->ObjectName));
     }
-    for (TZynNode* block : FBlockNodes)
-        if (block) PruneBlockDepth(block, MaxBlockDepth);
+    for (const TBlock& block : FBlocks)
+        if (block.Node) PruneBlockDepth(block.Node, MaxBlockDepth);
     CountBlockInstances();
 }
 
@@ -659,7 +665,8 @@ void TZynDXFImport::CountBlockInstances() {
     FInstancesBelow.clear();
     FInstances = 0;
     bool passed = false;
-    for (TZynNode* block : FBlockNodes) {
+    for (const TBlock& own : FBlocks) {
+        TZynNode* block = own.Node;
         if (!block) continue;
         for (int32_t i = 0; i < block->Count();) {
             auto* reference = dynamic_cast<TZynNode*>(block->GetItems(i));
@@ -1115,7 +1122,7 @@ int32_t TZynDXFImport::PruneBlockDepth(TZynNode* Node, int32_t Budget) {
     if (auto known = FDepths.find(Node); known != FDepths.end())
         return known->second <= Budget ? known->second : kTooDeep;
     if (Budget < 1) return kTooDeep;
-    const bool ownBlock = FOwnBlocks.contains(Node);
+    const bool ownBlock = FBlockIndex.contains(Node);
     int32_t height = 1;
     for (int32_t i = 0; i < Node->Count();) {
         auto* child = dynamic_cast<TZynNode*>(Node->GetItems(i));
@@ -1144,7 +1151,7 @@ int64_t TZynDXFImport::InstancesBelow(TZynNode* Block) {
         return std::max<int64_t>(known->second, 0);
     int64_t below;
     if (FReach) below = FReach->Of(Block).Links;
-    else below = FOwnBlocks.contains(Block) ? FileInstancesBelow(Block) : TReachCounter().Of(Block).Links;
+    else below = FBlockIndex.contains(Block) ? FileInstancesBelow(Block) : TReachCounter().Of(Block).Links;
     FInstancesBelow[Block] = below;
     return below;
 }
@@ -1161,8 +1168,8 @@ int64_t TZynDXFImport::FileInstancesBelow(TZynNode* Block) {
     std::vector<TFrame> stack;
     auto open = [&](TZynNode* b) {
         FInstancesBelow[b] = kInProgress;
-        const int32_t head = static_cast<int32_t>(b->Tag());
-        stack.push_back({b, head + 1, EndOfBlockAfter(head), 0});
+        const TBlock& block = FBlocks[FBlockIndex.at(b)];
+        stack.push_back({b, block.Head + 1, block.End, 0});
     };
     auto add = [](TFrame& f, int64_t instances) {
         f.Instances = std::min(SaturatedSum(f.Instances, SaturatedSum(1, instances)), MaxBlockInstances + 1);
@@ -1187,7 +1194,7 @@ int64_t TZynDXFImport::FileInstancesBelow(TZynNode* Block) {
             if (!stack.empty()) add(stack.back(), result);
         } else if (auto known = FInstancesBelow.find(target); known != FInstancesBelow.end()) {
             if (known->second != kInProgress) add(f, known->second);
-        } else if (FOwnBlocks.contains(target)) {
+        } else if (FBlockIndex.contains(target)) {
             open(target);
         } else {
             add(f, InstancesBelow(target));
@@ -1228,10 +1235,10 @@ void TZynDXFImport::Notification(TComponent* AComponent, TOperation Operation) {
     // Between imports the caches are empty: nothing refers to the component.
     if (Operation != opRemove || !FImporting) return;
     ForgetCaches();
-    for (TZynNode*& block : FBlockNodes)
-        if (block == AComponent) {
-            FOwnBlocks.erase(block);
-            block = nullptr;
+    for (TBlock& block : FBlocks)
+        if (block.Node == AComponent) {
+            FBlockIndex.erase(block.Node);
+            block.Node = nullptr;
         }
 }
 

@@ -191,7 +191,7 @@ private:
     void CountBlockInstances();
     int64_t FileInstancesBelow(TZynNode* Block);
     bool ScaleFromSize(TZynScale* Scale, double Size);
-    int32_t EndOfBlockAfter(int32_t Group);
+    int32_t BlockEndAfter(int32_t Head, int32_t SectionEnd);
     void ReadPolylineRecords(int32_t Head, std::vector<TPolylineRecord>& Records, int32_t& End);
     void AddPolylineFaces(TZynPrimitiveObj* Mesh, const std::vector<TPolylineRecord>& Records,
                           int32_t Base, int32_t VertexCount);
@@ -224,9 +224,15 @@ private:
     int64_t FInstances = 0;
     bool FStopped = false;
     std::unordered_map<std::string, int32_t> FLayerIndex;  // upper-cased name -> Layers index
-    // The block nodes this import made, in file order, and the same as a set.
-    std::vector<TZynNode*> FBlockNodes;
-    std::unordered_set<const TZynNode*> FOwnBlocks;
+    // The blocks this import made, in file order: the node (nullptr once freed by a handler),
+    // its BLOCK group and the group that ends it; and each node's index among them.
+    struct TBlock {
+        TZynNode* Node;
+        int32_t Head;
+        int32_t End;
+    };
+    std::vector<TBlock> FBlocks;
+    std::unordered_map<const TZynNode*, size_t> FBlockIndex;
     // Look-ups that would otherwise scan whole lists for every entity; dropped whenever a watched
     // component goes away.
     struct TTextHash {

@@ -494,6 +494,46 @@ void Append(Groups& g, const Groups& part) { g.insert(g.end(), part.begin(), par
 
 } // namespace
 
+TEST_F(DxfImport, ABlockWithoutEndblkEndsAtTheNextBlockOrTheSectionsEnd) {
+    // Each case lists its blocks in file order, with whether each has an ENDBLK. Every block
+    // holds one line on its own layer; the ENTITIES section after them one more.
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, bool>> blocks;
+    };
+    std::vector<Case> cases{{"the first of two", {{"A", false}, {"B", true}}},
+                            {"the last, before ENDSEC", {{"A", true}, {"C", false}}},
+                            {"every one of many", {}}};
+    for (int i = 0; i < 300; ++i) cases.back().blocks.push_back({"M" + std::to_string(i), false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Groups blocks;
+        std::vector<std::string> expected;
+        for (const auto& [name, ended] : c.blocks) {
+            Append(blocks, Join({{{0, "BLOCK"}, {2, name}}, Line("L" + name, 0, 0, 0, 1, 1, 1)}));
+            if (ended) blocks.push_back({0, "ENDBLK"});
+            else expected.push_back(Msg(20, "Block " + name + " has no ENDBLK."));
+        }
+        node->Clear();
+        node->GetAnchor()->Clear();
+        importer->LoadFromFile(Write(Text(Drawing(Line("E", 0, 0, 0, 1, 1, 1), blocks))));
+        // One warning for each block without ENDBLK, and each block read once: no block takes
+        // in the BLOCK groups after it or the entities.
+        std::vector<std::string> warnings;
+        for (const std::string& m : Messages())
+            if (m.find("Warning:") != std::string::npos) warnings.push_back(m);
+        EXPECT_EQ(warnings, expected);
+        for (const auto& [name, ended] : c.blocks) {
+            auto* block = dynamic_cast<TZynNode*>(node->GetAnchor()->FindItem(name));
+            ASSERT_NE(block, nullptr) << name;
+            ASSERT_EQ(block->Count(), 1) << name;
+            EXPECT_EQ(block->GetItems(0)->ObjectName, "L" + name + name);
+        }
+        ASSERT_EQ(node->Count(), 1);
+        EXPECT_EQ(node->GetItems(0)->ObjectName, "EObjects");
+    }
+}
+
 TEST_F(DxfImport, BlockReferencesStopAtTheInstanceBoundAndTheTotalsCountEveryPath) {
     // Block i inserts block i + 1 twice, 60 deep: 2^60 paths. The first reference already
     // passes the bound, so nothing is inserted at all.
