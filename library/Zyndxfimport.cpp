@@ -762,15 +762,8 @@ void TZynDXFImport::parseblock(TZynNode* Node) {
 
 TZynPrimitiveObj* TZynDXFImport::FindLayer(TZynNode* Node) {
     const std::string_view layer = ReadText(8);
-    if (Node != FLastNode) {
-        FLastMeshes = &FLayerMeshes[Node];
-        FLastNode = Node;
-    }
-    if (auto cached = FLastMeshes->find(layer); cached != FLastMeshes->end()) {
-        FLastMesh = cached->second.Mesh;
-        FLastFirst = cached->second.First;
-        return FLastMesh;
-    }
+    if (auto meshes = FLayerMeshes.find(Node); meshes != FLayerMeshes.end())
+        if (auto cached = meshes->second.find(layer); cached != meshes->second.end()) return cached->second;
 
     const std::string name = std::string(layer) + Node->ObjectName;
     auto [index, added] = FLayerIndex.try_emplace(UpperCase(name), Layers.Count());
@@ -788,9 +781,7 @@ TZynPrimitiveObj* TZynDXFImport::FindLayer(TZynNode* Node) {
         mesh->ObjectName = name;
         NoteItem(Node, mesh);
     }
-    FLastMesh = mesh;
-    FLastFirst = &FirstArraysOf(mesh);
-    FLastMeshes->emplace(std::string(layer), TLayerMesh{mesh, FLastFirst});
+    FLayerMeshes[Node].emplace(std::string(layer), mesh);
     return mesh;
 }
 
@@ -807,13 +798,8 @@ int32_t TZynDXFImport::FindPrimitive(TZynPrimitiveObj* Mesh, uint32_t Type) {
         return Mesh->AddPrimitiveArray(Type);
     };
     if (Type >= 10) return linearSearch();
-    // The first array of a mode never changes while arrays are only appended. The mesh is most
-    // often the one the layer look-up just gave.
-    if (Mesh != FLastMesh) {
-        FLastFirst = &FirstArraysOf(Mesh);
-        FLastMesh = Mesh;
-    }
-    int32_t& first = (*FLastFirst)[Type];
+    // The first array of a mode never changes while arrays are only appended.
+    int32_t& first = FirstArraysOf(Mesh)[Type];
     if (first < 0 || first >= Mesh->GetPrimitiveCount() || Mesh->GetPrimitive(first)->Type() != Type)
         first = linearSearch();
     return first;
@@ -1112,7 +1098,7 @@ void TZynDXFImport::NoteItem(TZynNode* Node, TZynRender* Item) {
     auto meshes = FLayerMeshes.find(Node);
     if (meshes == FLayerMeshes.end() || !name.ends_with(suffix)) return;
     auto cached = meshes->second.find(std::string_view(name).substr(0, name.size() - suffix.size()));
-    if (cached != meshes->second.end() && cached->second.Mesh != Item) meshes->second.erase(cached);
+    if (cached != meshes->second.end() && cached->second != Item) meshes->second.erase(cached);
 }
 
 TZynRender* TZynDXFImport::FindBlock(const std::string& Name) {
@@ -1175,10 +1161,6 @@ void Release(Map& m) {
 void TZynDXFImport::ForgetCaches() {
     Release(FLayerMeshes);
     Release(FFirstArrays);
-    FLastNode = nullptr;
-    FLastMeshes = nullptr;
-    FLastMesh = nullptr;
-    FLastFirst = nullptr;
     Release(FBlocksByName);
     FBlocksByNameValid = false;
     if (FReach) FReach = std::make_unique<TReachCounter>();

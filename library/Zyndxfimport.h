@@ -241,20 +241,10 @@ private:
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
     };
     using TFirstArrays = std::array<int32_t, 10>;  // by GL mode; -1 when not known
-    struct TLayerMesh {
-        TZynPrimitiveObj* Mesh;
-        TFirstArrays* First;
-    };
-    using TLayerMeshes = std::unordered_map<std::string, TLayerMesh, TTextHash, std::equal_to<>>;
+    using TLayerMeshes = std::unordered_map<std::string, TZynPrimitiveObj*, TTextHash, std::equal_to<>>;
     std::unordered_map<TZynNode*, TLayerMeshes> FLayerMeshes;  // by layer name
     std::unordered_map<TZynPrimitiveObj*, TFirstArrays> FFirstArrays;
     TFirstArrays& FirstArraysOf(TZynPrimitiveObj* Mesh);
-    // The layer meshes of the node that received the last entity, and the first arrays of the
-    // last mesh looked up.
-    TZynNode* FLastNode = nullptr;
-    TLayerMeshes* FLastMeshes = nullptr;
-    TZynPrimitiveObj* FLastMesh = nullptr;
-    TFirstArrays* FLastFirst = nullptr;
     std::unordered_map<std::string, TZynRender*> FBlocksByName;
     // For the nodes that receive layer meshes: by name, the mesh that the node's look-up finds,
     // or nullptr when the last item of that name is no mesh.
