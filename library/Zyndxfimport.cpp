@@ -501,7 +501,6 @@ void TZynDXFImport::LoadFromFile(const std::string& FileName) {
     FImporting = true;
     FInstances = 0;
     FStopped = false;
-    FReach = std::make_unique<TReachCounter>();
     TScopeExit idle([this] {
         cleararrays();
         ForgetCaches();
@@ -608,6 +607,7 @@ void TZynDXFImport::SetOptimalScale() {
 }
 
 void TZynDXFImport::execute(TZynNode* Node) {
+    FReach.reset();  // what an earlier import counted may have changed since
     FindScales(Node);
     ParseBlocks(Node);
     ReadBlocks();
@@ -1119,6 +1119,11 @@ TZynRender* TZynDXFImport::FindBlock(const std::string& Name) {
     return found == FBlocksByName.end() ? nullptr : found->second;
 }
 
+TZynDXFImport::TReachCounter& TZynDXFImport::Reach() {
+    if (!FReach) FReach = std::make_unique<TReachCounter>();
+    return *FReach;
+}
+
 // The block instances that a reference in Node to Block (named Name) adds: itself and every
 // reference the block reaches, once for each path. Returns 0, with an error message, for a
 // reference that is refused: one to a block of this import that is not read yet (that block
@@ -1130,7 +1135,7 @@ int64_t TZynDXFImport::AdmittedInstances(TZynNode* Node, TZynNode* Block, const 
         Error(10, Format("Insert of block %s refused: %s", Name, kRingRefusal));
         return 0;
     }
-    const TReachCounter::TReach below = FReach->Of(Block);
+    const TReachCounter::TReach below = Reach().Of(Block);
     // The reference node and the block below it.
     if (FBlockIndex.contains(Node) && below.Height + 2 > MaxBlockDepth) {
         Error(10, Format("Block %s is nested too deeply; a reference to it is dropped.", Name));
@@ -1163,7 +1168,7 @@ void TZynDXFImport::ForgetCaches() {
     Release(FFirstArrays);
     Release(FBlocksByName);
     FBlocksByNameValid = false;
-    if (FReach) FReach = std::make_unique<TReachCounter>();
+    FReach.reset();
     Release(FMeshesByName);
 }
 

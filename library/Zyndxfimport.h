@@ -252,7 +252,8 @@ private:
     bool FBlocksByNameValid = false;
     class TReachCounter;
     // The instances and heights of the blocks that references link, counted on the scene.
-    std::unique_ptr<TReachCounter> FReach;
+    std::unique_ptr<TReachCounter> FReach;  // made when first needed
+    TReachCounter& Reach();
 };
 
 void ZyndxfimportInitialization();

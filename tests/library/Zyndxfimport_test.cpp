@@ -514,13 +514,20 @@ int64_t LinksBelow(TZynNode* Node, std::unordered_map<TZynNode*, int64_t>& Known
     return Known[Node] = links;
 }
 
+// The drawing and the block nodes in its anchor.
+std::vector<TZynNode*> DrawingAndBlocks(TZynNode* Drawing) {
+    std::vector<TZynNode*> nodes{Drawing};
+    TZynAnchor* anchor = Drawing->GetAnchor();
+    for (int32_t i = 0; i < anchor->Count(); ++i)
+        if (auto* block = dynamic_cast<TZynNode*>(anchor->GetItems(i))) nodes.push_back(block);
+    return nodes;
+}
+
 // The block instances of the scene: the links below the drawing and below every block.
 int64_t BlockInstances(TZynNode* Drawing) {
     std::unordered_map<TZynNode*, int64_t> known;
-    int64_t instances = LinksBelow(Drawing, known);
-    TZynAnchor* anchor = Drawing->GetAnchor();
-    for (int32_t i = 0; i < anchor->Count(); ++i)
-        if (auto* block = dynamic_cast<TZynNode*>(anchor->GetItems(i))) instances += LinksBelow(block, known);
+    int64_t instances = 0;
+    for (TZynNode* n : DrawingAndBlocks(Drawing)) instances += LinksBelow(n, known);
     return instances;
 }
 
@@ -536,14 +543,21 @@ int32_t HeightBelow(TZynNode* Node, std::unordered_map<TZynNode*, int32_t>& Know
 // The largest height below the drawing and below its blocks.
 int32_t SceneHeight(TZynNode* Drawing) {
     std::unordered_map<TZynNode*, int32_t> known;
-    int32_t height = HeightBelow(Drawing, known);
-    TZynAnchor* anchor = Drawing->GetAnchor();
-    for (int32_t i = 0; i < anchor->Count(); ++i)
-        if (auto* block = dynamic_cast<TZynNode*>(anchor->GetItems(i))) height = std::max(height, HeightBelow(block, known));
+    int32_t height = 0;
+    for (TZynNode* n : DrawingAndBlocks(Drawing)) height = std::max(height, HeightBelow(n, known));
     return height;
 }
 
 } // namespace
+
+TEST_F(DxfImport, AnImportDrivenByHandReadsBlocksAndTheirReferences) {
+    // The steps of LoadFromFile called one by one: split a text, then execute.
+    const std::string text = Text(Drawing(Inserts("A", 2), Join({Block("A", Inserts("B", 1)), Block("B", Line("0", 0, 0, 0, 1, 1, 1))})));
+    importer->ParseStructure(text.c_str(), text.size());
+    importer->execute(node);
+    EXPECT_EQ(node->Count(), 2);
+    EXPECT_EQ(BlockInstances(node), 2 * 2 + 1);
+}
 
 TEST_F(DxfImport, TheBlockBoundsHoldHoweverTheReadingStops) {
     // P and Q insert each other, Q also a chain of 17 doubling blocks; R inserts P. A LINE whose
