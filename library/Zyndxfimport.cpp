@@ -86,6 +86,9 @@ bool SameVector(const TZynMathVector& a, const TZynMathVector& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z;
 }
 
+// A reference that would close a ring of blocks is refused in the scene graph's own words.
+constexpr const char* kRingRefusal = "Can not create a link to myself.";
+
 double ClampedArcCos(double d) { return std::acos(std::clamp(d, -1.0, 1.0)); }
 
 int64_t SaturatedSum(int64_t a, int64_t b) {
@@ -96,13 +99,16 @@ int64_t SaturatedSum(int64_t a, int64_t b) {
 } // namespace
 
 // What a node reaches when every link is followed: its objects (as the scene's item count has
-// them, the anchor's included) and its links, each counted once for every path to it. Nodes met
-// before are remembered, so a block shared by many references is counted once.
+// them, the anchor's included) and its links, each counted once for every path to it, and the
+// height of its subtree (1 for a node without child nodes, links followed, the anchor not).
+// Nodes met before are remembered, so a block shared by many references is counted once; a node
+// must not change once it was counted.
 class TZynDXFImport::TReachCounter {
 public:
     struct TReach {
         int64_t Items = 0;
         int64_t Links = 0;
+        int32_t Height = 1;
     };
     TReach Of(const TZynNode* Node) {
         if (auto known = FKnown.find(Node); known != FKnown.end()) return known->second;
@@ -116,6 +122,7 @@ public:
                 continue;
             }
             const TReach below = Of(child);
+            reach.Height = std::max(reach.Height, below.Height + 1);
             reach.Items = SaturatedSum(reach.Items, below.Items);
             reach.Links = SaturatedSum(reach.Links, below.Links);
             if (Node->IsIndirect(i)) reach.Links = SaturatedSum(reach.Links, 1);
@@ -497,8 +504,8 @@ void TZynDXFImport::LoadFromFile(const std::string& FileName) {
     TScopeExit idle([this] {
         cleararrays();
         ForgetCaches();
-        FBlockNodes.clear();
-        FOwnBlocks.clear();
+        FBlocks.clear();
+        FBlockIndex.clear();
         FReach.reset();
         std::vector<TPolylineRecord>().swap(FRecords);
         std::vector<TZynMathVector>().swap(FVertices);
@@ -600,20 +607,26 @@ void TZynDXFImport::SetOptimalScale() {
 }
 
 void TZynDXFImport::execute(TZynNode* Node) {
+    FReach.reset();  // what an earlier import counted may have changed since
     FindScales(Node);
     ParseBlocks(Node);
-    ParseBlockNodes();
+    ReadBlocks();
     ParseEntities(Node);
     cleararrays();
     if (!ScalesFound) SetOptimalScale();
     ReportTotals(Node);
 }
 
-int32_t TZynDXFImport::EndOfBlockAfter(int32_t Group) {
-    return FindnrbyValue("ENDBLK", 0, -1, Group + 1) ? FoundIndex : getcount();
+// The group that ends the block whose BLOCK group is Head: its ENDBLK, else the next BLOCK or
+// SectionEnd (the section's ENDSEC), so that a block without ENDBLK never takes in the blocks
+// after it.
+int32_t TZynDXFImport::BlockEndAfter(int32_t Head, int32_t SectionEnd) {
+    for (int32_t i = Head + 1; i < SectionEnd; ++i)
+        if (getkey(i) == 0 && (ValueIs(i, "ENDBLK") || ValueIs(i, "BLOCK"))) return i;
+    return SectionEnd;
 }
 
-// One node per BLOCK of the BLOCKS section, in the anchor of Node, remembering its head group.
+// One node per BLOCK of the BLOCKS section, in the anchor of Node, remembering its groups.
 void TZynDXFImport::ParseBlocks(TZynNode* Node) {
     if (!FindnrbyValue("BLOCKS", 2, -1, 0)) return;
     RangeStart = FoundIndex;
@@ -621,67 +634,84 @@ void TZynDXFImport::ParseBlocks(TZynNode* Node) {
     TZynAnchor* anchor = Node->GetAnchor();
     while (FindnrbyValue("BLOCK", 0, e - RangeStart, RangeStart + 1)) {
         RangeStart = FoundIndex;
-        RangeEnd = EndOfBlockAfter(RangeStart);
+        RangeEnd = BlockEndAfter(RangeStart, e);
         auto* block = new TZynNode(anchor);
         block->ObjectName = std::string(ReadText(2));
         anchor->Add(block);
         block->SetTag(RangeStart);
-        FBlockNodes.push_back(block);
-        FOwnBlocks.insert(block);
+        FBlockIndex.emplace(block, FBlocks.size());
+        FBlocks.push_back({block, RangeStart, RangeEnd});
         Watch(block);
         FBlocksByNameValid = false;
+        if (RangeEnd == e || !ValueIs(RangeEnd, "ENDBLK")) Error(20, Format("Block %s has no ENDBLK.", block->ObjectName));
     }
 }
 
-// The entities of every block this import made. Nodes that were in the anchor before belong to
-// another drawing (or to the application) and are left as they are.
-void TZynDXFImport::ParseBlockNodes() {
-    for (size_t i = 0; i < FBlockNodes.size() && !FStopped; ++i) {
-        TZynNode* block = FBlockNodes[i];
+// The entities of every block this import made, each block after the blocks it inserts: a
+// reference always links a block that is complete, so what it adds to the drawing is known when
+// it is made, and the bounds hold however the reading stops. Nodes that were in the anchor
+// before belong to another drawing (or to the application) and are left as they are.
+void TZynDXFImport::ReadBlocks() {
+    for (const size_t i : ReadingOrder()) {
+        if (FStopped) break;
+        TZynNode* block = FBlocks[i].Node;
         if (!block) continue;  // freed by a handler meanwhile
-        RangeStart = static_cast<int32_t>(block->Tag());
-        RangeEnd = EndOfBlockAfter(RangeStart);
+        RangeStart = FBlocks[i].Head;
+        RangeEnd = FBlocks[i].End;
         parseblock(block);
-        if (FBlockNodes[i] && block->Count() == 0 && !FStopped)
+        FBlocks[i].Read = true;
+        if (FBlocks[i].Node && block->Count() == 0 && !FStopped)
             Error(30, Format("Blocknode %s has no Items.", block->ObjectName));
     }
-    for (TZynNode* block : FBlockNodes)
-        if (block) PruneBlockDepth(block, MaxBlockDepth);
-    CountBlockInstances();
 }
 
-// The blocks are read: from here on block instances are counted on the scene itself. The count
-// from the file falls short only for blocks that insert each other in a ring, when the scene
-// refused another reference of the ring than the file count left out; then the references from
-// the first one that passes the bound on are dropped, and the import stops.
-void TZynDXFImport::CountBlockInstances() {
-    FReach = std::make_unique<TReachCounter>();
-    FInstancesBelow.clear();
-    FInstances = 0;
-    bool passed = false;
-    for (TZynNode* block : FBlockNodes) {
-        if (!block) continue;
-        for (int32_t i = 0; i < block->Count();) {
-            auto* reference = dynamic_cast<TZynNode*>(block->GetItems(i));
-            if (!reference || block->IsIndirect(i)) {
-                ++i;
-                continue;
+// The blocks in reading order: every block after the blocks its INSERTs name, found depth first
+// with a stack of its own (block chains may be long). In a ring of blocks inserting each other,
+// the block met first comes last, and the ring's reference back to it is refused.
+std::vector<size_t> TZynDXFImport::ReadingOrder() {
+    enum class TState : uint8_t { New, Open, Ordered };
+    std::vector<TState> state(FBlocks.size(), TState::New);
+    std::vector<size_t> order;
+    order.reserve(FBlocks.size());
+    struct TFrame {
+        size_t Block;
+        int32_t Next;  // the next group to look for an INSERT at
+    };
+    std::vector<TFrame> stack;
+    for (size_t root = 0; root < FBlocks.size(); ++root) {
+        if (state[root] != TState::New) continue;
+        state[root] = TState::Open;
+        stack.push_back({root, FBlocks[root].Head + 1});
+        while (!stack.empty()) {
+            TFrame& f = stack.back();
+            const size_t target = NextInsertedBlock(FBlocks[f.Block].End, f.Next);
+            if (target == kNoBlock) {
+                state[f.Block] = TState::Ordered;
+                order.push_back(f.Block);
+                stack.pop_back();
+            } else if (state[target] == TState::New) {
+                state[target] = TState::Open;
+                stack.push_back({target, FBlocks[target].Head + 1});
             }
-            const int64_t instances = FReach->Of(reference).Links;
-            if (!passed && instances <= MaxBlockInstances - FInstances) {
-                FInstances += instances;
-                ++i;
-                continue;
-            }
-            if (!passed) {
-                const std::string name = reference->Count() > 0 ? reference->GetItems(0)->ObjectName : reference->ObjectName;
-                Error(10, Format("Block %s would take the drawing beyond %d block instances; the import stops here.",
-                                 name, MaxBlockInstances));
-                passed = FStopped = true;
-            }
-            block->Delete(i);
         }
     }
+    return order;
+}
+
+// The block of this import named by the next INSERT in Next <= i < End, moving Next past it;
+// kNoBlock when there is none. The name is looked up as the INSERT reader looks it up.
+size_t TZynDXFImport::NextInsertedBlock(int32_t End, int32_t& Next) {
+    while (Next < End && findnr(0, Next, End - Next)) {
+        const int32_t head = FoundIndex;
+        Next = head + 1;
+        if (!ValueIs(head, "INSERT")) continue;
+        const int32_t end = findnr(0, head + 1, End - head - 1) ? FoundIndex : End;
+        const std::string_view name = findnr(2, head + 1, end - head - 1) ? getstr(FoundIndex) : std::string_view();
+        const auto* block = dynamic_cast<const TZynNode*>(FindBlock(std::string(name)));
+        if (auto own = FBlockIndex.find(block); own != FBlockIndex.end()) return own->second;
+    }
+    Next = End;
+    return kNoBlock;
 }
 
 void TZynDXFImport::ParseEntities(TZynNode* Node) {
@@ -732,15 +762,8 @@ void TZynDXFImport::parseblock(TZynNode* Node) {
 
 TZynPrimitiveObj* TZynDXFImport::FindLayer(TZynNode* Node) {
     const std::string_view layer = ReadText(8);
-    if (Node != FLastNode) {
-        FLastMeshes = &FLayerMeshes[Node];
-        FLastNode = Node;
-    }
-    if (auto cached = FLastMeshes->find(layer); cached != FLastMeshes->end()) {
-        FLastMesh = cached->second.Mesh;
-        FLastFirst = cached->second.First;
-        return FLastMesh;
-    }
+    if (auto meshes = FLayerMeshes.find(Node); meshes != FLayerMeshes.end())
+        if (auto cached = meshes->second.find(layer); cached != meshes->second.end()) return cached->second;
 
     const std::string name = std::string(layer) + Node->ObjectName;
     auto [index, added] = FLayerIndex.try_emplace(UpperCase(name), Layers.Count());
@@ -758,9 +781,7 @@ TZynPrimitiveObj* TZynDXFImport::FindLayer(TZynNode* Node) {
         mesh->ObjectName = name;
         NoteItem(Node, mesh);
     }
-    FLastMesh = mesh;
-    FLastFirst = &FirstArraysOf(mesh);
-    FLastMeshes->emplace(std::string(layer), TLayerMesh{mesh, FLastFirst});
+    FLayerMeshes[Node].emplace(std::string(layer), mesh);
     return mesh;
 }
 
@@ -777,13 +798,8 @@ int32_t TZynDXFImport::FindPrimitive(TZynPrimitiveObj* Mesh, uint32_t Type) {
         return Mesh->AddPrimitiveArray(Type);
     };
     if (Type >= 10) return linearSearch();
-    // The first array of a mode never changes while arrays are only appended. The mesh is most
-    // often the one the layer look-up just gave.
-    if (Mesh != FLastMesh) {
-        FLastFirst = &FirstArraysOf(Mesh);
-        FLastMesh = Mesh;
-    }
-    int32_t& first = (*FLastFirst)[Type];
+    // The first array of a mode never changes while arrays are only appended.
+    int32_t& first = FirstArraysOf(Mesh)[Type];
     if (first < 0 || first >= Mesh->GetPrimitiveCount() || Mesh->GetPrimitive(first)->Type() != Type)
         first = linearSearch();
     return first;
@@ -1015,13 +1031,8 @@ void TZynDXFImport::parseinsert(TZynNode* Node) {
     const std::string name(ReadText(2));
     auto* block = dynamic_cast<TZynNode*>(FindBlock(name));
     if (!block) return;
-    const int64_t instances = SaturatedSum(1, InstancesBelow(block));
-    if (instances > MaxBlockInstances - FInstances) {
-        Error(10, Format("Block %s would take the drawing beyond %d block instances; the import stops here.",
-                         name, MaxBlockInstances));
-        FStopped = true;
-        return;
-    }
+    const int64_t instances = AdmittedInstances(Node, block, name);
+    if (instances == 0) return;
 
     auto* r = new TZynNode(Node);
     TZynTransformation* t = r->Transformation();
@@ -1087,7 +1098,7 @@ void TZynDXFImport::NoteItem(TZynNode* Node, TZynRender* Item) {
     auto meshes = FLayerMeshes.find(Node);
     if (meshes == FLayerMeshes.end() || !name.ends_with(suffix)) return;
     auto cached = meshes->second.find(std::string_view(name).substr(0, name.size() - suffix.size()));
-    if (cached != meshes->second.end() && cached->second.Mesh != Item) meshes->second.erase(cached);
+    if (cached != meshes->second.end() && cached->second != Item) meshes->second.erase(cached);
 }
 
 TZynRender* TZynDXFImport::FindBlock(const std::string& Name) {
@@ -1108,92 +1119,36 @@ TZynRender* TZynDXFImport::FindBlock(const std::string& Name) {
     return found == FBlocksByName.end() ? nullptr : found->second;
 }
 
-// The height of Node's subtree (1 for a node without child nodes), kept within Budget: a block
-// reference inside one of this import's blocks that would exceed it is dropped with a message.
-// Returns kTooDeep when Node itself does not fit.
-int32_t TZynDXFImport::PruneBlockDepth(TZynNode* Node, int32_t Budget) {
-    if (auto known = FDepths.find(Node); known != FDepths.end())
-        return known->second <= Budget ? known->second : kTooDeep;
-    if (Budget < 1) return kTooDeep;
-    const bool ownBlock = FOwnBlocks.contains(Node);
-    int32_t height = 1;
-    for (int32_t i = 0; i < Node->Count();) {
-        auto* child = dynamic_cast<TZynNode*>(Node->GetItems(i));
-        const int32_t h = child ? PruneBlockDepth(child, Budget - 1) : 0;
-        if (h != kTooDeep) {
-            height = std::max(height, h + 1);
-            ++i;
-        } else if (ownBlock && !Node->IsIndirect(i)) {
-            Error(10, Format("Block %s is nested too deeply; a reference to it is dropped.",
-                             child->Count() > 0 ? child->GetItems(0)->ObjectName : child->ObjectName));
-            Node->Delete(i);
-        } else {
-            return kTooDeep;
-        }
-    }
-    FDepths[Node] = height;
-    return height;
+TZynDXFImport::TReachCounter& TZynDXFImport::Reach() {
+    if (!FReach) FReach = std::make_unique<TReachCounter>();
+    return *FReach;
 }
 
-// Block instances below Block: for a block of this drawing, counted from the INSERTs its BLOCK
-// holds in the file (the block may not be read yet); for any other node, from its links. A block
-// whose count is under way is being inserted into itself, which the scene refuses: it counts
-// nothing.
-int64_t TZynDXFImport::InstancesBelow(TZynNode* Block) {
-    if (auto known = FInstancesBelow.find(Block); known != FInstancesBelow.end())
-        return std::max<int64_t>(known->second, 0);
-    int64_t below;
-    if (FReach) below = FReach->Of(Block).Links;
-    else below = FOwnBlocks.contains(Block) ? FileInstancesBelow(Block) : TReachCounter().Of(Block).Links;
-    FInstancesBelow[Block] = below;
-    return below;
-}
-
-// Walks the INSERTs of Block and of the blocks they name, depth first with its own stack (block
-// chains may be long), stopping to count past MaxBlockInstances.
-int64_t TZynDXFImport::FileInstancesBelow(TZynNode* Block) {
-    struct TFrame {
-        TZynNode* Block;
-        int32_t Next;  // the next group to look for an entity head at
-        int32_t End;   // the block's ENDBLK group
-        int64_t Instances;
-    };
-    std::vector<TFrame> stack;
-    auto open = [&](TZynNode* b) {
-        FInstancesBelow[b] = kInProgress;
-        const int32_t head = static_cast<int32_t>(b->Tag());
-        stack.push_back({b, head + 1, EndOfBlockAfter(head), 0});
-    };
-    auto add = [](TFrame& f, int64_t instances) {
-        f.Instances = std::min(SaturatedSum(f.Instances, SaturatedSum(1, instances)), MaxBlockInstances + 1);
-    };
-    open(Block);
-    int64_t result = 0;
-    while (!stack.empty()) {
-        TFrame& f = stack.back();
-        TZynNode* target = nullptr;
-        while (!target && f.Next < f.End && findnr(0, f.Next, f.End - f.Next)) {
-            const int32_t head = FoundIndex;
-            f.Next = head + 1;
-            if (!ValueIs(head, "INSERT")) continue;
-            const int32_t end = findnr(0, head + 1, f.End - head - 1) ? FoundIndex : f.End;
-            const std::string_view name = findnr(2, head + 1, end - head - 1) ? getstr(FoundIndex) : std::string_view();
-            target = dynamic_cast<TZynNode*>(FindBlock(std::string(name)));
-        }
-        if (!target) {
-            result = f.Instances;
-            FInstancesBelow[f.Block] = result;
-            stack.pop_back();
-            if (!stack.empty()) add(stack.back(), result);
-        } else if (auto known = FInstancesBelow.find(target); known != FInstancesBelow.end()) {
-            if (known->second != kInProgress) add(f, known->second);
-        } else if (FOwnBlocks.contains(target)) {
-            open(target);
-        } else {
-            add(f, InstancesBelow(target));
-        }
+// The block instances that a reference in Node to Block (named Name) adds: itself and every
+// reference the block reaches, once for each path. Returns 0, with an error message, for a
+// reference that is refused: one to a block of this import that is not read yet (that block
+// inserts Node, so the reference would close a ring), one in a block of this import that would
+// nest it deeper than MaxBlockDepth, and one that would pass MaxBlockInstances, which also
+// stops the import.
+int64_t TZynDXFImport::AdmittedInstances(TZynNode* Node, TZynNode* Block, const std::string& Name) {
+    if (auto own = FBlockIndex.find(Block); own != FBlockIndex.end() && !FBlocks[own->second].Read) {
+        Error(10, Format("Insert of block %s refused: %s", Name, kRingRefusal));
+        return 0;
     }
-    return result;
+    const TReachCounter::TReach below = Reach().Of(Block);
+    // The reference node and the block below it.
+    if (FBlockIndex.contains(Node) && below.Height + 2 > MaxBlockDepth) {
+        Error(10, Format("Block %s is nested too deeply; a reference to it is dropped.", Name));
+        return 0;
+    }
+    const int64_t instances = SaturatedSum(1, below.Links);
+    if (instances > MaxBlockInstances - FInstances) {
+        Error(10, Format("Block %s would take the drawing beyond %d block instances; the import stops here.", Name,
+                         MaxBlockInstances));
+        FStopped = true;
+        return 0;
+    }
+    return instances;
 }
 
 void TZynDXFImport::Watch(TComponent* C) { C->FreeNotification(this); }
@@ -1211,15 +1166,9 @@ void Release(Map& m) {
 void TZynDXFImport::ForgetCaches() {
     Release(FLayerMeshes);
     Release(FFirstArrays);
-    FLastNode = nullptr;
-    FLastMeshes = nullptr;
-    FLastMesh = nullptr;
-    FLastFirst = nullptr;
     Release(FBlocksByName);
     FBlocksByNameValid = false;
-    Release(FDepths);
-    Release(FInstancesBelow);
-    if (FReach) FReach = std::make_unique<TReachCounter>();
+    FReach.reset();
     Release(FMeshesByName);
 }
 
@@ -1228,10 +1177,10 @@ void TZynDXFImport::Notification(TComponent* AComponent, TOperation Operation) {
     // Between imports the caches are empty: nothing refers to the component.
     if (Operation != opRemove || !FImporting) return;
     ForgetCaches();
-    for (TZynNode*& block : FBlockNodes)
-        if (block == AComponent) {
-            FOwnBlocks.erase(block);
-            block = nullptr;
+    for (TBlock& block : FBlocks)
+        if (block.Node == AComponent) {
+            FBlockIndex.erase(block.Node);
+            block.Node = nullptr;
         }
 }
 

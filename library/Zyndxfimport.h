@@ -174,7 +174,10 @@ private:
     int32_t LimitOf(int32_t Start, int32_t Count) const;
     int32_t NextEntityHead(int32_t From, int32_t Limit);
     void ParseBlocks(TZynNode* Node);
-    void ParseBlockNodes();
+    void ReadBlocks();
+    std::vector<size_t> ReadingOrder();
+    static constexpr size_t kNoBlock = std::numeric_limits<size_t>::max();
+    size_t NextInsertedBlock(int32_t End, int32_t& Next);
     void ParseEntities(TZynNode* Node);
     void ReportTotals(TZynNode* Node);
     bool ReadDrawing(const std::string& FileName);
@@ -187,16 +190,12 @@ private:
     void SplitText(size_t Length, size_t Lines);
     template <class Convert>
     auto Converted(int32_t i, Convert Read) const;
-    int64_t InstancesBelow(TZynNode* Block);
-    void CountBlockInstances();
-    int64_t FileInstancesBelow(TZynNode* Block);
+    int64_t AdmittedInstances(TZynNode* Node, TZynNode* Block, const std::string& Name);
     bool ScaleFromSize(TZynScale* Scale, double Size);
-    int32_t EndOfBlockAfter(int32_t Group);
+    int32_t BlockEndAfter(int32_t Head, int32_t SectionEnd);
     void ReadPolylineRecords(int32_t Head, std::vector<TPolylineRecord>& Records, int32_t& End);
     void AddPolylineFaces(TZynPrimitiveObj* Mesh, const std::vector<TPolylineRecord>& Records,
                           int32_t Base, int32_t VertexCount);
-    static constexpr int32_t kTooDeep = std::numeric_limits<int32_t>::max();
-    int32_t PruneBlockDepth(TZynNode* Node, int32_t Budget);
     TZynRender* FindBlock(const std::string& Name);
     using TMeshIndex = std::unordered_map<std::string, TZynPrimitiveObj*>;
     TZynPrimitiveObj* MeshNamed(TZynNode* Node, const std::string& Name);
@@ -224,9 +223,17 @@ private:
     int64_t FInstances = 0;
     bool FStopped = false;
     std::unordered_map<std::string, int32_t> FLayerIndex;  // upper-cased name -> Layers index
-    // The block nodes this import made, in file order, and the same as a set.
-    std::vector<TZynNode*> FBlockNodes;
-    std::unordered_set<const TZynNode*> FOwnBlocks;
+    // The blocks this import made, in file order: the node (nullptr once freed by a handler),
+    // its BLOCK group, the group that ends it and whether its entities are read; and each node's
+    // index among them.
+    struct TBlock {
+        TZynNode* Node;
+        int32_t Head;
+        int32_t End;
+        bool Read = false;
+    };
+    std::vector<TBlock> FBlocks;
+    std::unordered_map<const TZynNode*, size_t> FBlockIndex;
     // Look-ups that would otherwise scan whole lists for every entity; dropped whenever a watched
     // component goes away.
     struct TTextHash {
@@ -234,32 +241,19 @@ private:
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
     };
     using TFirstArrays = std::array<int32_t, 10>;  // by GL mode; -1 when not known
-    struct TLayerMesh {
-        TZynPrimitiveObj* Mesh;
-        TFirstArrays* First;
-    };
-    using TLayerMeshes = std::unordered_map<std::string, TLayerMesh, TTextHash, std::equal_to<>>;
+    using TLayerMeshes = std::unordered_map<std::string, TZynPrimitiveObj*, TTextHash, std::equal_to<>>;
     std::unordered_map<TZynNode*, TLayerMeshes> FLayerMeshes;  // by layer name
     std::unordered_map<TZynPrimitiveObj*, TFirstArrays> FFirstArrays;
     TFirstArrays& FirstArraysOf(TZynPrimitiveObj* Mesh);
-    // The layer meshes of the node that received the last entity, and the first arrays of the
-    // last mesh looked up.
-    TZynNode* FLastNode = nullptr;
-    TLayerMeshes* FLastMeshes = nullptr;
-    TZynPrimitiveObj* FLastMesh = nullptr;
-    TFirstArrays* FLastFirst = nullptr;
     std::unordered_map<std::string, TZynRender*> FBlocksByName;
     // For the nodes that receive layer meshes: by name, the mesh that the node's look-up finds,
     // or nullptr when the last item of that name is no mesh.
     std::unordered_map<TZynNode*, TMeshIndex> FMeshesByName;
     bool FBlocksByNameValid = false;
-    std::unordered_map<TZynNode*, int32_t> FDepths;
-    // Block instances below each block node met (kInProgress while its INSERTs are counted).
-    static constexpr int64_t kInProgress = -1;
-    std::unordered_map<const TZynNode*, int64_t> FInstancesBelow;
     class TReachCounter;
-    // Counts on the scene, once the blocks are read.
-    std::unique_ptr<TReachCounter> FReach;
+    // The instances and heights of the blocks that references link, counted on the scene.
+    std::unique_ptr<TReachCounter> FReach;  // made when first needed
+    TReachCounter& Reach();
 };
 
 void ZyndxfimportInitialization();

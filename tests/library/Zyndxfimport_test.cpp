@@ -5,12 +5,15 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -492,29 +495,167 @@ Groups Inserts(const std::string& block, int count) {
 
 void Append(Groups& g, const Groups& part) { g.insert(g.end(), part.begin(), part.end()); }
 
+// Block i inserts block i + 1 Copies times, for i < Length; the last block holds a line.
+Groups BlockChain(const std::string& prefix, int Length, int Copies) {
+    Groups g;
+    for (int i = 0; i < Length; ++i)
+        Append(g, Block(prefix + std::to_string(i), Inserts(prefix + std::to_string(i + 1), Copies)));
+    Append(g, Block(prefix + std::to_string(Length), Line("0", 0, 0, 0, 1, 1, 1)));
+    return g;
+}
+
+// Links reached from Node, once for every path to each; each node is counted once.
+int64_t LinksBelow(TZynNode* Node, std::unordered_map<TZynNode*, int64_t>& Known) {
+    if (auto k = Known.find(Node); k != Known.end()) return k->second;
+    int64_t links = 0;
+    for (int32_t i = 0; i < Node->Count(); ++i)
+        if (auto* child = dynamic_cast<TZynNode*>(Node->GetItems(i)))
+            links = std::min<int64_t>(links + LinksBelow(child, Known) + (Node->IsIndirect(i) ? 1 : 0), INT64_MAX / 4);
+    return Known[Node] = links;
+}
+
+// The drawing and the block nodes in its anchor.
+std::vector<TZynNode*> DrawingAndBlocks(TZynNode* Drawing) {
+    std::vector<TZynNode*> nodes{Drawing};
+    TZynAnchor* anchor = Drawing->GetAnchor();
+    for (int32_t i = 0; i < anchor->Count(); ++i)
+        if (auto* block = dynamic_cast<TZynNode*>(anchor->GetItems(i))) nodes.push_back(block);
+    return nodes;
+}
+
+// The block instances of the scene: the links below the drawing and below every block.
+int64_t BlockInstances(TZynNode* Drawing) {
+    std::unordered_map<TZynNode*, int64_t> known;
+    int64_t instances = 0;
+    for (TZynNode* n : DrawingAndBlocks(Drawing)) instances += LinksBelow(n, known);
+    return instances;
+}
+
+// Height of the scene below Node (1 for a node without child nodes), links followed.
+int32_t HeightBelow(TZynNode* Node, std::unordered_map<TZynNode*, int32_t>& Known) {
+    if (auto k = Known.find(Node); k != Known.end()) return k->second;
+    int32_t h = 1;
+    for (int32_t i = 0; i < Node->Count(); ++i)
+        if (auto* child = dynamic_cast<TZynNode*>(Node->GetItems(i))) h = std::max(h, 1 + HeightBelow(child, Known));
+    return Known[Node] = h;
+}
+
+// The largest height below the drawing and below its blocks.
+int32_t SceneHeight(TZynNode* Drawing) {
+    std::unordered_map<TZynNode*, int32_t> known;
+    int32_t height = 0;
+    for (TZynNode* n : DrawingAndBlocks(Drawing)) height = std::max(height, HeightBelow(n, known));
+    return height;
+}
+
 } // namespace
 
-TEST_F(DxfImport, BlockReferencesStopAtTheInstanceBoundAndTheTotalsCountEveryPath) {
-    // Block i inserts block i + 1 twice, 60 deep: 2^60 paths. The first reference already
-    // passes the bound, so nothing is inserted at all.
-    Groups chain;
-    for (int i = 0; i < 60; ++i) Append(chain, Block("C" + std::to_string(i), Inserts("C" + std::to_string(i + 1), 2)));
-    Append(chain, Block("C60", Line("0", 0, 0, 0, 1, 1, 1)));
-    Import(Drawing(Inserts("C0", 1), chain));
-    EXPECT_TRUE(HasMessage(Msg(10, "Block C1 would take the drawing beyond 1000000 block instances; the import stops here.")));
-    EXPECT_EQ(node->Count(), 0);
-    EXPECT_TRUE(HasMessage(Msg(40, "0 SubItems")));
+TEST_F(DxfImport, AnImportDrivenByHandReadsBlocksAndTheirReferences) {
+    // The steps of LoadFromFile called one by one: split a text, then execute.
+    const std::string text = Text(Drawing(Inserts("A", 2), Join({Block("A", Inserts("B", 1)), Block("B", Line("0", 0, 0, 0, 1, 1, 1))})));
+    importer->ParseStructure(text.c_str(), text.size());
+    importer->execute(node);
+    EXPECT_EQ(node->Count(), 2);
+    EXPECT_EQ(BlockInstances(node), 2 * 2 + 1);
+}
 
-    // X and Y insert each other, and Y a chain of 17 doubling blocks (131070 instances): the
-    // scene refuses Y's reference to X, which the count from the file cannot know while it reads
-    // X's. Counted on the scene once the blocks are read, Z's fourth reference to X passes the
-    // bound and is dropped with the rest.
-    Groups ring = Join({Block("X", Inserts("Y", 1)), Block("Y", Join({Inserts("X", 1), Inserts("B0", 1)}))});
-    for (int i = 0; i < 16; ++i) Append(ring, Block("B" + std::to_string(i), Inserts("B" + std::to_string(i + 1), 2)));
-    Append(ring, Block("B16", Line("0", 0, 0, 0, 1, 1, 1)));
-    Append(ring, Block("Z", Inserts("X", 10)));
+TEST_F(DxfImport, TheBlockBoundsHoldHoweverTheReadingStops) {
+    // P and Q insert each other, Q also a chain of 17 doubling blocks; R inserts P. A LINE whose
+    // x is no number raises the conversion error when it is read: in a block Z after the others,
+    // or in R after its references.
+    const Groups nan{{0, "LINE"}, {8, "0"}, {10, "nan"}, {20, "0"}, {30, "0"}};
+    const Groups ring = Join({Block("P", Inserts("Q", 1)), Block("Q", Join({Inserts("P", 1), Inserts("B0", 1)})),
+                              BlockChain("B", 16, 2)});
+    struct Case {
+        const char* what;
+        Groups blocks;
+        Groups entities;
+        bool raises;  // the reading stops at the bad number, else at the bound or its end
+    };
+    const std::vector<Case> cases{
+        {"R inserts P 1000 times, then Z", Join({ring, Block("R", Inserts("P", 1000)), Block("Z", nan)}),
+         Inserts("R", 1), false},
+        {"R inserts P 3 times, then its bad line", Join({ring, Block("R", Join({Inserts("P", 3), nan}))}),
+         Inserts("R", 1), true},
+        {"a chain of 1400 single references, then Z", Join({BlockChain("C", 1400, 1), Block("Z", nan)}),
+         Inserts("C0", 1), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        node->Clear();
+        node->GetAnchor()->Clear();
+        bool raised = false;
+        try {
+            Import(Drawing(c.entities, c.blocks));
+        } catch (const EConvertError&) {
+            raised = true;
+        }
+        EXPECT_EQ(raised, c.raises);
+        EXPECT_LE(BlockInstances(node), TZynDXFImport::MaxBlockInstances);
+        EXPECT_LE(SceneHeight(node), TZynDXFImport::MaxBlockDepth + 2);
+        EXPECT_GT(BlockInstances(node), 0);
+    }
+}
+
+TEST_F(DxfImport, ABlockWithoutEndblkEndsAtTheNextBlockOrTheSectionsEnd) {
+    // Each case lists its blocks in file order, with whether each has an ENDBLK. Every block
+    // holds one line on its own layer; the ENTITIES section after them one more.
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, bool>> blocks;
+    };
+    std::vector<Case> cases{{"the first of two", {{"A", false}, {"B", true}}},
+                            {"the last, before ENDSEC", {{"A", true}, {"C", false}}},
+                            {"every one of many", {}}};
+    for (int i = 0; i < 300; ++i) cases.back().blocks.push_back({"M" + std::to_string(i), false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Groups blocks;
+        std::vector<std::string> expected;
+        for (const auto& [name, ended] : c.blocks) {
+            Append(blocks, Join({{{0, "BLOCK"}, {2, name}}, Line("L" + name, 0, 0, 0, 1, 1, 1)}));
+            if (ended) blocks.push_back({0, "ENDBLK"});
+            else expected.push_back(Msg(20, "Block " + name + " has no ENDBLK."));
+        }
+        node->Clear();
+        node->GetAnchor()->Clear();
+        importer->LoadFromFile(Write(Text(Drawing(Line("E", 0, 0, 0, 1, 1, 1), blocks))));
+        // One warning for each block without ENDBLK, and each block read once: no block takes
+        // in the BLOCK groups after it or the entities.
+        std::vector<std::string> warnings;
+        for (const std::string& m : Messages())
+            if (m.find("Warning:") != std::string::npos) warnings.push_back(m);
+        EXPECT_EQ(warnings, expected);
+        for (const auto& [name, ended] : c.blocks) {
+            auto* block = dynamic_cast<TZynNode*>(node->GetAnchor()->FindItem(name));
+            ASSERT_NE(block, nullptr) << name;
+            ASSERT_EQ(block->Count(), 1) << name;
+            EXPECT_EQ(block->GetItems(0)->ObjectName, "L" + name + name);
+        }
+        ASSERT_EQ(node->Count(), 1);
+        EXPECT_EQ(node->GetItems(0)->ObjectName, "EObjects");
+    }
+}
+
+TEST_F(DxfImport, BlockReferencesStopAtTheInstanceBoundAndTheTotalsCountEveryPath) {
+    // Block i inserts block i + 1 twice, 60 deep: 2^60 paths. The blocks are read from the last
+    // one up; block i holds 2^(61 - i) - 2 instances, so C42's second reference to C43 passes
+    // the bound, and nothing after it is read, the drawing's reference to C0 included.
+    Import(Drawing(Inserts("C0", 1), BlockChain("C", 60, 2)));
+    EXPECT_TRUE(HasMessage(Msg(10, "Block C43 would take the drawing beyond 1000000 block instances; the import stops here.")));
+    EXPECT_EQ(node->Count(), 0);
+    EXPECT_EQ(dynamic_cast<TZynNode*>(node->GetAnchor()->FindItem("C42"))->Count(), 1);
+    // C43 to C60 hold 2^19 - 2 - 2 * 18 instances, C42's first reference 2^18 - 1.
+    EXPECT_EQ(BlockInstances(node), (int64_t(1) << 19) - 38 + (int64_t(1) << 18) - 1);
+
+    // X and Y insert each other, and Y a chain of 17 doubling blocks (131070 instances). Y is
+    // read before X, so its reference back to X, which would close the ring, is refused. Z's
+    // fourth reference to X passes the bound and is dropped with the rest.
+    Groups ring = Join({Block("X", Inserts("Y", 1)), Block("Y", Join({Inserts("X", 1), Inserts("B0", 1)})),
+                        BlockChain("B", 16, 2), Block("Z", Inserts("X", 10))});
     node->Clear();
     importer->LoadFromFile(Write(Text(Drawing({}, ring))));
+    EXPECT_TRUE(HasMessage(Msg(10, "Insert of block X refused: Can not create a link to myself.")));
     EXPECT_TRUE(HasMessage(Msg(10, "Block X would take the drawing beyond 1000000 block instances; the import stops here.")));
     auto* z = dynamic_cast<TZynNode*>(node->GetAnchor()->FindItem("Z"));
     ASSERT_NE(z, nullptr);
@@ -524,17 +665,22 @@ TEST_F(DxfImport, BlockReferencesStopAtTheInstanceBoundAndTheTotalsCountEveryPat
     // as blocks they count 30 and 930 instances, and each reference to T 931. The drawing's
     // 1074th reference to T passes the bound; what came before stays, what comes after is not
     // read.
+    // The blocks count alike whether they come before or after the blocks they insert.
     Groups wide;
     for (int i = 0; i < 2400; ++i) Append(wide, Line("L" + std::to_string(i), 0, 0, 0, 1, 1, 1));
-    const Groups blocks = Join({Block("W", wide), Block("M", Inserts("W", 30)), Block("T", Inserts("M", 30))});
-    node->Clear();
-    importer->LoadFromFile(Write(Text(Drawing(Join({Inserts("T", 1100), Line("AFTER", 0, 0, 0, 1, 1, 1)}), blocks))));
-    EXPECT_TRUE(HasMessage(Msg(10, "Block T would take the drawing beyond 1000000 block instances; the import stops here.")));
-    EXPECT_EQ(node->Count(), 1073);
-    EXPECT_EQ(Mesh("AFTERObjects"), nullptr);
-    // 1073 * 900 * 2400 meshes through the references, (1 + 30 + 900) * 2400 in the blocks.
-    EXPECT_TRUE(HasMessage(Msg(40, "2319914400 SubItems")));
-    EXPECT_TRUE(HasMessage(Msg(40, "2234400 AnchorItems")));
+    const Groups w = Block("W", wide), m = Block("M", Inserts("W", 30)), t = Block("T", Inserts("M", 30));
+    for (const Groups& blocks : {Join({w, m, t}), Join({t, m, w})}) {
+        node->Clear();
+        node->GetAnchor()->Clear();
+        importer->LoadFromFile(Write(Text(Drawing(Join({Inserts("T", 1100), Line("AFTER", 0, 0, 0, 1, 1, 1)}), blocks))));
+        EXPECT_TRUE(HasMessage(Msg(10, "Block T would take the drawing beyond 1000000 block instances; the import stops here.")));
+        EXPECT_EQ(node->Count(), 1073);
+        EXPECT_EQ(Mesh("AFTERObjects"), nullptr);
+        // 1073 * 900 * 2400 meshes through the references, (1 + 30 + 900) * 2400 in the blocks.
+        EXPECT_TRUE(HasMessage(Msg(40, "2319914400 SubItems")));
+        EXPECT_TRUE(HasMessage(Msg(40, "2234400 AnchorItems")));
+        EXPECT_EQ(BlockInstances(node), 1073 * 931 + 930 + 30);
+    }
 }
 
 TEST_F(DxfImport, AFileTooLargeForItsOffsetsIsRefused) {
