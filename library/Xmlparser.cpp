@@ -467,17 +467,28 @@ size_t TXMLParser::ReadAttributes(const char* p, size_t n) {
             return n;
         }
         const size_t line = FParamSize;
-        char* out = ParamRoom(run + value + 2);
-        CopyRun(out, p + name, run, readable - name);
-        CopyRun(out + run, p + at, value, readable - at);
-        FParamSize += run + (amp ? DecodeEscapes(out + run, value) : value);
-        const bool empty = FParamSize == line;
-        AddParamLine(line);
+        bool empty = false;
+        if (FListOnDemand) {
+            char* out = ParamRoom(run + value + 2);
+            CopyRun(out, p + name, run, readable - name);
+            CopyRun(out + run, p + at, value, readable - at);
+            FParamSize += run + (amp ? DecodeEscapes(out + run, value) : value);
+            empty = FParamSize == line;
+            AddParamLine(line);
+        } else {
+            // The token holds the attribute until the next one starts.
+            FToken.assign(p + name, run);
+            FToken.append(p + at, value);
+            if (amp) DecodeXMLEscapes(FToken, run);
+            empty = FToken.empty();
+            FParamList->Add(FToken.data(), FToken.size());
+        }
         Fire(OnParam);
         at += value + 1;
         // After the closing quote: a blank before the next attribute, or the end of the tag.
         const char next = at < n ? p[at] : 0;
         if (next == ' ' && !empty) {
+            FToken.clear();
             ++at;
         } else if (next == '>' || next == '/') {
             const bool closed = !empty && CompleteParams(true);
@@ -491,7 +502,7 @@ size_t TXMLParser::ReadAttributes(const char* p, size_t n) {
             return at;
         } else {
             // The token holds the attribute, as the byte-by-byte reading leaves it here.
-            FToken.assign(FParamText.data() + line, FParamEnds.back() - 2 - line);
+            if (FListOnDemand) FToken.assign(FParamText.data() + line, FParamEnds.back() - 2 - line);
             FTokenAdded = FToken.size();
             return at;
         }
@@ -648,7 +659,9 @@ void TXMLParser::DecodeToken(size_t From) {
 void TXMLParser::EndParamToken(char c) {
     bool closed = false;
     if (!FToken.empty()) {
-        AddParam(FToken.data(), FToken.size());
+        // A long token moves into the list: its memory is not held twice.
+        if (!FListOnDemand && FToken.size() > kLongToken) FParamList->Add(std::move(FToken));
+        else AddParam(FToken.data(), FToken.size());
         ClearToken();
         closed = CompleteParams(false);
     }
@@ -659,6 +672,13 @@ void TXMLParser::EndParamToken(char c) {
 // takes their lines, then OnParam and the tag completion. True when CloseMode 1 closed the
 // element at once.
 bool TXMLParser::CompleteParams(bool Repeat) {
+    if (!FListOnDemand) {
+        if (Repeat) FParamList->Add(FToken.data(), FToken.size());  // the token is the last one
+        FCurrent->Params.clear();
+        FParamList->AppendText(FCurrent->Params);
+        Fire(OnParam);
+        return CompleteTag();
+    }
     if (Repeat) RepeatLastParam();
     // A long start tag fills the list now and gives the lines' memory back, so that a long
     // value stands in the list and in Params only, as often as it is listed.
@@ -688,7 +708,7 @@ void TXMLParser::EndStartTag(char c, bool ClosedEarly) {
 }
 
 TStringList* TXMLParser::ParamList() {
-    if (FParamListLive) return FParamList;
+    if (FParamListLive || !FListOnDemand) return FParamList;
     size_t line = 0;
     for (const size_t end : FParamEnds) {
         FParamList->Add(FParamText.data() + line, end - 2 - line);
@@ -700,6 +720,10 @@ TStringList* TXMLParser::ParamList() {
 
 // Appends an attribute to the lines.
 void TXMLParser::AddParam(const char* Item, size_t Length) {
+    if (!FListOnDemand) {
+        FParamList->Add(Item, Length);
+        return;
+    }
     const size_t line = FParamSize;
     std::memcpy(ParamRoom(Length + 2), Item, Length);
     FParamSize += Length;
@@ -719,7 +743,7 @@ void TXMLParser::RepeatLastParam() {
 
 // Empties the attribute lines and the list; long lines give their memory back.
 void TXMLParser::ClearParams() {
-    if (FParamListLive) FParamList->Clear();
+    if (FParamListLive || !FListOnDemand) FParamList->Clear();
     FParamListLive = false;
     if (FParamText.size() > kLongToken) ReleaseParamLines();
     FParamSize = 0;

@@ -76,6 +76,10 @@ public:
     // The attributes of the start tag being read (name=value lines), valid during OnTag. The
     // list is filled from the attributes collected so far when it is first asked for in a tag.
     TStringList* ParamList();
+    // Whether the attributes are collected as lines apart from the list, which is then filled
+    // only when ParamList is asked for (true, the default), or go straight into the list. Set
+    // between runs; the exchange benchmark compares scene loads both ways.
+    void SetListOnDemand(bool Value) { FListOnDemand = Value; }
     // The current element: the root record between runs of balanced documents.
     TXMLTag* CurrentTag() const { return FCurrent; }
     TStates State() const { return FState; }
@@ -144,6 +148,7 @@ private:
     size_t FParamSize = 0;
     std::vector<size_t> FParamEnds;
     bool FParamListLive = false;
+    bool FListOnDemand = true;
     TXMLTag* FRoot = nullptr;
     TXMLTag* FCurrent = nullptr;
     TStates FState = stDefault;
