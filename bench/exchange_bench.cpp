@@ -12,14 +12,12 @@
 // with all objects as its children. A round's time includes freeing the loaded scene.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include <unistd.h>
 
 #include "BenchSupport.h"
-#include "SceneDocument.h"
 #include "Zynexchange.h"
 #include "Zynmat.h"
 #include "Zynstartup.h"
@@ -198,73 +196,9 @@ void BM_LoadGrowth(benchmark::State& state) {
     ::unlink(large.c_str());
 }
 
-// The 50 MB scene document of the parser benchmark (its texture attributes hold a reference
-// number, so that the exchange reads them) loaded by two exchanges in alternating rounds: one
-// whose parser collects the attributes as lines and fills its list only when asked, one whose
-// parser puts them straight into the list. "ratio" is on_demand / list_only; only the load is
-// timed, the loaded scene is freed outside it. Both loads must read the same objects and
-// report the same messages. Memory is kept in the heap for both (the label says so); the peak
-// holds one loaded scene per side.
-void BM_LoadListOnDemand(benchmark::State& state) {
-    if (!zynbench::RequireHeapKept(state)) return;
-    Setup();
-    const std::string file = BenchFile(0);
-    {
-        std::ofstream out(file, std::ios::binary);
-        out << zynbench::SceneDocument([](const std::string&) { return std::string("2"); });
-    }
-    TComponent owner(nullptr);
-    auto* onDemand = new TZynExchange(&owner);
-    auto* listOnly = new TZynExchange(&owner);
-    for (int i = 0; i < listOnly->ComponentCount(); ++i)
-        if (auto* parser = dynamic_cast<TXMLParser*>(listOnly->Components(i))) parser->SetListOnDemand(false);
-    struct TLoaded {
-        int objects = 0, messages = 0;
-        bool operator==(const TLoaded&) const = default;
-    };
-    // A form with an empty target node for each side; what each loaded, once the form is freed.
-    struct TSide {
-        TZynExchange* exchange;
-        std::unique_ptr<TComponent> form{};
-        TZynNode* target = nullptr;
-        void Prepare() {
-            form = std::make_unique<TComponent>(nullptr);
-            target = new TZynNode(form.get());
-        }
-        void Load(const std::string& name) { exchange->LoadFromFile(name, target); }
-        TLoaded Free() {
-            const TLoaded loaded{target->CountAllItems(false), exchange->Messages.Count()};
-            form.reset();
-            return loaded;
-        }
-    };
-    TSide a{onDemand}, b{listOnly};
-    a.Prepare();  // warm, and the check that both read the same
-    b.Prepare();
-    a.Load(file);
-    b.Load(file);
-    const TLoaded loaded = a.Free();
-    if (!(loaded == b.Free()) || loaded.objects == 0) state.SkipWithError("the two loads read different scenes");
-    zynbench::TAlternation rounds;
-    bool same = true;
-    for (auto _ : state) {
-        a.Prepare();
-        b.Prepare();
-        rounds.Round([&] { a.Load(file); }, [&] { b.Load(file); });
-        same &= a.Free() == loaded && b.Free() == loaded;
-    }
-    if (!same) state.SkipWithError("the two loads read different scenes");
-    rounds.Report(state, "on_demand", "list_only");
-    state.counters["objects"] = loaded.objects;
-    state.counters["messages"] = loaded.messages;
-    state.SetLabel(zynbench::kHeapKeptLabel);
-    ::unlink(file.c_str());
-}
-
 BENCHMARK(BM_Save)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Teardown)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadGrowth)->Args({10000, 0})->Args({4000, 1})->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadListOnDemand)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 } // namespace

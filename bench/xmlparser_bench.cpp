@@ -20,7 +20,6 @@
 #include <string>
 
 #include "BenchSupport.h"
-#include "SceneDocument.h"
 #include "Xmlparser.h"
 #include "classes/Streams.h"
 #include "classes/Strings.h"
@@ -29,9 +28,31 @@ using namespace zyn;
 
 namespace {
 
+constexpr size_t kTargetSize = 50u << 20;
+
+void AppendObject(std::string& out, int i) {
+    const std::string n = std::to_string(i);
+    out += "    <TZYNSPHERE Radius=\"0.5\" Slices=\"16\" Stacks=\"8\" ID=\"" + n +
+           "\" Name=\"ZynSphere" + n + "\" ObjectName=\"ZynSphere" + n +
+           "\" Material=\"2\" Texture=\"C:/scenes/tex" + n + ".bmp\">\r\n";
+    out += "      <Transformation Order=\"toRST\">\r\n";
+    out += "        <Rotation P=\"0,90," + n + "\"/>\r\n";
+    out += "        <Translation P=\"1.25,-0.5," + n + "\"/>\r\n";
+    out += "      </Transformation>\r\n";
+    out += "      <Color Color=\"000000FF\" Alpha=\"0.8\"/>\r\n";
+    out += "    </TZYNSPHERE>\r\n";
+}
+
 const std::string& SceneDocument() {
-    static const std::string doc =
-        zynbench::SceneDocument([](const std::string& n) { return "C:/scenes/tex" + n + ".bmp"; });
+    static const std::string doc = [] {
+        std::string out;
+        out.reserve(kTargetSize + 4096);
+        out += "<ZYNGL version=\"Version 3.2, Build 180\" program=\"bench\">\r\n";
+        out += "  <Objects ID=\"0\" Name=\"ZynNode1\">\r\n";
+        for (int i = 1; out.size() < kTargetSize; ++i) AppendObject(out, i);
+        out += "  </Objects>\r\n</ZYNGL>\r\n";
+        return out;
+    }();
     return doc;
 }
 
