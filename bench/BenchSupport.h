@@ -6,15 +6,11 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -176,29 +172,30 @@ private:
 
 // The C library's settings that keep freed memory in the heap: no block is mapped apart and
 // nothing is given back to the system, so a variant that frees and allocates again reuses pages
-// instead of paying for fresh ones (20-33 us per 4 KB page on the shared machine).
+// instead of paying for fresh ones (20-33 us per 4 KB page on the shared machine). The C library
+// reads them only when a process starts: scripts/bench puts them into the environment of the
+// benchmarks it runs (the same text stands there).
 inline constexpr const char* kHeapKeptTunables =
     "glibc.malloc.mmap_threshold=1073741824:glibc.malloc.trim_threshold=1073741824";
 
-// Makes the process run with memory kept in the heap. The settings are read only when a process
-// starts, so a process without them starts itself again with them (the same program and
-// arguments). Returns the text to show in a benchmark's output: what memory treatment is in force.
-inline std::string KeepMemoryInHeap() {
-    const char* now = std::getenv("GLIBC_TUNABLES");
-    if (now && std::strstr(now, kHeapKeptTunables))
-        return std::string("memory kept in the heap for both sides (GLIBC_TUNABLES=") + kHeapKeptTunables + ")";
-    if (!std::getenv("ZYN_BENCH_RESTARTED")) {
-        std::ifstream in("/proc/self/cmdline", std::ios::binary);
-        std::string line(std::istreambuf_iterator<char>(in), {});
-        std::vector<char*> args;
-        for (size_t at = 0; at < line.size(); at += std::strlen(line.data() + at) + 1) args.push_back(line.data() + at);
-        args.push_back(nullptr);
-        const std::string tunables = now && *now ? std::string(now) + ":" + kHeapKeptTunables : kHeapKeptTunables;
-        ::setenv("GLIBC_TUNABLES", tunables.c_str(), 1);
-        ::setenv("ZYN_BENCH_RESTARTED", "1", 1);
-        if (args.size() > 1) ::execv("/proc/self/exe", args.data());
-    }
-    return "the C library's default heap (the settings that keep memory could not be applied)";
+// The label of a benchmark whose figures hold for memory kept in the heap.
+inline const std::string kHeapKeptLabel =
+    std::string("memory kept in the heap for both sides (GLIBC_TUNABLES=") + kHeapKeptTunables + ")";
+
+// Whether the process started with the settings that keep memory in the heap.
+inline bool HeapKept() {
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    return tunables && std::strstr(tunables, kHeapKeptTunables);
+}
+
+// For a benchmark whose figures hold only with memory kept in the heap: true when the process
+// has the settings; otherwise the benchmark fails with a message saying how to run it, and
+// gives no figures.
+inline bool RequireHeapKept(benchmark::State& State) {
+    if (HeapKept()) return true;
+    State.SkipWithError((std::string("memory is not kept in the heap: run it through scripts/bench, or with "
+                                     "GLIBC_TUNABLES=") + kHeapKeptTunables).c_str());
+    return false;
 }
 
 } // namespace zynbench

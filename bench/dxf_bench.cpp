@@ -48,9 +48,7 @@ namespace {
 
 // What an import made: meshes, faces (triangles and quads), points or vertices, the items of
 // the object node and the items of its anchor.
-// Both readers run with freed memory kept in the heap (see zynbench::KeepMemoryInHeap).
-const std::string kMemoryTreatment = zynbench::KeepMemoryInHeap();
-
+// Both readers run with freed memory kept in the heap (see zynbench::RequireHeapKept).
 struct TCounts {
     int64_t Meshes = 0, Faces = 0, Vertices = 0, Nodes = 0, Blocks = 0;
     bool operator==(const TCounts&) const = default;
@@ -182,7 +180,7 @@ void Compare(benchmark::State& state, const std::string& path, const TCounts& ou
         rounds.Round([&] { gotOurs = ImportOurs(path); }, [&] { gotPeer = ImportPeer(path); });
     rounds.Report(state, "ours", "peer");
     state.counters["peer_vertices"] = double(gotPeer.Vertices);
-    state.SetLabel(kMemoryTreatment);
+    state.SetLabel(zynbench::kHeapKeptLabel);
     if (!(gotPeer == peer)) state.SkipWithError("the peer made other meshes, faces or vertices than the drawing holds");
 #else
     (void)peer;
@@ -194,6 +192,7 @@ void Compare(benchmark::State& state, const std::string& path, const TCounts& ou
 }
 
 void BM_DxfImport(benchmark::State& state) {
+    if (!zynbench::RequireHeapKept(state)) return;
     ZynInitialize();
     const int64_t n = state.range(0);
     TDrawing drawing("mixed" + std::to_string(n));
@@ -207,6 +206,7 @@ void BM_DxfImport(benchmark::State& state) {
 BENCHMARK(BM_DxfImport)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(11);
 
 void BM_DxfFaces(benchmark::State& state) {
+    if (!zynbench::RequireHeapKept(state)) return;
     ZynInitialize();
     const int64_t n = state.range(0);
     TDrawing drawing("faces" + std::to_string(n));
@@ -219,6 +219,7 @@ void BM_DxfFaces(benchmark::State& state) {
 BENCHMARK(BM_DxfFaces)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(11);
 
 void BM_DxfScale(benchmark::State& state) {
+    if (!zynbench::RequireHeapKept(state)) return;
     ZynInitialize();
     const auto kind = static_cast<TScaleKind>(state.range(0));
     const int64_t n = state.range(1);
@@ -244,7 +245,7 @@ void BM_DxfScale(benchmark::State& state) {
     for (size_t s = 0; s < 3; ++s)
         state.counters["ms_" + std::to_string(n << s)] = zynbench::Median(times[s]) * 1e3;
     state.counters["per_doubling"] = zynbench::Median(doubling);
-    state.SetLabel(std::string(kScaleNames[kind]) + "; " + kMemoryTreatment);
+    state.SetLabel(std::string(kScaleNames[kind]) + "; " + zynbench::kHeapKeptLabel);
     for (size_t s = 0; s < 3; ++s) {
         const int64_t size = n << s;
         // Meshes are counted as the node's search finds them: through every reference and in

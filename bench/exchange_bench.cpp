@@ -26,8 +26,6 @@ using namespace zyn;
 
 namespace {
 
-const std::string kMemoryTreatment = zynbench::KeepMemoryInHeap();
-
 // A plain visible object (the object base with its colour and references).
 class TBenchBall : public TZynObject {
     VCL_CLASS(TBenchBall, TZynObject)
@@ -110,6 +108,7 @@ void Setup() {
 }
 
 void BM_Save(benchmark::State& state) {
+    if (!zynbench::RequireHeapKept(state)) return;
     Setup();
     const int objects = static_cast<int>(state.range(0));
     TComponent owner(nullptr);
@@ -127,6 +126,7 @@ void BM_Save(benchmark::State& state) {
 }
 
 void BM_Load(benchmark::State& state) {
+    if (!zynbench::RequireHeapKept(state)) return;
     Setup();
     const int objects = static_cast<int>(state.range(0));
     TComponent owner(nullptr);
@@ -154,6 +154,7 @@ void BM_Load(benchmark::State& state) {
 
 // Freeing a loaded scene (the form that owns the target node), after an untimed load.
 void BM_Teardown(benchmark::State& state) {
+    if (!zynbench::RequireHeapKept(state)) return;
     Setup();
     const int objects = static_cast<int>(state.range(0));
     TComponent owner(nullptr);
@@ -174,6 +175,7 @@ void BM_Teardown(benchmark::State& state) {
 
 // range(0): n; range(1): 1 for the flat scene, 0 for the tree.
 void BM_LoadGrowth(benchmark::State& state) {
+    if (!zynbench::RequireHeapKept(state)) return;
     Setup();
     const int n = static_cast<int>(state.range(0));
     const bool flat = state.range(1) != 0;
@@ -189,7 +191,7 @@ void BM_LoadGrowth(benchmark::State& state) {
                      [&] { complete &= TimedLoad(exchange, small, n) > 0; });
     if (!complete) state.SkipWithError("load incomplete");
     rounds.Report(state, "load_10n", "load_n");
-    state.SetLabel(kMemoryTreatment);
+    state.SetLabel(zynbench::kHeapKeptLabel);
     ::unlink(small.c_str());
     ::unlink(large.c_str());
 }

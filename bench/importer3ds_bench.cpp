@@ -11,8 +11,8 @@
 // Growth is read off between the sizes (ns per triangle or per mesh).
 //
 // Memory treatment, the same for both importers: the process keeps freed memory in its heap
-// (mmap and trim thresholds of 1 GiB through GLIBC_TUNABLES, see zynbench::KeepMemoryInHeap;
-// the label says which treatment was in force), and each importer runs one
+// (mmap and trim thresholds of 1 GiB through GLIBC_TUNABLES, see zynbench::RequireHeapKept;
+// the label names the treatment), and each importer runs one
 // untimed warm round before the timed ones, so that both reuse memory they already had rather
 // than fault fresh pages in. The warm rounds also check that both read the same model: the same
 // triangles and the same set of distinct vertex positions.
@@ -53,8 +53,6 @@ namespace {
 constexpr int kGrid = 181;  // vertices per side: 32761 vertices, 64800 triangles per object
 constexpr int kTrianglesPerObject = 2 * (kGrid - 1) * (kGrid - 1);
 const char* const kMaterials[] = {"Stone", "Wood", "Metal", "Glass"};
-
-const std::string kMemoryTreatment = zynbench::KeepMemoryInHeap();
 
 Chunk GridObject(int index) {
     Mesh m;
@@ -211,7 +209,7 @@ void ImportRounds(benchmark::State& state, const std::string& path, double Units
                              std::to_string(peerRead.triangles) + " triangles, " +
                              std::to_string(peerRead.positions) + " positions").c_str());
     rounds.Report(state, "ours", "assimp");
-    state.SetLabel("ours vs assimp, interleaved, warm; " + kMemoryTreatment);
+    state.SetLabel("ours vs assimp, interleaved, warm; " + zynbench::kHeapKeptLabel);
 #else
     for (auto _ : state) oursTimes.push_back(zynbench::Seconds([&] { ours.Run(path); }));
     state.counters["ours_ms"] = zynbench::Median(oursTimes) * 1e3;
@@ -224,6 +222,7 @@ void ImportRounds(benchmark::State& state, const std::string& path, double Units
 }
 
 void BM_Import3DS(benchmark::State& state) {
+    if (!zynbench::RequireHeapKept(state)) return;
     const std::string path = GridModel(state.range(0));
     const double triangles = static_cast<double>(
         std::max<int64_t>(1, std::lround(double(state.range(0)) / kTrianglesPerObject)) * kTrianglesPerObject);
@@ -231,6 +230,7 @@ void BM_Import3DS(benchmark::State& state) {
 }
 
 void BM_Import3DSManyObjects(benchmark::State& state) {
+    if (!zynbench::RequireHeapKept(state)) return;
     const auto meshes = static_cast<int>(state.range(0));
     const std::string path = ManyObjectsModel(meshes, static_cast<int>(state.range(1)));
     ImportRounds(state, path, meshes, "mesh");
@@ -239,6 +239,7 @@ void BM_Import3DSManyObjects(benchmark::State& state) {
 // A texture map naming one name Names times, beside the picture it names (Found) or, in a
 // folder of 2,000 other files, a name that none of them has.
 void BM_Import3DSTextureNames(benchmark::State& state) {
+    if (!zynbench::RequireHeapKept(state)) return;
     const auto names = static_cast<int>(state.range(0));
     const bool found = state.range(1) != 0;
     const std::string folder = "/tmp/zyn_importer3ds_bench_" + std::to_string(::getpid()) + "_textures";
@@ -266,7 +267,7 @@ void BM_Import3DSTextureNames(benchmark::State& state) {
     state.counters["file_kb"] = static_cast<double>(bytes.size()) / 1024;
     state.counters["ours_ms"] = zynbench::Median(times) * 1e3;
     state.counters["ours_ns_per_name"] = zynbench::Median(times) * 1e9 / names;
-    state.SetLabel(std::string(found ? "one picture" : "a missing name") + ", warm; " + kMemoryTreatment);
+    state.SetLabel(std::string(found ? "one picture" : "a missing name") + ", warm; " + zynbench::kHeapKeptLabel);
 }
 
 BENCHMARK(BM_Import3DS)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(12);

@@ -25,8 +25,6 @@ namespace {
 using namespace zyn;
 using zynbench::Median;
 
-const std::string kMemoryTreatment = zynbench::KeepMemoryInHeap();
-
 constexpr int kSizes[] = {2000, 4000, 8000, 16000, 100000};
 constexpr int kDoublings = 3;  // 2,000 -> 16,000
 
@@ -68,6 +66,7 @@ Times FillAndClear(benchmark::State& State, int Count) {
 
 template <class T>
 void FillClear(benchmark::State& State) {
+    if (!zynbench::RequireHeapKept(State)) return;
     constexpr size_t kCount = std::size(kSizes);
     std::vector<double> fills[kCount], clears[kCount], fillGrowth, clearGrowth;
     for (int size : kSizes) FillAndClear<T>(State, size);  // warm the heap
@@ -88,7 +87,7 @@ void FillClear(benchmark::State& State) {
     }
     State.counters["fill_x2"] = Median(fillGrowth);
     State.counters["clear_x2"] = Median(clearGrowth);
-    State.SetLabel(kMemoryTreatment);
+    State.SetLabel(zynbench::kHeapKeptLabel);
 }
 
 void BM_MeshChildren(benchmark::State& State) { FillClear<TZynPrimitiveObj>(State); }

@@ -10,8 +10,8 @@
 // count). The growth of a time from 10^5 to 10^6 points is the ratio of the two lines;
 // BM_ReliefGrowth measures it directly, both sizes relieved alternately in one process.
 // Every benchmark here reuses its memory from round to round (the mesh keeps its working
-// blocks; run with GLIBC_TUNABLES=glibc.malloc.mmap_threshold=1073741824:
-// glibc.malloc.trim_threshold=1073741824 so that freed blocks stay in the heap as well).
+// blocks; scripts/bench runs it with GLIBC_TUNABLES=glibc.malloc.mmap_threshold=1073741824:
+// glibc.malloc.trim_threshold=1073741824, so that freed blocks stay in the heap as well).
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>

@@ -32,9 +32,7 @@ namespace {
 
 using namespace zyn;
 
-// Both variants run with freed memory kept in the heap (see zynbench::KeepMemoryInHeap).
-const std::string kMemoryTreatment = zynbench::KeepMemoryInHeap();
-
+// Both variants run with freed memory kept in the heap (see zynbench::RequireHeapKept).
 TZynMathVector GridCorner(int x, int y) { return {x * 0.01, y * 0.01, std::sin(x * 0.05) * std::cos(y * 0.07) * 0.1}; }
 
 // The triangles of a side x side grid of quads, two per quad, counterclockwise.
@@ -48,6 +46,7 @@ void ForEachGridTriangle(int side, F Triangle) {
 }
 
 void BM_CustomMeshBuild(benchmark::State& state) {
+    if (!zynbench::RequireHeapKept(state)) return;
     const int side = static_cast<int>(state.range(0));
     vcl::TComponent owner{nullptr};
     auto* custom = new TZynCustomObj(&owner);
@@ -82,7 +81,7 @@ void BM_CustomMeshBuild(benchmark::State& state) {
     rounds.Report(state, "custom", "plain");
     state.counters["triangles"] = 2.0 * side * side;
     state.counters["points"] = custom->Points()->Count();
-    state.SetLabel(kMemoryTreatment);
+    state.SetLabel(zynbench::kHeapKeptLabel);
 }
 // 22, 71 and 224 give 968, 10,082 and 100,352 triangles.
 BENCHMARK(BM_CustomMeshBuild)->Arg(22)->Arg(71)->Arg(224)->Iterations(9)->Unit(benchmark::kMillisecond);
@@ -101,6 +100,7 @@ TZynPointSet* ScatteredPointSet(vcl::TComponent& Owner, int32_t n) {
 }
 
 void BM_Triangulation(benchmark::State& state) {
+    if (!zynbench::RequireHeapKept(state)) return;
     const auto n = static_cast<int32_t>(state.range(0));
     vcl::TComponent owner{nullptr};
     TZynPointSet* set = ScatteredPointSet(owner, n);
@@ -117,12 +117,13 @@ void BM_Triangulation(benchmark::State& state) {
     rounds.Report(state, "calc", "sweep");
     state.counters["points"] = n;
     state.counters["peeled"] = !std::equal(swept.begin(), swept.end(), triangles->Indices());
-    state.SetLabel(kMemoryTreatment);
+    state.SetLabel(zynbench::kHeapKeptLabel);
 }
 BENCHMARK(BM_Triangulation)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // The triangles alone: TriangulateByPeeling against the sweep on the same scattered points.
 void BM_TriangulationPeelingAlone(benchmark::State& state) {
+    if (!zynbench::RequireHeapKept(state)) return;
     const auto n = static_cast<int32_t>(state.range(0));
     vcl::TComponent owner{nullptr};
     const TZynMathVector* points = std::as_const(*ScatteredPointSet(owner, n)->Points()).Vertices();
@@ -136,7 +137,7 @@ void BM_TriangulationPeelingAlone(benchmark::State& state) {
     if (peeled.size() != swept.size()) state.SkipWithError("the peeling and the sweep give different numbers of triangles");
     rounds.Report(state, "peel", "sweep");
     state.counters["points"] = n;
-    state.SetLabel(kMemoryTreatment);
+    state.SetLabel(zynbench::kHeapKeptLabel);
 }
 BENCHMARK(BM_TriangulationPeelingAlone)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(5)->Unit(benchmark::kMillisecond);
 

@@ -41,8 +41,6 @@ using namespace zyn;
 
 namespace {
 
-const std::string kMemoryTreatment = zynbench::KeepMemoryInHeap();
-
 constexpr int kN = 256;
 constexpr double kLevel = 1.0;
 
@@ -71,6 +69,7 @@ using zynbench::Median;
 using zynbench::Seconds;
 
 void VolumeContour(benchmark::State& state) {
+    if (!zynbench::RequireHeapKept(state)) return;
     const std::vector<double> field = Metaballs();
     vcl::TComponent owner(nullptr);
     auto* volume = new TZynVolume(&owner);
@@ -160,7 +159,7 @@ void VolumeContour(benchmark::State& state) {
     state.counters["ours/mc"] = Median(mcRatio);
     if (feTriangles != ourTriangles() || fetTriangles != ourTriangles() || mcTriangles != ourTriangles())
         state.SkipWithError("the triangle counts differ");
-    state.SetLabel(kMemoryTreatment);
+    state.SetLabel(zynbench::kHeapKeptLabel);
 #else
     for (auto _ : state) state.SetIterationTime(Seconds(ours));
     state.counters["triangles"] = ourTriangles();
@@ -183,6 +182,7 @@ void SetPointRate(benchmark::State& state, int32_t n) {
 }
 
 void Triangulation(benchmark::State& state) {
+    if (!zynbench::RequireHeapKept(state)) return;
     const auto n = static_cast<int32_t>(state.range(0));
     const std::vector<TZynMathVector> points = ScatteredPoints(n);
     std::vector<double> data;
@@ -203,6 +203,7 @@ void Triangulation(benchmark::State& state) {
 BENCHMARK(Triangulation)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void TriangulationSweep(benchmark::State& state) {
+    if (!zynbench::RequireHeapKept(state)) return;
     const auto n = static_cast<int32_t>(state.range(0));
     const std::vector<TZynMathVector> points = ScatteredPoints(n);
     size_t triangles = 0;

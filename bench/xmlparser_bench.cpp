@@ -6,13 +6,12 @@
 //   reading  the scene-like handler, reading every attribute by name, against the walk reading
 //            the same attributes by name.
 // Both sides copy the document into a buffer of their own and free everything after each run.
-// Memory is kept in the heap for both (the program starts itself again with the C library's
-// settings for that, see KeepMemoryInHeap), so neither pays for fresh pages that the other
-// reuses; the output's label says which treatment was in force. What the two sides read must
-// agree: before the timed runs, one untimed run of each side counts the elements, the
-// attributes, their value bytes and the bytes of text other than blanks and line ends; the
-// timed runs then compare what they read (counts and sums). Peak memory of reading is measured
-// by memory_bench.
+// Memory is kept in the heap for both (the C library's settings that scripts/bench sets, see
+// RequireHeapKept), so neither pays for fresh pages that the other reuses; the output's label
+// names the treatment. What the two sides read must agree: before the timed runs, one untimed
+// run of each side counts the elements, the attributes, their value bytes and the bytes of text
+// other than blanks and line ends; the timed runs then compare what they read (counts and
+// sums). Peak memory of reading is measured by memory_bench.
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
@@ -28,8 +27,6 @@
 using namespace zyn;
 
 namespace {
-
-const std::string kMemoryTreatment = zynbench::KeepMemoryInHeap();
 
 constexpr size_t kTargetSize = 50u << 20;
 
@@ -138,6 +135,7 @@ TRead ParsePugi(const std::string& doc, TMode mode) {
 // Our parser against pugixml on the 50 MB document, alternating run by run; "ratio" is the
 // median of the per-run ratios ours / pugixml. range(0): the TMode.
 void BM_ParserOverPugi(benchmark::State& state) {
+    if (!zynbench::RequireHeapKept(state)) return;
     const std::string& doc = SceneDocument();
     const auto mode = static_cast<TMode>(state.range(0));
     TXMLParser parser(nullptr);
@@ -154,7 +152,7 @@ void BM_ParserOverPugi(benchmark::State& state) {
     state.counters["values"] = static_cast<double>(checked.values);
     state.counters["value_bytes"] = static_cast<double>(checked.bytes);
     state.counters["text_bytes"] = static_cast<double>(checked.text);
-    state.SetLabel(kMemoryTreatment);
+    state.SetLabel(zynbench::kHeapKeptLabel);
 }
 
 } // namespace

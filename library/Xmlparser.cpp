@@ -142,28 +142,6 @@ template <char c>
     return n;
 }
 
-// Copies n bytes from src to dst, where 32 bytes may be written, and srcReadable bytes read:
-// short runs (most names and values) as one or two whole blocks, without a call. The blocks are
-// read before any is written, so a short run may overlap its copy.
-[[gnu::always_inline]] inline void CopyRun(char* dst, const char* src, size_t n, size_t srcReadable) {
-#if defined(__SSE2__)
-    if (n <= 16 && srcReadable >= 16) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src)));
-        return;
-    }
-    if (n <= 32 && srcReadable >= 32) {
-        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), low);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), high);
-        return;
-    }
-#else
-    (void)srcReadable;
-#endif
-    std::memmove(dst, src, n);
-}
-
 } // namespace
 
 VCL_IMPLEMENT_CLASS_PROPS(TXMLParser, TComponent, DeclareParserProperties)
@@ -214,7 +192,7 @@ void TXMLParser::ResetRun(TObject* Obj) {
     FreeElementsBelowRoot();
     *FRoot = TXMLTag();
     FRoot->UserObject = Obj;
-    ClearParams();
+    FParamList->Clear();
     ClearToken();
     FState = stDefault;
     FCounter = 0;
@@ -411,27 +389,10 @@ size_t TXMLParser::ReadStartTag(const char* p, size_t n) {
     return name + 1 + ReadAttributes(p + name + 1, n - name - 1);
 }
 
-// Room for Length more bytes of attribute lines, and 32 to spare (so that runs may be copied
-// in whole blocks); returns where they go. The lines' string stays as long as the room it has.
-[[gnu::always_inline]] inline char* TXMLParser::ParamRoom(size_t Length) {
-    const size_t need = FParamSize + Length + 32;
-    if (need > FParamText.size()) FParamText.resize(std::max(need, 2 * FParamText.size()));
-    return FParamText.data() + FParamSize;
-}
-
-// The bytes of the lines from From on are a new attribute (with room for its line end): its
-// line is closed and, when the list was handed out, it goes into the list too.
-[[gnu::always_inline]] inline void TXMLParser::AddParamLine(size_t From) {
-    if (FParamListLive) FParamList->Add(FParamText.data() + From, FParamSize - From);
-    FParamText[FParamSize++] = '\r';
-    FParamText[FParamSize++] = '\n';
-    FParamEnds.push_back(FParamSize);
-}
-
 // The attributes of a start tag from the first byte after a blank (p[0..n)), unquoted with
-// nothing collected, as far as they have the usual form (see ReadStartTag). Each attribute goes
-// from the document straight into the attribute lines; the token is filled only where the
-// byte-by-byte reading takes over. Returns the bytes taken.
+// nothing collected, as far as they have the usual form (see ReadStartTag). Each attribute is
+// put together in the token and goes into the list; the token keeps it until the next one
+// starts, as the byte-by-byte reading leaves it. Returns the bytes taken.
 size_t TXMLParser::ReadAttributes(const char* p, size_t n) {
     const size_t readable = static_cast<size_t>(FDocument + FDocumentSize - p);
     size_t at = 0;
@@ -466,18 +427,17 @@ size_t TXMLParser::ReadAttributes(const char* p, size_t n) {
             ReserveQuotedValue(p + n);
             return n;
         }
-        const size_t line = FParamSize;
-        char* out = ParamRoom(run + value + 2);
-        CopyRun(out, p + name, run, readable - name);
-        CopyRun(out + run, p + at, value, readable - at);
-        FParamSize += run + (amp ? DecodeEscapes(out + run, value) : value);
-        const bool empty = FParamSize == line;
-        AddParamLine(line);
+        FToken.assign(p + name, run);
+        FToken.append(p + at, value);
+        if (amp) DecodeXMLEscapes(FToken, run);
+        const bool empty = FToken.empty();
+        FParamList->Add(FToken.data(), FToken.size());
         Fire(OnParam);
         at += value + 1;
         // After the closing quote: a blank before the next attribute, or the end of the tag.
         const char next = at < n ? p[at] : 0;
         if (next == ' ' && !empty) {
+            FToken.clear();
             ++at;
         } else if (next == '>' || next == '/') {
             const bool closed = !empty && CompleteParams(true);
@@ -490,8 +450,6 @@ size_t TXMLParser::ReadAttributes(const char* p, size_t n) {
             }
             return at;
         } else {
-            // The token holds the attribute, as the byte-by-byte reading leaves it here.
-            FToken.assign(FParamText.data() + line, FParamEnds.back() - 2 - line);
             FTokenAdded = FToken.size();
             return at;
         }
@@ -598,7 +556,7 @@ void TXMLParser::HandleParam(char c) {
         } else {
             FCounter = 0;
             DecodeToken(FValueStart);
-            AddParam(FToken.data(), FToken.size());
+            FParamList->Add(FToken.data(), FToken.size());
             FTokenAdded = FToken.size();
             Fire(OnParam);
         }
@@ -648,31 +606,22 @@ void TXMLParser::DecodeToken(size_t From) {
 void TXMLParser::EndParamToken(char c) {
     bool closed = false;
     if (!FToken.empty()) {
-        AddParam(FToken.data(), FToken.size());
+        // A long token moves into the list: its memory is not held twice.
+        if (FToken.size() > kLongToken) FParamList->Add(std::move(FToken));
+        else FParamList->Add(FToken.data(), FToken.size());
         ClearToken();
         closed = CompleteParams(false);
     }
     EndStartTag(c, closed);
 }
 
-// The start tag's attributes are complete (the last one listed once more when Repeat): Params
-// takes their lines, then OnParam and the tag completion. True when CloseMode 1 closed the
-// element at once.
+// The start tag's attributes are complete (the last one, which the token holds, listed once
+// more when Repeat): Params takes their lines, then OnParam and the tag completion. True when
+// CloseMode 1 closed the element at once.
 bool TXMLParser::CompleteParams(bool Repeat) {
-    if (Repeat) RepeatLastParam();
-    // A long start tag fills the list now and gives the lines' memory back, so that a long
-    // value stands in the list and in Params only, as often as it is listed.
-    if (FParamSize > kLongToken) {
-        ParamList();
-        ReleaseParamLines();
-    }
-    std::string& params = FCurrent->Params;
-    if (FParamListLive) {
-        params.clear();
-        FParamList->AppendText(params);
-    } else {
-        params.assign(FParamText.data(), FParamSize);
-    }
+    if (Repeat) FParamList->Add(FToken.data(), FToken.size());
+    FCurrent->Params.clear();
+    FParamList->AppendText(FCurrent->Params);
     Fire(OnParam);
     return CompleteTag();
 }
@@ -681,55 +630,10 @@ void TXMLParser::EndStartTag(char c, bool ClosedEarly) {
     FState = c == '/' ? stCloseTag : stValue;
     // When CloseMode 1 closed the element already, its "/>" must not close the parent.
     FClosedEarly = ClosedEarly && c == '/';
-    ClearParams();
+    FParamList->Clear();
     ClearToken();
     FCounter = 0;
     FTokenAdded = 0;
-}
-
-TStringList* TXMLParser::ParamList() {
-    if (FParamListLive) return FParamList;
-    size_t line = 0;
-    for (const size_t end : FParamEnds) {
-        FParamList->Add(FParamText.data() + line, end - 2 - line);
-        line = end;
-    }
-    FParamListLive = true;
-    return FParamList;
-}
-
-// Appends an attribute to the lines.
-void TXMLParser::AddParam(const char* Item, size_t Length) {
-    const size_t line = FParamSize;
-    std::memcpy(ParamRoom(Length + 2), Item, Length);
-    FParamSize += Length;
-    AddParamLine(line);
-}
-
-void TXMLParser::RepeatLastParam() {
-    const size_t end = FParamEnds.back() - 2;
-    const size_t line = FParamEnds.size() > 1 ? FParamEnds[FParamEnds.size() - 2] : 0;
-    const size_t length = end - line;
-    char* out = ParamRoom(length + 2);
-    const char* last = FParamText.data() + line;
-    CopyRun(out, last, length, FParamText.size() - line);
-    FParamSize += length;
-    AddParamLine(static_cast<size_t>(out - FParamText.data()));
-}
-
-// Empties the attribute lines and the list; long lines give their memory back.
-void TXMLParser::ClearParams() {
-    if (FParamListLive) FParamList->Clear();
-    FParamListLive = false;
-    if (FParamText.size() > kLongToken) ReleaseParamLines();
-    FParamSize = 0;
-    FParamEnds.clear();
-}
-
-void TXMLParser::ReleaseParamLines() {
-    std::string().swap(FParamText);
-    FParamSize = 0;
-    FParamEnds.clear();
 }
 
 bool TXMLParser::CompleteTag() {

@@ -73,9 +73,9 @@ public:
     // The document buffer: filled by callers (the exchange writes its output here) or from
     // FileName by execute.
     TMemoryStream* Buffer() const { return FBuffer; }
-    // The attributes of the start tag being read (name=value lines), valid during OnTag. The
-    // list is filled from the attributes collected so far when it is first asked for in a tag.
-    TStringList* ParamList();
+    // The attributes of the start tag being read (name=value lines), valid during OnTag; the
+    // element's Params is their text.
+    TStringList* ParamList() const { return FParamList; }
     // The current element: the root record between runs of balanced documents.
     TXMLTag* CurrentTag() const { return FCurrent; }
     TStates State() const { return FState; }
@@ -119,12 +119,6 @@ private:
     void EndParamToken(char c);
     void EndStartTag(char c, bool ClosedEarly);
     bool CompleteParams(bool Repeat);
-    char* ParamRoom(size_t Length);
-    void AddParam(const char* Item, size_t Length);
-    void AddParamLine(size_t From);
-    void RepeatLastParam();
-    void ClearParams();
-    void ReleaseParamLines();
     void ReserveQuotedValue(const char* From);
     void KeepSpare(TXMLTag* Tag);
     bool CompleteTag();  // true when CloseMode 1 closed the element at once
@@ -136,14 +130,6 @@ private:
 
     TMemoryStream* FBuffer = nullptr;
     TStringList* FParamList = nullptr;
-    // The attributes of the start tag being read as the lines of its Params (each item followed
-    // by CR LF) and where each line ends. The list is filled from them only when a handler asks
-    // for it; from then on to the end of the tag it is kept in step, and Params is its text.
-    // The lines are FParamText's first FParamSize bytes; the string is kept as long as its room.
-    std::string FParamText;
-    size_t FParamSize = 0;
-    std::vector<size_t> FParamEnds;
-    bool FParamListLive = false;
     TXMLTag* FRoot = nullptr;
     TXMLTag* FCurrent = nullptr;
     TStates FState = stDefault;

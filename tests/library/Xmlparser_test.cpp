@@ -85,8 +85,8 @@ TEST_P(XmlEvents, FiresTheEventSequence) {
     EXPECT_EQ(r.Parse(GetParam().doc), GetParam().expected) << GetParam().what;
 }
 
-// The attribute list is filled only when a handler asks for it: Params and the list at OnTag are
-// the same when no OnParam handler read the list before.
+// Params and the list at OnTag are the same also when no handler looked at the list while the
+// attributes were read.
 TEST_P(XmlEvents, ListAndParamsAreTheSameWithoutAnOnParamHandler) {
     Recorder r;
     r.parser.OnParam.Clear();
