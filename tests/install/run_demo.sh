@@ -2,8 +2,8 @@
 # scripts/run-demo builds its program whatever an earlier configure left in its build folder.
 # The script runs from a copy of the tree (its top-level entries linked) so that the source tree's
 # build folders stay untouched. A cmake wrapper on PATH configures for real but stands in for
-# the build: it checks that the build folder knows the target and writes a program that says it
-# ran, so the test takes seconds.
+# the build: it checks that the build folder knows the target, records the number of jobs asked
+# for and writes a program that says it ran, so the test takes seconds.
 # Usage: run_demo.sh SOURCE_DIR
 set -euo pipefail
 source=$1
@@ -24,8 +24,12 @@ cat > "$work/bin/cmake" <<WRAPPER
 #!/usr/bin/env bash
 set -euo pipefail
 [ "\$1" = --build ] || exec "$real_cmake" "\$@"
-dir=\$2 target=""
-while [ \$# -gt 0 ]; do [ "\$1" = --target ] && target=\$2; shift; done
+dir=\$2 target="" jobs=""
+while [ \$# -gt 0 ]; do
+  case \$1 in --target) target=\$2 ;; -j) jobs=\$2 ;; esac
+  shift
+done
+echo "\$jobs" > "$work/jobs"
 ninja -C "\$dir" -t targets all | grep -q "^\$target:" || { echo "unknown target '\$target'" >&2; exit 1; }
 mkdir -p "\$dir/demos/\$target"
 printf '#!/bin/sh\necho "%s ran"\n' "\$target" > "\$dir/demos/\$target/\$target"
@@ -41,6 +45,13 @@ done
 output=$(PATH="$work/bin:$PATH" "$tree/scripts/run-demo" robot) || fail "run-demo robot ended with an error"
 echo "$output"
 [ "$output" = "robot ran" ] || fail "run-demo did not start robot"
+
+echo "== the build runs as many jobs as CMAKE_BUILD_PARALLEL_LEVEL says"
+CMAKE_BUILD_PARALLEL_LEVEL=3 PATH="$work/bin:$PATH" "$tree/scripts/run-demo" robot >/dev/null ||
+  fail "run-demo robot ended with an error"
+[ "$(cat "$work/jobs")" = 3 ] || fail "the build ran $(cat "$work/jobs") jobs, not 3"
+(unset CMAKE_BUILD_PARALLEL_LEVEL; PATH="$work/bin:$PATH" "$tree/scripts/run-demo" robot >/dev/null)
+[ "$(cat "$work/jobs")" = "$(nproc)" ] || fail "without CMAKE_BUILD_PARALLEL_LEVEL the build ran $(cat "$work/jobs") jobs, not $(nproc)"
 
 echo "== an unknown name is refused with the list of programs"
 if PATH="$work/bin:$PATH" "$tree/scripts/run-demo" nosuchdemo 2>"$work/err"; then fail "an unknown demo was accepted"; fi
