@@ -727,7 +727,7 @@ TEST(PointStore, AValueOfAnUndefinedArrayDefinesItWhenRead) {
             else if (!c.value.empty()) changed.emplace_back(key, c.value);
         zyntest::RecordingExchange::Element points;
         points.Name = "Points";
-        for (const Attributes* a : std::initializer_list<const Attributes*>{&cleared, &cleared, &changed, &cleared}) {
+        for (const Attributes* a : {&cleared, &cleared, const_cast<const Attributes*>(&changed), &cleared}) {
             auto point = std::make_unique<zyntest::RecordingExchange::Element>();
             point->Name = "Point";
             point->Attributes = *a;
