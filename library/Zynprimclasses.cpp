@@ -506,11 +506,52 @@ void TZynPrimitivePoints::WriteValues(IZynExchange* Exchange) {
     }
 }
 
+namespace {
+
+// A point item after Clear: position, normal and texture coordinate (0,0,0), white with alpha 1,
+// edge flag set, no flag bits. These are the entries a point takes in an array that becomes
+// defined while points are read.
+bool ClearedVector(const TZynMathVector& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
+constexpr TZynColorParams kClearedColor{1, 1, 1, 1};
+constexpr uint8_t kClearedEdgeFlag = 255;
+
+// The arrays in which Item holds another entry than a cleared item.
+TZynArrays ArraysApartFromCleared(const TZynPointItem& Item) {
+    TZynArrays arrays;
+    if (!ClearedVector(Item.Point()->GetAsMathVector())) arrays.Include(daVertex);
+    if (!ClearedVector(Item.Normal()->GetAsMathVector())) arrays.Include(daNormal);
+    if (!ClearedVector(Item.Texture()->GetAsMathVector())) arrays.Include(daTexture);
+    if (Item.Color()->GetParams() != kClearedColor) arrays.Include(daColor);
+    if (!Item.EdgeFlag) arrays.Include(daEdgeFlag);
+    if (Item.Flags != 0) arrays.Include(daFlag);
+    return arrays;
+}
+
+// Defines the arrays Added, which Points does not define yet, and gives every point it holds a
+// cleared item's entry in them.
+void DefineCleared(TZynPrimitivePoints& Points, const TZynArrays& Added) {
+    Points.SetDefineArrays(Points.DefineArrays() + Added);
+    const int32_t n = Points.Count();
+    if (Added.Contains(daVertex)) std::fill_n(Points.Vertices(), n, ZEROVEC);
+    if (Added.Contains(daNormal)) std::fill_n(Points.Normals(), n, ZEROVEC);
+    if (Added.Contains(daTexture)) std::fill_n(Points.Textures(), n, ZEROVEC);
+    if (Added.Contains(daColor)) std::fill_n(Points.Colors(), n, kClearedColor);
+    if (Added.Contains(daEdgeFlag)) std::fill_n(Points.EdgeFlags(), n, kClearedEdgeFlag);
+    if (Added.Contains(daFlag)) std::fill_n(Points.PointFlags(), n, uint8_t{0});
+}
+
+} // namespace
+
+// The writer writes a cleared item's entry for every array its point set does not define, so an
+// element whose entry differs from it there comes from a point set that defined the array: the
+// array becomes defined here too (ActiveArrays stays), instead of losing the value.
 TObject* TZynPrimitivePoints::ReadComp(IZynExchange* Exchange, TXMLTag* Tag) {
     if (Tag && Tag->Name == "Point") {
         if (!FReadItem) FReadItem = std::make_unique<TZynPointItem>();
         FReadItem->Clear();
         FReadItem->ReadValues(Exchange);
+        if (const TZynArrays added = ArraysApartFromCleared(*FReadItem) - FDefineArrays; !added.Empty())
+            DefineCleared(*this, added);
         Add(FReadItem.get());
         return FReadItem.get();
     }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 #include "Zyndxfimport.h"
+#include "Zynexchange.h"
 #include "Zynstartup.h"
 #include "sysutils/Exceptions.h"
 #include "sysutils/SysUtils.h"
@@ -346,6 +348,11 @@ Groups Polyline(int flags, const Groups& records, int colour = -1, bool seqend =
     g.insert(g.end(), records.begin(), records.end());
     if (seqend) g.insert(g.end(), {{0, "SEQEND"}, {8, "0"}});
     return g;
+}
+
+std::string FileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 } // namespace
@@ -782,4 +789,43 @@ TEST_F(DxfImport, ProgressRisesToOneAndANestedImportDoesNothing) {
         EXPECT_LT(progress[i], 1.0);
     }
     EXPECT_EQ(Mesh("NESTEDObjects"), nullptr);
+}
+
+// A drawing saved as a scene file reads back with the colours of its points, so that saving what
+// was read gives the same file. The mesh of layer MIXED meets its first colour after two white
+// points; the points of layer PLAIN are all white (colour number 33).
+TEST_F(DxfImport, AnImportSavedAsASceneReadsBackWithItsPointColours) {
+    auto records = [](const std::string& layer, double z) {
+        return Join({VertexRecord(0, 0, z, 0, layer), VertexRecord(1, 0, z, 0, layer)});
+    };
+    Import(Drawing(Join({Line("WALLS", 0, 0, 0, 1, 2, 3), Polyline(0, records("MIXED", 0), 33),
+                         Polyline(0, records("MIXED", 1), 11), Polyline(0, records("PLAIN", 0), 33)})));
+    auto* exchange = new TZynExchange(&owner);
+    const fs::path first = dir / "first.xml", second = dir / "second.xml";
+    for (bool lean : {false, true}) {
+        exchange->NoDefaultValues = lean;
+        ASSERT_TRUE(exchange->SaveToFile(first.string(), node));
+        TComponent form(nullptr);
+        auto* copy = new TZynNode(&form);
+        copy->ObjectName = node->ObjectName;  // a node's own attributes are not read
+        exchange->LoadFromFile(first.string(), copy);
+        ASSERT_TRUE(exchange->SaveToFile(second.string(), copy));
+        EXPECT_EQ(FileText(second), FileText(first)) << "lean " << lean;
+        EXPECT_NE(FileText(first).find(R"(Color="00000080")"), std::string::npos);
+
+        TZynPrimitiveObj* walls = Mesh("WALLSObjects", copy);
+        TZynPrimitiveObj* mixed = Mesh("MIXEDObjects", copy);
+        TZynPrimitiveObj* plain = Mesh("PLAINObjects", copy);
+        ASSERT_TRUE(walls && mixed && plain);
+        EXPECT_FLOAT_EQ(walls->Points()->GetValues(1, 0, 3), 128 / 255.0f);
+        // Colour number 11 is (255, 144, 144); the white points before it stay white.
+        const std::vector<std::array<double, 4>> colours{{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 144 / 255.0, 144 / 255.0, 1}};
+        for (int i = 0; i < 3; ++i)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_FLOAT_EQ(mixed->Points()->GetValues(i, c, 3), colours[size_t(i)][size_t(c)]) << i << " " << c;
+        // Only white points: the mesh reads as any mesh does, without a colour array.
+        EXPECT_TRUE(plain->Points()->DefineArrays() == (TZynArrays{daVertex, daNormal, daTexture, daFlag}));
+        for (TZynPrimitiveObj* mesh : {walls, mixed, plain})
+            EXPECT_TRUE(mesh->Points()->ActiveArrays == (TZynArrays{daVertex, daNormal, daFlag}));
+    }
 }

@@ -696,6 +696,62 @@ TEST(PointStore, PointsRoundTripThroughPointElements) {
     EXPECT_FALSE(back.GetFlag(0, pfWeld));
 }
 
+// For an array a point set does not define, the writer writes what a cleared point item holds.
+// A point element that carries another value there defines the array: the points read before it
+// take the cleared item's entry in it, and writing the points back gives the elements read.
+TEST(PointStore, AValueOfAnUndefinedArrayDefinesItWhenRead) {
+    using Attributes = std::vector<std::pair<std::string, std::string>>;
+    // What a cleared item writes, written in full.
+    const Attributes cleared{{"P", "0,0,0"}, {"T", "0,0,0"}, {"N", "0,0,0"}, {"E", "true"},
+                             {"F", "0"},     {"Color", "00FFFFFF"}, {"Alpha", "1"}};
+    struct Case {
+        std::string key, value;  // changed in the third of four cleared points; "" drops the key
+        TZynArrays defined;      // after reading
+    };
+    const std::vector<Case> cases{
+        {"F", "0", {}},  // cleared points only: nothing defined
+        {"P", "1,2,3", {daVertex}},
+        {"T", "0.5,0.25,0", {daTexture}},
+        {"N", "0,0,1", {daNormal}},
+        {"N", "", {daNormal}},  // a missing "N" reads as (0,1,0)
+        {"E", "false", {daEdgeFlag}},
+        {"F", "2", {daFlag}},
+        {"Color", "00000080", {daColor}},
+        {"Alpha", "0.5", {daColor}},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.key + "=" + c.value;
+        Attributes changed;
+        for (const auto& [key, value] : cleared)
+            if (key != c.key) changed.emplace_back(key, value);
+            else if (!c.value.empty()) changed.emplace_back(key, c.value);
+        zyntest::RecordingExchange::Element points;
+        points.Name = "Points";
+        for (const Attributes* a : {&cleared, &cleared, const_cast<const Attributes*>(&changed), &cleared}) {
+            auto point = std::make_unique<zyntest::RecordingExchange::Element>();
+            point->Name = "Point";
+            point->Attributes = *a;
+            points.Children.push_back(std::move(point));
+        }
+        TZynPrimitivePoints p;
+        p.SetDefineArrays({});
+        p.ActiveArrays = {daVertex};
+        zyntest::RecordingExchange in;
+        zyntest::LoadScene(&in, points, &p);
+        ASSERT_EQ(p.Count(), 4) << name;
+        EXPECT_TRUE(p.DefineArrays() == c.defined) << name;
+        EXPECT_TRUE(p.ActiveArrays == TZynArrays{daVertex}) << name;
+
+        zyntest::RecordingExchange out;
+        p.WriteComp(&out, "Points");
+        const zyntest::RecordingExchange::Element& back = *out.Root().Children.at(0);
+        ASSERT_EQ(back.Children.size(), 4u) << name;
+        if (c.value.empty()) changed.insert(changed.begin() + 2, {"N", "0,1,0"});
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(back.Children[i]->Attributes, i == 2 ? changed : cleared) << name << ", point " << i;
+    }
+}
+
 TEST(TextureFlags, AssignSkipsEnvMappingAndRoundTrips) {
     TZynTextureFlags a, b;
     a.Mode = txLinearZX;
