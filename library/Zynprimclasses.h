@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -288,7 +289,7 @@ public:
         TBlockWrite(const TBlockWrite&) = delete;
         TBlockWrite& operator=(const TBlockWrite&) = delete;
         ~TBlockWrite() { FPoints.EndWrite(); }
-        T& operator[](int32_t i) const { return FBlock[i]; }
+        T& operator[](std::ptrdiff_t i) const { return FBlock[i]; }
         T* Data() const { return FBlock; }
 
     private:

@@ -1022,9 +1022,11 @@ void TZynPrimitiveObj::SetReliefBitmap(const TBitmap* Bitmap, float Depth, float
         moves.Move(r, {at.x + normal.x * lift, at.y + normal.y * lift, at.z + normal.z * lift});
     }
     moves.Finish();
-    const auto v = FPoints.WriteVertices();
-    for (int32_t q = 0; q < n; ++q)
-        if (size[static_cast<size_t>(q)] > 1) v[q] = v[rep[static_cast<size_t>(q)]];
+    {
+        const auto v = FPoints.WriteVertices();
+        for (int32_t q = 0; q < n; ++q)
+            if (size[static_cast<size_t>(q)] > 1) v[q] = v[rep[static_cast<size_t>(q)]];
+    }
     if (AutoCalcNormals) CalcNormals();
 }
 
