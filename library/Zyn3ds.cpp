@@ -10,6 +10,7 @@
 #include <numbers>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
 
 #include "Zynattr.h"
 #include "Zynmat.h"
@@ -841,7 +842,7 @@ public:
         }
         const auto [copy, added] = FCopies.try_emplace(uint64_t(uint32_t(V)) << 32 | Word, 0);
         if (!added) return copy->second;
-        const TZynMathVector vertex = Points->Vertices()[V];
+        const TZynMathVector vertex = std::as_const(*Points).Vertices()[V];
         const TZynMathVector texture = Points->Defined(daTexture) ? Points->Textures()[V] : TZynMathVector{};
         const int32_t c = Points->Add(vertex, TZynMathVector{}, texture);
         Points->SetFlag(c, pfWeld, true);
@@ -902,7 +903,7 @@ bool TZyn3DS::ReadMesh(TChunkHead& Head, TZynPrimitiveObj* Mesh) {
         if (int64_t(vertexCount) * 12 > vertices.ChunkLength - vertices.Consumed)
             Corrupt(vertices, "the vertex count exceeds the chunk");
         points->SetCount(vertexCount);
-        TZynMathVector* v = points->Vertices();
+        const auto v = points->WriteVertices();
         for (int32_t i = 0; i < vertexCount; ++i) v[i] = ReadVector(vertices);
         FPointTotal += vertexCount;
         SkipChunk(vertices);

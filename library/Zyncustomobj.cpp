@@ -40,13 +40,15 @@ void TZynPrimitiveInterface::SetPoint(int32_t k, const TZynMathVector& v) {
 // The points the corner search may reuse, those behind the last closed point, placed in cells
 // by position, so that a search looks at the few points near the corner instead of scanning
 // back through all of them. The index follows the points as GetPointIndex appends them; any
-// other change to the points (a move, a flag, a removal, another tolerance) makes it read them
-// again from the last closed point on, and points appended by others are taken in as they are.
+// other change to the points (a move, a flag, a removal, a block handed out, another tolerance)
+// makes it read them again from the last closed point on, and points appended by others are
+// taken in as they are. While a block of the points is out, the search does without it.
 class TZynCustomObj::TOpenPoints {
 public:
     // Brings the index up to date with Points.
     void Follow(const TZynPrimitivePoints& Points) {
-        if (Points.Changes() != FChanges || Points.Count() < FCount || tolerance != FTolerance) Reread(Points);
+        if (Points.Changes() != FChanges || Points.Count() < FCount || tolerance != FCells->Tolerance())
+            Reread(Points);
         else Take(Points, FCount);
     }
 
@@ -77,7 +79,6 @@ private:
         while (first > 0 && !Points.GetFlag(first - 1, pfClosed)) --first;
         FCells = std::make_unique<detail::TPointCells>(Points.Count() - first);
         FChanges = Points.Changes();
-        FTolerance = tolerance;
         Take(Points, first);
     }
 
@@ -95,8 +96,22 @@ private:
     std::unique_ptr<detail::TPointCells> FCells = std::make_unique<detail::TPointCells>(0);
     int32_t FCount = 0;
     uint64_t FChanges = UINT64_MAX;  // no count of changes: read the points first
-    float FTolerance = 0;
 };
+
+namespace {
+
+// The last point at v behind the last closed point, read point by point, or -1.
+int32_t LastOpenPointAt(const TZynPrimitivePoints& Points, const TZynMathVector& v) {
+    if (!Points.Defined(daVertex)) return -1;
+    const TZynMathVector* p = Points.Vertices();
+    for (int32_t i = Points.Count() - 1; i >= 0; --i) {
+        if (Points.GetFlag(i, pfClosed)) break;
+        if (SamePosition(p[i], v)) return i;
+    }
+    return -1;
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Custom mesh
@@ -133,12 +148,14 @@ TZynCustomObj::TOpenPoints& TZynCustomObj::OpenPoints() {
 
 int32_t TZynCustomObj::GetPointIndex(const TZynMathVector& v) {
     TZynPrimitivePoints* points = Points();
-    TOpenPoints& open = OpenPoints();
-    const int32_t found = open.Find(*points, v);
+    // A block that is out may change any point at any time: then the points are read.
+    TOpenPoints* open = points->BlocksOut() ? nullptr : &OpenPoints();
+    const int32_t found = open ? open->Find(*points, v) : LastOpenPointAt(*points, v);
     if (found >= 0) return found;
     const int32_t index = points->Add(v, ZEROVEC, ZEROVEC);
     CalcTexturePoint(index);
-    open.Weld(*points, index);
+    if (open) open->Weld(*points, index);
+    else points->SetFlag(index, pfWeld, true);
     return index;
 }
 

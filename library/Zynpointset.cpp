@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "Zynpersist.h"
 #include "classes/Streams.h"
@@ -248,9 +249,9 @@ void TZynPointSet::FinishFill() {
 void TZynPointSet::ScaleData() {
     TZynPrimitivePoints* points = Points();
     if (!points->Defined(daVertex)) return;
-    const TBox box = ScaleStep(points->Vertices(), points->Count(), ScaleMode);
+    const TBox box = ScaleStep(std::as_const(*points).Vertices(), points->Count(), ScaleMode);
     if (ScaleMode == smNoScale) return;
-    TZynMathVector* v = points->Vertices();
+    const auto v = points->WriteVertices();
     for (int32_t i = 0; i < points->Count(); ++i) v[i] = box.Apply(v[i]);
 }
 
@@ -264,12 +265,12 @@ int32_t TZynPointSet::GridIndex(int32_t Row, int32_t Col) const {
 
 TZynMathVector TZynPointSet::GetData1d(int32_t i) const {
     if (i < 0 || i >= Points()->Count() || !Points()->Defined(daVertex)) return ZEROVEC;
-    return Points()->Vertices()[i];
+    return std::as_const(*Points()).Vertices()[i];
 }
 
 void TZynPointSet::SetData1d(int32_t i, const TZynMathVector& v) {
     if (i < 0 || i >= Points()->Count() || !Points()->Defined(daVertex)) return;
-    Points()->Vertices()[i] = v;
+    Points()->WriteVertices()[i] = v;
 }
 
 TZynMathVector TZynPointSet::GetData2d(int32_t i, int32_t j) const { return GetData1d(GridIndex(i, j)); }
@@ -435,7 +436,7 @@ void TZynPointSet::CalcGrid() {
         const int64_t k = Round(((p - o) - r / (2.0 * g)) / r * g);
         return static_cast<int32_t>(std::clamp<int64_t>(k, 0, g - 1));
     };
-    const TZynMathVector* data = points->Vertices();
+    const TZynMathVector* data = std::as_const(*points).Vertices();
     for (int32_t p = 0; p < N; ++p) {
         const TZynMathVector& v = data[p];
         if (!FiniteVector(v)) continue;
@@ -565,7 +566,7 @@ void TZynPointSet::SavetoFile(const std::string& FileName) {
     PutInt32(out, count);
     out.insert(out.end(), {'D', 'B', 'L', '8'});
     for (int32_t i = 0; i < count; ++i) {
-        const TZynMathVector& v = points->Vertices()[i];
+        const TZynMathVector& v = std::as_const(*points).Vertices()[i];
         PutDouble(out, v.x);
         PutDouble(out, v.y);
         PutDouble(out, v.z);

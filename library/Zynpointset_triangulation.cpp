@@ -780,8 +780,9 @@ void TZynPointSet::CalcTriangulation() {
     TZynPrimitivePoints* points = Points();
     if (points->Count() < 3 || !points->Defined(daVertex)) return;
     // The peeling where it gives a valid triangulation, the sweep where it cannot.
-    std::vector<int32_t> tri = TriangulateByPeeling(points->Vertices(), points->Count());
-    if (tri.empty()) tri = TriangulateBySweep(points->Vertices(), points->Count());
+    const TZynMathVector* positions = std::as_const(*points).Vertices();
+    std::vector<int32_t> tri = TriangulateByPeeling(positions, points->Count());
+    if (tri.empty()) tri = TriangulateBySweep(positions, points->Count());
     ClearPrimitives();
     TZynPrimitiveArray* array = GetPrimitive(AddPrimitiveArray(GL_TRIANGLES));
     array->SetSize(static_cast<int32_t>(tri.size()));

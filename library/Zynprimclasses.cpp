@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 #include <utility>
 
@@ -56,35 +57,19 @@ int32_t GrownSize(int32_t size) {
     return size + kZynGrowStep;
 }
 
-// Blocks store the entries up to the last one written, which may be fewer than the size: an
-// entry past a block's end was never written and reads as zero (as a fresh entry does).
+// True when p points into Block's entries (std::less orders any two pointers).
 template <class T>
-T StoredAt(const std::vector<T>& Block, int32_t i) {
-    const auto k = static_cast<size_t>(i);
-    return k < Block.size() ? Block[k] : T{};
+bool Within(const std::vector<T>& Block, const T* p) {
+    const std::less<const T*> less;
+    return !less(p, Block.data()) && less(p, Block.data() + Block.size());
 }
 
-// Entry i of Block for writing; the block grows to hold it (by doubling its room when full).
+// Block holds n entries; a block of none gives its room back. New entries are zero.
 template <class T>
-T& StoreAt(std::vector<T>& Block, int32_t i) {
-    const auto k = static_cast<size_t>(i);
-    if (k >= Block.size()) Block.resize(k + 1);
-    return Block[k];
-}
-
-// Cuts Block to at most n entries; an empty block gives its room back.
-template <class T>
-void CutTo(std::vector<T>& Block, int32_t n) {
+void Fit(std::vector<T>& Block, int32_t n) {
     const auto size = static_cast<size_t>(n);
-    if (Block.size() > size) Block.resize(size);
+    Block.resize(size);
     if (size == 0) Block.shrink_to_fit();
-}
-
-// Makes Block hold at least n entries.
-template <class T>
-void StoreUpTo(std::vector<T>& Block, int32_t n) {
-    const auto size = static_cast<size_t>(n);
-    if (Block.size() < size) Block.resize(size);
 }
 
 } // namespace
@@ -109,24 +94,20 @@ void TZynPrimitivePoints::ForEachDefined(F Visit) {
     if (Defined(daFlag)) Visit(FFlags);
 }
 
-// Every defined block holds at least n entries (n <= Size); new entries are zero, so new flag
-// entries start at 0.
-void TZynPrimitivePoints::Store(int32_t n) {
-    ForEachDefined([n](auto& block) { StoreUpTo(block, n); });
-}
-
-// The size becomes n. Blocks keep their first min(stored, n) entries and store no more.
-void TZynPrimitivePoints::Resize(int32_t n) {
-    if (n < FCount) DropCells();
-    ForEachDefined([n](auto& block) { CutTo(block, n); });
-    FCount = std::min(FCount, n);
-    FSize = n;
+// Every defined block holds n entries, each keeping its first min(Size, n); flag entries past
+// the old size start at 0.
+void TZynPrimitivePoints::ResizeDefined(int32_t n) {
+    if (Defined(daFlag) && FFlags.size() > static_cast<size_t>(FSize)) FFlags.resize(static_cast<size_t>(FSize));
+    ForEachDefined([n](auto& block) { Fit(block, n); });
+    ForgetMovedBlocks();
 }
 
 void TZynPrimitivePoints::SetSize(int32_t n) {
     if (n < 0) return;
-    Resize(n);
-    Store(n);
+    if (n < FCount) DropCells();
+    ResizeDefined(n);
+    FCount = std::min(FCount, n);
+    FSize = n;
 }
 
 void TZynPrimitivePoints::SetCount(int32_t n) {
@@ -141,13 +122,12 @@ void TZynPrimitivePoints::SetDefineArrays(const TZynArrays& Value) {
     if (Value.Contains(daFlag) && !FDefineArrays.Contains(daFlag)) FFlags.clear();
     FDefineArrays = Value;
     DropCells();
-    ForEachDefined([this](auto& block) {
-        CutTo(block, FSize);
-        StoreUpTo(block, FCount);
-    });
+    SetSize(FSize);
 }
 
-void TZynPrimitivePoints::Grow() { GrowFor(1); }
+void TZynPrimitivePoints::Grow() {
+    if (FCount >= FSize) SetSize(GrownSize(FSize));
+}
 
 int32_t TZynPrimitivePoints::Add(double x, double y, double z) {
     Grow();
@@ -159,11 +139,12 @@ int32_t TZynPrimitivePoints::Add(double x, double y, double z) {
 
 int32_t TZynPrimitivePoints::Add(const TZynMathVector& Vertex, const TZynMathVector& Normal,
                                  const TZynMathVector& Texture) {
+    const TZynMathVector vertex = Vertex, normal = Normal, texture = Texture;  // may lie in the blocks
     Grow();
     const auto i = static_cast<size_t>(FCount);
-    if (Defined(daVertex)) FVertices[i] = Vertex;
-    if (Defined(daNormal)) FNormals[i] = Normal;
-    if (Defined(daTexture)) FTextures[i] = Texture;
+    if (Defined(daVertex)) FVertices[i] = vertex;
+    if (Defined(daNormal)) FNormals[i] = normal;
+    if (Defined(daTexture)) FTextures[i] = texture;
     PlacePoint(FCount++);
     return FCount - 1;
 }
@@ -176,12 +157,12 @@ int32_t TZynPrimitivePoints::Add(const TZynPointItem* Item) {
     return index;
 }
 
-// The size grows in the usual steps, all at once, until n more points fit; the blocks store
-// only those points' entries.
+// Grows in the usual steps, all at once.
 void TZynPrimitivePoints::GrowFor(int32_t n) {
     if (n > 0 && FCount > INT32_MAX - n) throw std::length_error("too many points");
-    while (FSize < FCount + n) FSize = GrownSize(FSize);
-    Store(FCount + std::max(n, 0));
+    int32_t size = FSize;
+    while (size < FCount + n) size = GrownSize(size);
+    if (size != FSize) SetSize(size);
 }
 
 int32_t TZynPrimitivePoints::AddPoints(const TZynMathVector* Vertices, int32_t Count,
@@ -192,6 +173,11 @@ int32_t TZynPrimitivePoints::AddPoints(const TZynMathVector* Vertices, int32_t C
     }
     const int32_t first = FCount;
     if (Count <= 0) return first;
+    if (Within(FVertices, Vertices)) {
+        // Growing may move the block they lie in: append a copy.
+        const std::vector<TZynMathVector> copy(Vertices, Vertices + Count);
+        return AddPoints(copy.data(), Count, Color, Flags);
+    }
     GrowFor(Count);
     const auto at = static_cast<size_t>(first);
     std::copy_n(Vertices, Count, FVertices.begin() + at);
@@ -245,7 +231,7 @@ bool TZynPrimitivePoints::HasVector(int32_t i, int32_t kind) const {
 
 TZynMathVector TZynPrimitivePoints::GetVector(int32_t i, int32_t kind) const {
     if (!HasVector(i, kind)) return ZEROVEC;
-    return StoredAt(*VectorArray(kind), i);
+    return (*VectorArray(kind))[static_cast<size_t>(i)];
 }
 
 bool TZynPrimitivePoints::NearVertex(int32_t j, const TZynMathVector& p) const {
@@ -278,8 +264,11 @@ void TZynPrimitivePoints::ScanGroup(int32_t i, uint8_t mask) {
 }
 
 // A single propagation scans the points; the second one in a row places the flagged points in
-// cells, which the store then keeps up to date until something drops them.
+// cells, which the store then keeps up to date until something drops them. Cells laid out for
+// another tolerance are dropped; while a block is out the points are scanned.
 bool TZynPrimitivePoints::UseCells() {
+    if (FCells && FCells->Tolerance() != tolerance) DropCells();
+    if (BlocksOut()) return false;
     if (FCells) return true;
     if (FScans++ == 0) return false;
     FCells = std::make_unique<detail::TPointCells>(FCount);
@@ -292,6 +281,30 @@ void TZynPrimitivePoints::DropCells() {
     ++FChanges;
     FCells.reset();
     FScans = 0;
+}
+
+// Block goes out for writing: the index of the points no longer holds.
+void TZynPrimitivePoints::HandOut(const void*& Out, const void* Block) {
+    DropCells();
+    Out = Block;
+}
+
+// A block that the store has moved is no longer out: what was written through it before is
+// in the points, and nothing can be written through it any more.
+void TZynPrimitivePoints::ForgetMovedBlocks() {
+    if (FOutVertices != FVertices.data()) FOutVertices = nullptr;
+    if (FOutFlags != FFlags.data()) FOutFlags = nullptr;
+}
+
+TZynPrimitivePoints& TZynPrimitivePoints::BeginWrite() {
+    DropCells();
+    ++FWrites;
+    return *this;
+}
+
+void TZynPrimitivePoints::EndWrite() {
+    --FWrites;
+    DropCells();
 }
 
 // Brings point i's place in the cells up to date with its position, flags and index.
@@ -311,10 +324,10 @@ void TZynPrimitivePoints::SetVector(int32_t i, int32_t kind, const TZynMathVecto
         ++FChanges;
         Propagate(i, pfWeld, target, v);
     } else if (kind == 1) Propagate(i, pfShareNormal, target, v);
-    StoreAt(target, i) = v;
+    target[static_cast<size_t>(i)] = v;
     if (kind == 0 && FCells) {
         // The group moved together: only members that changed cells are placed anew.
-        const detail::TPointCells::TKey key = detail::TPointCells::KeyOf(v);
+        const detail::TPointCells::TKey key = FCells->KeyOf(v);
         PlacePoint(i);
         const bool finite = FiniteVector(v);
         for (int32_t j : FGroup)
@@ -326,7 +339,7 @@ double TZynPrimitivePoints::GetValues(int32_t i, int32_t component, int32_t kind
     if (i < 0 || i >= FSize) return 0;
     if (kind == 3) {
         if (!Defined(daColor) || component < 0 || component > 3) return 0;
-        return StoredAt(FColors, i)[static_cast<size_t>(component)];
+        return FColors[static_cast<size_t>(i)][static_cast<size_t>(component)];
     }
     if (!HasVector(i, kind) || component < 0 || component > 2) return 0;
     return Component(GetVector(i, kind), component);
@@ -336,20 +349,20 @@ void TZynPrimitivePoints::SetValues(int32_t i, int32_t component, int32_t kind, 
     if (i < 0 || i >= FSize) return;
     if (kind == 3) {
         if (Defined(daColor) && component >= 0 && component <= 3)
-            StoreAt(FColors, i)[static_cast<size_t>(component)] = static_cast<float>(value);
+            FColors[static_cast<size_t>(i)][static_cast<size_t>(component)] = static_cast<float>(value);
         return;
     }
     if (!HasVector(i, kind) || component < 0 || component > 2) return;
     TZynMathVector v = GetVector(i, kind);
     SetComponent(v, component, value);
-    if (kind == 2) StoreAt(FTextures, i) = v;
+    if (kind == 2) FTextures[static_cast<size_t>(i)] = v;
     else SetVector(i, kind, v);
 }
 
 void TZynPrimitivePoints::LiftPoint(int32_t i, double d) {
     if (i < 0 || i >= FSize || !Defined(daVertex) || !Defined(daNormal)) return;
-    const TZynMathVector p = StoredAt(FVertices, i);
-    const TZynMathVector n = StoredAt(FNormals, i);
+    const TZynMathVector p = FVertices[static_cast<size_t>(i)];
+    const TZynMathVector n = FNormals[static_cast<size_t>(i)];
     SetVector(i, 0, {p.x + n.x * d, p.y + n.y * d, p.z + n.z * d});
 }
 
@@ -372,7 +385,7 @@ void TZynPrimitivePoints::MovePoints(double dx, double dy, double dz) {
 }
 
 bool TZynPrimitivePoints::EqualPos(int32_t i, int32_t j) const {
-    return SamePosition(StoredAt(FVertices, i), StoredAt(FVertices, j));
+    return SamePosition(FVertices[static_cast<size_t>(i)], FVertices[static_cast<size_t>(j)]);
 }
 
 bool TZynPrimitivePoints::GetFlag(int32_t i, int32_t bit) const {
@@ -400,25 +413,27 @@ void TZynPrimitivePoints::SetEdgeFlag(int32_t i, uint8_t value) {
 
 void TZynPrimitivePoints::GetPoint(int32_t i, TZynPointItem* Item) const {
     if (!Item || i < 0 || i >= FSize) return;
-    if (Defined(daVertex)) Item->Point()->SetAsMathVector(StoredAt(FVertices, i));
-    if (Defined(daNormal)) Item->Normal()->SetAsMathVector(StoredAt(FNormals, i));
-    if (Defined(daTexture)) Item->Texture()->SetAsMathVector(StoredAt(FTextures, i));
+    const auto k = static_cast<size_t>(i);
+    if (Defined(daVertex)) Item->Point()->SetAsMathVector(FVertices[k]);
+    if (Defined(daNormal)) Item->Normal()->SetAsMathVector(FNormals[k]);
+    if (Defined(daTexture)) Item->Texture()->SetAsMathVector(FTextures[k]);
     if (Defined(daColor)) {
-        const TZynColorParams c = StoredAt(FColors, i);
+        const TZynColorParams& c = FColors[k];
         Item->Color()->SetParams(c[0], c[1], c[2], c[3]);
     }
-    if (Defined(daEdgeFlag)) Item->EdgeFlag = StoredAt(FEdgeFlags, i) != 0;
-    if (Defined(daFlag)) Item->Flags = StoredAt(FFlags, i);
+    if (Defined(daEdgeFlag)) Item->EdgeFlag = FEdgeFlags[k] != 0;
+    if (Defined(daFlag)) Item->Flags = FFlags[k];
 }
 
 void TZynPrimitivePoints::SetPoint(int32_t i, const TZynPointItem* Item) {
     if (!Item || i < 0 || i >= FSize) return;
-    if (Defined(daVertex)) StoreAt(FVertices, i) = Item->Point()->GetAsMathVector();
-    if (Defined(daNormal)) StoreAt(FNormals, i) = Item->Normal()->GetAsMathVector();
-    if (Defined(daTexture)) StoreAt(FTextures, i) = Item->Texture()->GetAsMathVector();
-    if (Defined(daColor)) StoreAt(FColors, i) = Item->Color()->GetParams();
-    if (Defined(daEdgeFlag)) StoreAt(FEdgeFlags, i) = Item->EdgeFlag ? 255 : 0;
-    if (Defined(daFlag)) StoreAt(FFlags, i) = Item->Flags;
+    const auto k = static_cast<size_t>(i);
+    if (Defined(daVertex)) FVertices[k] = Item->Point()->GetAsMathVector();
+    if (Defined(daNormal)) FNormals[k] = Item->Normal()->GetAsMathVector();
+    if (Defined(daTexture)) FTextures[k] = Item->Texture()->GetAsMathVector();
+    if (Defined(daColor)) FColors[k] = Item->Color()->GetParams();
+    if (Defined(daEdgeFlag)) FEdgeFlags[k] = Item->EdgeFlag ? 255 : 0;
+    if (Defined(daFlag)) FFlags[k] = Item->Flags;
     ++FChanges;
     PlacePoint(i);
 }
@@ -487,7 +502,7 @@ void TZynPrimitivePoints::Assign(TPersistent* Source) {
     if (auto* source = dynamic_cast<TZynPrimitivePoints*>(Source); source && source != this) {
         SetDefineArrays(source->FDefineArrays);
         ActiveArrays = source->ActiveArrays;
-        Resize(source->FSize);
+        SetSize(source->FSize);
         TZynPointItem item;
         for (int32_t i = 0; i < source->FCount; ++i) {
             source->GetPoint(i, &item);
@@ -614,24 +629,18 @@ TZynPrimitiveArray::TZynPrimitiveArray(uint32_t AType, TComponent* Holder)
 TZynPrimitiveArray::~TZynPrimitiveArray() { SetSize(0); }
 
 void TZynPrimitiveArray::SetSize(int32_t n) {
-    Resize(n);
-    StoreUpTo(FIndices, FSize);
-}
-
-// The size becomes n (at least 0); the block keeps its first min(stored, n) indices and
-// stores no more.
-void TZynPrimitiveArray::Resize(int32_t n) {
     n = std::max(n, 0);
-    CutTo(FIndices, n);
+    Fit(FIndices, n);
     FSize = n;
     FCount = std::min(FCount, n);
 }
 
-// The size grows in steps until n more indices fit; the block stores only those.
+// Grows in the usual steps, all at once, until n more indices fit.
 void TZynPrimitiveArray::GrowFor(int32_t n) {
     if (FCount > INT32_MAX - n) throw std::length_error("too many entries");
-    while (FSize < FCount + n) FSize = GrownSize(FSize);
-    StoreUpTo(FIndices, FCount + n);
+    int32_t size = FSize;
+    while (size < FCount + n) size = GrownSize(size);
+    if (size != FSize) SetSize(size);
 }
 
 void TZynPrimitiveArray::SetCount(int32_t n) {
@@ -642,11 +651,11 @@ void TZynPrimitiveArray::SetCount(int32_t n) {
 
 int32_t TZynPrimitiveArray::GetIndices(int32_t i) const {
     if (i < 0 || i >= FSize) return -1;
-    return StoredAt(FIndices, i);
+    return FIndices[static_cast<size_t>(i)];
 }
 
 void TZynPrimitiveArray::SetIndices(int32_t i, int32_t v) {
-    if (i >= 0 && i < FSize) StoreAt(FIndices, i) = v;
+    if (i >= 0 && i < FSize) FIndices[static_cast<size_t>(i)] = v;
 }
 
 void TZynPrimitiveArray::AddIndex(int32_t v) {
@@ -656,6 +665,12 @@ void TZynPrimitiveArray::AddIndex(int32_t v) {
 
 void TZynPrimitiveArray::AddIndices(const int32_t* v, int32_t Count) {
     if (Count <= 0) return;
+    if (Within(FIndices, v)) {
+        // Growing may move the block they lie in: append a copy.
+        const std::vector<int32_t> copy(v, v + Count);
+        AddIndices(copy.data(), Count);
+        return;
+    }
     GrowFor(Count);
     std::copy_n(v, Count, FIndices.begin() + FCount);
     FCount += Count;
@@ -795,7 +810,6 @@ void TZynPrimitiveArray::SwitchToQuads() {
     const int32_t quads = (n - 2) / 2;
     const int32_t count = 2 * (n - 2);
     if (count > FSize) SetSize(count);
-    else StoreUpTo(FIndices, count);
     int32_t* s = FIndices.data();
     for (int32_t k = quads - 1; k >= 0; --k) {
         const int32_t a = s[2 * k], b = s[2 * k + 1], c = s[2 * k + 2], d = s[2 * k + 3];
@@ -822,8 +836,7 @@ void TZynPrimitiveArray::ReleaseReference(TComponent* AComponent) {
 
 void TZynPrimitiveArray::Assign(TPersistent* Source) {
     if (auto* source = dynamic_cast<TZynPrimitiveArray*>(Source); source && source != this) {
-        Resize(source->FSize);
-        StoreUpTo(FIndices, source->FCount);
+        SetSize(source->FSize);
         std::copy_n(source->FIndices.begin(), source->FCount, FIndices.begin());
         FCount = source->FCount;
         FType = source->FType;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,8 +31,7 @@ enum : int32_t { pfShareNormal = 0, pfWeld = 1, pfClosed = 2 };
 enum TZynArray { daVertex, daNormal, daTexture, daColor, daEdgeFlag, daFlag };
 using TZynArrays = TSet<TZynArray, 8>;
 
-// Sizes grow by this many entries at a time (points and indices); the blocks behind them store
-// only the entries written.
+// Storage grows by this many entries at a time (points and indices).
 inline constexpr int32_t kZynGrowStep = 120;
 
 class TZynPointItem;
@@ -39,7 +39,8 @@ class TZynPointItem;
 namespace detail {
 
 // Numbered entries at finite positions (the points that may take part in a propagation, or
-// groups of points), chained per cell of a hashed grid. Cells are four tolerances wide, so the
+// groups of points), chained per cell of a hashed grid. Cells are four tolerances wide (the
+// tolerance when the cells were emptied last, Tolerance()), so the
 // box of one tolerance around a position touches at most two cells per axis. The box holds
 // every entry at the same position: a rounded difference below tolerance means an exact one
 // below it (tolerance is a double, rounding is monotone), and the rounded box ends and cell
@@ -52,7 +53,9 @@ public:
         bool operator==(const TKey&) const = default;
     };
 
-    static TKey KeyOf(const TZynMathVector& At) { return {Cell(At.x), Cell(At.y), Cell(At.z)}; }
+    TKey KeyOf(const TZynMathVector& At) const { return {Cell(At.x), Cell(At.y), Cell(At.z)}; }
+    // The tolerance the cells are laid out for; an owner empties them when it changes.
+    float Tolerance() const { return FTolerance; }
 
     // True when point i is placed in the cell Key.
     bool PlacedIn(int32_t i, const TKey& Key) const {
@@ -62,8 +65,10 @@ public:
 
     explicit TPointCells(int32_t Points = 0) { Reset(Points); }
 
-    // Takes every point out, with slots for Points points; the blocks are kept.
+    // Takes every point out, with slots for Points points, for the current tolerance; the blocks
+    // are kept.
     void Reset(int32_t Points) {
+        FTolerance = tolerance;
         size_t slots = 64;
         while (slots < 2 * static_cast<size_t>(std::max(Points, 1))) slots *= 2;
         FHead.assign(slots, -1);
@@ -92,7 +97,7 @@ public:
     // (each slot is walked once, also when several of the box's cells share it).
     template <class F>
     void ForEachNear(const TZynMathVector& p, F Visit) const {
-        const double m = static_cast<double>(tolerance);
+        const double m = static_cast<double>(FTolerance);
         const int64_t x0 = Cell(p.x - m), x1 = Cell(p.x + m);
         const int64_t y0 = Cell(p.y - m), y1 = Cell(p.y + m);
         const int64_t z0 = Cell(p.z - m), z1 = Cell(p.z + m);
@@ -110,8 +115,8 @@ public:
 
 private:
     // Cells stay far from the ends of int64, so that the box's neighbours exist.
-    static int64_t Cell(double v) {
-        const double c = std::floor(v / (4.0 * static_cast<double>(tolerance)));
+    int64_t Cell(double v) const {
+        const double c = std::floor(v / (4.0 * static_cast<double>(FTolerance)));
         constexpr double kLimit = 4.0e18;
         if (!(c > -kLimit)) return static_cast<int64_t>(-kLimit);
         if (c > kLimit) return static_cast<int64_t>(kLimit);
@@ -171,6 +176,7 @@ private:
     std::vector<int64_t> FSlot;        // per point: its slot, -1 when not placed
     std::vector<TKey> FCellOf;         // per point: the cell it was placed in
     size_t FPlaced = 0;
+    float FTolerance = 0;
 };
 
 } // namespace detail
@@ -191,8 +197,8 @@ public:
 
     int32_t Size() const { return FSize; }
     int32_t Count() const { return FCount; }
-    // n < 0 ignored. Defined arrays keep their first min(Size, n) entries and store n; new flag
-    // entries 0.
+    // n < 0 ignored. Every defined array holds n entries, keeping its first min(Size, n); new
+    // flag entries 0.
     void SetSize(int32_t n);
     void SetCount(int32_t n);  // n < 0 ignored; SetSize(n), Count := n
 
@@ -216,7 +222,7 @@ public:
     virtual int32_t Add(const TZynPrimitivePoints* Points);
     // Appends Count positions, each with the colour Color and the flag bits Flags where those
     // arrays are defined: what Add(x, y, z), the colour's SetValues and SetFlag give point by
-    // point, growing once. -1 without a vertex array.
+    // point, growing once. -1 without a vertex array. Vertices may point into this store.
     int32_t AddPoints(const TZynMathVector* Vertices, int32_t Count, const TZynColorParams& Color,
                       uint8_t Flags);
 
@@ -247,31 +253,53 @@ public:
     void BeforeRender(TZynCustomView* AView);
     void AfterRender(TZynCustomView* AView);
 
-    // Direct access to the arrays: each defined block holds at least Count entries, and Size
-    // entries after SetSize or SetCount (appending stores only the points it writes; entries
-    // past a block's end read as zero through the accessors above). Handing out the position or
-    // flag block for writing counts as one change (Changes) and drops the store's index of
-    // coincident points; the writes themselves are not counted. So a block serves the writes
-    // made before the next call that adds points or searches them: SetVector's propagation,
-    // and the corner search of a custom mesh (GetPointIndex), index the points as they find
-    // them then and do not see later writes through a block taken earlier. Take the block anew
-    // after such a call (an append may also move it).
+    // Direct access to the arrays: every defined array is one block of Size entries, in the
+    // layout OpenGL reads. A block lives until the store resizes it (an append that grows Size,
+    // SetSize, SetCount, SetDefineArrays).
+    //
+    // The position and flag blocks may be written at any time while they live: from the call
+    // that hands one out for writing until the store moves that block, the block is out, and
+    // the searches for coincident points (SetVector's propagation, the corner search of a
+    // custom mesh) read the points themselves instead of an index of them.
     TZynMathVector* Vertices() {
-        DropCells();
+        HandOut(FOutVertices, FVertices.data());
         return FVertices.data();
+    }
+    uint8_t* PointFlags() {
+        HandOut(FOutFlags, FFlags.data());
+        return FFlags.data();
     }
     TZynMathVector* Normals() { return FNormals.data(); }
     TZynMathVector* Textures() { return FTextures.data(); }
     TZynColorParams* Colors() { return FColors.data(); }
     uint8_t* EdgeFlags() { return FEdgeFlags.data(); }
-    uint8_t* PointFlags() {
-        DropCells();
-        return FFlags.data();
-    }
     const TZynMathVector* Vertices() const { return FVertices.data(); }
     const TZynMathVector* Normals() const { return FNormals.data(); }
     const TZynMathVector* Textures() const { return FTextures.data(); }
     const uint8_t* PointFlags() const { return FFlags.data(); }
+    // True while a position or flag block is out (above) or being written (TBlockWrite).
+    bool BlocksOut() const { return FOutVertices || FOutFlags || FWrites > 0; }
+
+    // Writes to the position or flag block by code that knows where its writes end: the
+    // block is out while the handle lives, and when the handle ends the writes count as one
+    // change (Changes) and the store indexes its points afresh when a search needs them.
+    template <class T>
+    class TBlockWrite {
+    public:
+        TBlockWrite(const TBlockWrite&) = delete;
+        TBlockWrite& operator=(const TBlockWrite&) = delete;
+        ~TBlockWrite() { FPoints.EndWrite(); }
+        T& operator[](std::ptrdiff_t i) const { return FBlock[i]; }
+        T* Data() const { return FBlock; }
+
+    private:
+        friend class TZynPrimitivePoints;
+        TBlockWrite(TZynPrimitivePoints& Points, T* Block) : FPoints(Points), FBlock(Block) {}
+        TZynPrimitivePoints& FPoints;
+        T* FBlock;
+    };
+    TBlockWrite<TZynMathVector> WriteVertices() { return {BeginWrite(), FVertices.data()}; }
+    TBlockWrite<uint8_t> WritePointFlags() { return {BeginWrite(), FFlags.data()}; }
 
     // Copies array sets and appends the source's points after the first min(Count, source
     // Size) points kept here.
@@ -284,8 +312,11 @@ private:
     void GrowFor(int32_t n);             // the growth steps that n more points take
     template <class F>
     void ForEachDefined(F Visit);
-    void Store(int32_t n);
-    void Resize(int32_t n);
+    void ResizeDefined(int32_t n);
+    void HandOut(const void*& Out, const void* Block);
+    void ForgetMovedBlocks();
+    TZynPrimitivePoints& BeginWrite();
+    void EndWrite();
     bool HasVector(int32_t i, int32_t kind) const;
     std::vector<TZynMathVector>* VectorArray(int32_t kind);
     const std::vector<TZynMathVector>* VectorArray(int32_t kind) const;
@@ -311,6 +342,11 @@ private:
     int32_t FScans = 0;
     std::vector<int32_t> FGroup;
     uint64_t FChanges = 0;
+    // The position and flag blocks handed out for writing while they are the store's blocks,
+    // and the TBlockWrite handles alive.
+    const void* FOutVertices = nullptr;
+    const void* FOutFlags = nullptr;
+    int32_t FWrites = 0;
 };
 
 class TZynPointItem : public TZynProperty {
@@ -361,13 +397,13 @@ public:
     void SetCount(int32_t n);  // n < 0 ignored
     int32_t GetIndices(int32_t i) const;  // -1 outside [0, Size)
     void SetIndices(int32_t i, int32_t v);
-    // The block holds at least Count indices, and Size after SetSize or SetCount (appending
-    // stores only the indices it writes; GetIndices reads entries past its end as zero).
+    // One block of Size indices, handed to glDrawElements.
     const int32_t* Indices() const { return FIndices.data(); }
     int32_t* Indices() { return FIndices.data(); }
 
     void AddIndex(int32_t v);
-    // Appends Count indices, growing in the same steps as AddIndex does, at once.
+    // Appends Count indices, growing in the same steps as AddIndex does, at once; v may point
+    // into this array.
     void AddIndices(const int32_t* v, int32_t Count);
     void Insert(int32_t pos, int32_t v);
     void Delete(int32_t pos, int32_t n);
@@ -399,7 +435,6 @@ public:
 private:
     void Watch(TZynRender* Value);
     void Reverse(int32_t from);
-    void Resize(int32_t n);
     void GrowFor(int32_t n);
 
     int32_t FCount = 0;

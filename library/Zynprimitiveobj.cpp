@@ -321,7 +321,7 @@ public:
         const int32_t c = FClassOf[static_cast<size_t>(i)];
         if (c < 0) {
             // Not welded, or at no position (nothing lies at it): it moves alone.
-            FPoints->Vertices()[i] = v;
+            FPoints->WriteVertices()[i] = v;
             if (FPropagate && FPoints->GetFlag(i, pfWeld) && FiniteVector(v)) {
                 NewClass(v);
                 Join(i, LastClass());
@@ -347,7 +347,7 @@ public:
     // Writes the positions of the classes into their points.
     void Finish() {
         if (FPos.empty()) return;
-        TZynMathVector* p = FPoints->Vertices();
+        const auto p = FPoints->WriteVertices();
         for (size_t i = 0; i < FClassOf.size(); ++i)
             if (FClassOf[i] >= 0) p[i] = FPos[static_cast<size_t>(FClassOf[i])];
     }
@@ -419,7 +419,7 @@ private:
 
     void Dissolve(int32_t c, const TZynMathVector& v) {
         FCells.Place(c, nullptr);
-        TZynMathVector* p = FPoints->Vertices();
+        const auto p = FPoints->WriteVertices();
         for (int32_t m = FFirst[static_cast<size_t>(c)]; m >= 0; m = FNextMember[static_cast<size_t>(m)]) {
             FClassOf[static_cast<size_t>(m)] = -1;
             p[m] = v;
@@ -1022,9 +1022,11 @@ void TZynPrimitiveObj::SetReliefBitmap(const TBitmap* Bitmap, float Depth, float
         moves.Move(r, {at.x + normal.x * lift, at.y + normal.y * lift, at.z + normal.z * lift});
     }
     moves.Finish();
-    TZynMathVector* v = FPoints.Vertices();
-    for (int32_t q = 0; q < n; ++q)
-        if (size[static_cast<size_t>(q)] > 1) v[q] = v[rep[static_cast<size_t>(q)]];
+    {
+        const auto v = FPoints.WriteVertices();
+        for (int32_t q = 0; q < n; ++q)
+            if (size[static_cast<size_t>(q)] > 1) v[q] = v[rep[static_cast<size_t>(q)]];
+    }
     if (AutoCalcNormals) CalcNormals();
 }
 

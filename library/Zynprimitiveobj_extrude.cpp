@@ -166,8 +166,6 @@ void TZynPrimitiveObj::CopyPointsAlongNormals(int32_t N, double Depth, bool ByVe
                                               const TZynMathVector& Vector, const iArray& Masters) {
     TZynPrimitivePoints& pts = FPoints;
     pts.SetCount(2 * N);
-    constexpr uint8_t kCopiedBits = (1u << pfShareNormal) | (1u << pfWeld);
-    uint8_t* flags = pts.PointFlags();
     for (int32_t j = 0; j < N; ++j) {
         const TZynMathVector normal = pts.GetVector(j, 1);
         const bool welded = pts.GetFlag(j, pfWeld);
@@ -175,7 +173,8 @@ void TZynPrimitiveObj::CopyPointsAlongNormals(int32_t N, double Depth, bool ByVe
             pts.SetVector(j + N, 0, Plus(pts.GetVector(j, 0), ByVector ? Vector : Times(normal, Depth)));
         pts.SetVector(j + N, 1, normal);
         pts.SetVector(j + N, 2, pts.GetVector(j, 2));
-        flags[j + N] = static_cast<uint8_t>((flags[j + N] & ~kCopiedBits) | (flags[j] & kCopiedBits));
+        pts.SetFlag(j + N, pfShareNormal, pts.GetFlag(j, pfShareNormal));
+        pts.SetFlag(j + N, pfWeld, welded);
     }
     if (ByVector) return;
 
@@ -362,9 +361,13 @@ namespace {
 // bits into point i; its colour, edge flag and the other bits stay those of point i.
 void MoveLastPointInto(TZynPrimitivePoints& Points, int32_t i) {
     const int32_t last = Points.Count() - 1;
-    for (int32_t kind = 0; kind < 3; ++kind) {
-        if (!Points.Defined(static_cast<TZynArray>(kind))) continue;
-        TZynMathVector* v = kind == 0 ? Points.Vertices() : kind == 1 ? Points.Normals() : Points.Textures();
+    if (Points.Defined(daVertex)) {
+        const auto v = Points.WriteVertices();
+        v[i] = v[last];
+    }
+    for (TZynArray a : {daNormal, daTexture}) {
+        if (!Points.Defined(a)) continue;
+        TZynMathVector* v = a == daNormal ? Points.Normals() : Points.Textures();
         v[i] = v[last];
     }
     if (Points.Defined(daFlag)) {

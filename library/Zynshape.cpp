@@ -264,10 +264,8 @@ namespace {
 void AddFlaggedPoint(TZynPrimitivePoints* Points, const TZynMathVector& Vertex, const TZynMathVector& Normal,
                      double u, double v, bool ShareNormal, bool Weld) {
     const int32_t i = Points->Add(Vertex, Normal, {u, v, 0});
-    constexpr unsigned both = (1u << pfShareNormal) | (1u << pfWeld);
-    uint8_t& flags = Points->PointFlags()[i];
-    flags = static_cast<uint8_t>((flags & ~both) | (ShareNormal ? 1u << pfShareNormal : 0u) |
-                                 (Weld ? 1u << pfWeld : 0u));
+    Points->SetFlag(i, pfShareNormal, ShareNormal);
+    Points->SetFlag(i, pfWeld, Weld);
 }
 
 void DefineFlags(TZynPrimitivePoints* Points) {

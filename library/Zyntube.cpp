@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "Zynpersist.h"
 #include "classes/TypInfo.h"
@@ -472,7 +473,7 @@ void TZynTube::CalcRingNormals() {
     TZynPrimitivePoints* points = Points();
     const int32_t ring = FSlices + 1;
     const int32_t rings = points->Count() / ring;
-    const TZynMathVector* v = points->Vertices();
+    const TZynMathVector* v = std::as_const(*points).Vertices();
     auto at = [&](int32_t b, int32_t i) { return v[b * ring + i]; };
     for (int32_t b = 0; b < rings; ++b)
         for (int32_t i = 0; i <= FSlices; ++i) {

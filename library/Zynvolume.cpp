@@ -568,7 +568,7 @@ public:
 
     int32_t AddPoint(const TZynMathVector& Position, const TZynMathVector& Normal) {
         if (FCount >= FPoints.Size()) FPoints.SetSize(std::max(1024, FPoints.Size() * 2));
-        FPoints.Vertices()[FCount] = Position;
+        FPoints.WriteVertices()[FCount] = Position;
         FPoints.Normals()[FCount] = Normal;
         FPoints.Textures()[FCount] = ZEROVEC;
         return FCount++;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BodiesSupport.h"
@@ -73,7 +74,7 @@ int32_t ScannedCorner(const TZynPrimitivePoints& points, const TZynMathVector& v
 // Random corners near a few lattice places (offsets around the tolerance on each axis), mixed
 // with everything else that changes what the search may find: closings, flags set and cleared
 // from outside, moves of welded points, points appended and removed by others, positions and
-// flags written through the point blocks, rebuilds and another tolerance.
+// flags written through point blocks kept across searches, rebuilds and another tolerance.
 TEST_F(CustomMeshTest, CornerSearchFindsWhatAScanFinds) {
     struct TKeptTolerance {
         const float saved = tolerance;
@@ -92,6 +93,18 @@ TEST_F(CustomMeshTest, CornerSearchFindsWhatAScanFinds) {
         m.OnConstruct = [&](vcl::TObject*) { m.AddTriangle(lattice(), lattice(), lattice()); };
         m.Init();
         TZynPrimitivePoints& points = *m.Points();
+        // The blocks are taken when first written and kept, taken again only once the store
+        // has moved them.
+        TZynMathVector* positions = nullptr;
+        uint8_t* flags = nullptr;
+        auto positionBlock = [&] {
+            if (positions != std::as_const(points).Vertices()) positions = points.Vertices();
+            return positions;
+        };
+        auto flagBlock = [&] {
+            if (flags != std::as_const(points).PointFlags()) flags = points.PointFlags();
+            return flags;
+        };
         for (int step = 0; step < 600; ++step) {
             const int32_t count = points.Count();
             auto somePoint = [&] { return pick(std::max(count, 1)); };
@@ -105,9 +118,8 @@ TEST_F(CustomMeshTest, CornerSearchFindsWhatAScanFinds) {
             case 6: tolerance = tolerance == savedTolerance ? 0.003f : savedTolerance; break;
             case 7: points.MovePoints(offsets[pick(10)], 0, 0); break;
             case 8: m.GetPointIndex({std::numeric_limits<double>::quiet_NaN(), 0, 0}); break;
-            // Writes through the blocks, each taken after the searches before it.
-            case 9: if (count > 0) points.Vertices()[somePoint()] = lattice(); break;
-            case 10: if (count > 0) points.PointFlags()[somePoint()] ^= 1u << pfClosed; break;
+            case 9: if (count > 0) positionBlock()[somePoint()] = lattice(); break;
+            case 10: if (count > 0) flagBlock()[somePoint()] ^= 1u << pfClosed; break;
             default: {
                 const TZynMathVector v = count > 0 && pick(2) ? near(points.GetVector(somePoint(), 0)) : lattice();
                 const int32_t expected = ScannedCorner(points, v);
@@ -116,6 +128,28 @@ TEST_F(CustomMeshTest, CornerSearchFindsWhatAScanFinds) {
             }
         }
     }
+}
+
+// A corner moved or closed through a block taken before earlier searches is found where it is
+// now, and the search indexes the points again once the store has moved the blocks.
+TEST_F(CustomMeshTest, TheCornerSearchSeesWritesThroughABlockTakenBeforeIt) {
+    TZynCustomObj mesh(&owner);
+    mesh.GetPointIndex({0, 0, 0});
+    mesh.GetPointIndex({1, 0, 0});
+    TZynMathVector* v = mesh.Points()->Vertices();
+    uint8_t* flags = mesh.Points()->PointFlags();
+    EXPECT_EQ(mesh.GetPointIndex({1, 0, 0}), 1);
+    v[0] = {5, 5, 5};
+    EXPECT_EQ(mesh.GetPointIndex({5, 5, 5}), 0);
+    EXPECT_EQ(mesh.Points()->Count(), 2);
+    flags[1] |= 1u << pfClosed;
+    EXPECT_EQ(mesh.GetPointIndex({5, 5, 5}), 2);  // behind the closed point: a new one
+    EXPECT_TRUE(mesh.Points()->BlocksOut());
+
+    mesh.Points()->SetSize(0);  // the blocks are given back: no block is out
+    EXPECT_FALSE(mesh.Points()->BlocksOut());
+    for (int32_t i = 0; i < 2 * kZynGrowStep; ++i) EXPECT_EQ(mesh.GetPointIndex({i * 1.0, 0, 0}), i);
+    EXPECT_EQ(mesh.GetPointIndex({7, 0, 0}), 7);
 }
 
 TEST_F(CustomMeshTest, ArraysInOrderOfFirstUseAndFacesThroughTheInterface) {

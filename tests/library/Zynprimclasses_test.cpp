@@ -2,10 +2,13 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Xmlparser.h"
@@ -122,6 +125,85 @@ TEST(PointStore, EntriesBetweenCountAndSizeReadZeroUntilWrittenAndSetSizeOpensTh
     r.Colors()[1] = {0.5f, 0.5f, 0.5f, 0.5f};
     EXPECT_EQ(r.GetValues(1, 0, 3), 0.5);
     EXPECT_EQ(r.GetValues(100, 0, 3), 0);
+}
+
+// Every defined array is one block of Size entries, whatever made the store its size: the last
+// entry of every block can be written through the block and read back through the block and
+// the accessors.
+TEST(PointStore, EveryDefinedBlockHoldsSizeEntries) {
+    const TZynArrays all{daVertex, daNormal, daTexture, daColor, daEdgeFlag, daFlag};
+    auto source = [&] {
+        auto q = std::make_unique<TZynPrimitivePoints>();
+        q->SetDefineArrays(all);
+        for (int i = 0; i < 3; ++i) q->Add(i, 0, 0);
+        return q;
+    };
+    const std::vector<TZynMathVector> run(5, V(1, 1, 1));
+    const struct {
+        const char* what;
+        std::function<void(TZynPrimitivePoints&)> make;
+    } cases[] = {
+        {"one point", [](TZynPrimitivePoints& p) { p.Add(1, 2, 3); }},
+        {"a vector set past Count",
+         [](TZynPrimitivePoints& p) {
+             for (int i = 0; i < 3; ++i) p.Add(i, 0, 0);
+             p.SetVector(100, 0, V(9, 9, 9));
+         }},
+        {"SetSize past the points", [](TZynPrimitivePoints& p) { p.Add(1, 2, 3); p.SetSize(250); }},
+        {"SetCount", [](TZynPrimitivePoints& p) { p.SetCount(130); }},
+        {"arrays defined after the points",
+         [&](TZynPrimitivePoints& p) {
+             p.SetDefineArrays({daVertex});
+             p.Add(1, 2, 3);
+             p.SetDefineArrays(all);
+         }},
+        {"a run of points", [&](TZynPrimitivePoints& p) { p.AddPoints(run.data(), 5, {1, 1, 1, 1}, 0); }},
+        {"another store's points", [&](TZynPrimitivePoints& p) { p.Add(source().get()); }},
+        {"a copy", [&](TZynPrimitivePoints& p) { p.Assign(source().get()); }},
+        {"a point item", [](TZynPrimitivePoints& p) { TZynPointItem item; p.Add(&item); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TZynPrimitivePoints p;
+        p.SetDefineArrays(all);
+        c.make(p);
+        ASSERT_GT(p.Size(), 0);
+        const int32_t last = p.Size() - 1;
+        p.Vertices()[last] = V(4, 5, 6);
+        p.Normals()[last] = V(0, 1, 0);
+        p.Textures()[last] = V(0.5, 0, 0);
+        p.Colors()[last] = {0.25f, 0.5f, 0.75f, 1};
+        p.EdgeFlags()[last] = 255;
+        p.PointFlags()[last] = 1u << pfWeld;
+        const TZynPrimitivePoints& read = p;
+        ExpectVec(read.Vertices()[last], V(4, 5, 6));
+        ExpectVec(read.Normals()[last], V(0, 1, 0));
+        ExpectVec(p.GetVector(last, 2), V(0.5, 0, 0));
+        EXPECT_EQ(p.GetValues(last, 2, 3), 0.75);
+        EXPECT_EQ(read.PointFlags()[last], 1u << pfWeld);
+        TZynPointItem item;
+        p.GetPoint(last, &item);
+        ExpectVec(item.Point()->GetAsMathVector(), V(4, 5, 6));
+        EXPECT_TRUE(item.EdgeFlag);
+    }
+}
+
+// Appending entries that lie in the store's own blocks: growing moves the blocks, the input is
+// copied first (also for a single point, whose vectors are references).
+TEST(PointStore, AppendsTakeTheirInputFromTheStoresOwnBlocks) {
+    TZynPrimitivePoints p;
+    for (int i = 0; i < kZynGrowStep; ++i) p.Add(i, 1, 2);
+    ASSERT_EQ(p.Count(), p.Size());
+    EXPECT_EQ(p.AddPoints(std::as_const(p).Vertices(), p.Count(), {1, 1, 1, 1}, 0), kZynGrowStep);
+    ASSERT_EQ(p.Count(), 2 * kZynGrowStep);
+    for (int i = 0; i < 2 * kZynGrowStep; ++i) ExpectVec(p.GetVector(i, 0), V(i % kZynGrowStep, 1, 2));
+
+    p.SetCount(p.Size());
+    p.SetVector(0, 1, V(0, 0, 1));
+    const TZynPrimitivePoints& read = p;
+    const int32_t added = p.Add(read.Vertices()[0], read.Normals()[0], read.Textures()[0]);
+    ExpectVec(p.GetVector(added, 0), V(0, 1, 2));
+    ExpectVec(p.GetVector(added, 1), V(0, 0, 1));
 }
 
 TEST(PointStore, TheFourAddFormsWriteOnlyDefinedArrays) {
@@ -249,12 +331,35 @@ private:
     }
 };
 
-TEST(PointStore, PropagationFollowsEveryChangeOfPositionsFlagsAndCount) {
+// Restores the global tolerance a test changes.
+struct TKeptTolerance {
+    const float saved = tolerance;
+    ~TKeptTolerance() { tolerance = saved; }
+};
+
+// Positions are written through a position block in one of two ways: through the store's
+// write handle, which ends with each write, or through a block taken once and kept across the
+// propagations that follow (taken again only when the store has moved it). The tolerance also
+// changes now and then, so that groups form and part without any point moving.
+class PropagationFollows : public ::testing::TestWithParam<bool> {};
+
+TEST_P(PropagationFollows, EveryChangeOfPositionsFlagsCountAndTolerance) {
+    const bool keptBlock = GetParam();
+    const TKeptTolerance keptTolerance;
     std::mt19937 rng(7);
     auto pick = [&](int n) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(n)); };
     auto place = [&] { return V(0.0024 + pick(6) * 0.0006, pick(3) * 0.0006, pick(2) * 0.0006); };
     TZynPrimitivePoints p;
     PropagationModel m;
+    TZynMathVector* block = nullptr;
+    auto writePosition = [&](int32_t i, const TZynMathVector& to) {
+        if (!keptBlock) {
+            p.WriteVertices()[i] = to;
+            return;
+        }
+        if (block != std::as_const(p).Vertices()) block = p.Vertices();
+        block[i] = to;
+    };
     // An appended point keeps the normal and flags its entry held (Delete leaves them behind).
     auto add = [&](const TZynMathVector& at) {
         const int32_t i = p.Add(at.x, at.y, at.z);
@@ -283,7 +388,7 @@ TEST(PointStore, PropagationFollowsEveryChangeOfPositionsFlagsAndCount) {
                 m.f.erase(m.f.begin() + i);
             }
             break;
-        case 3: p.Vertices()[i] = m.v[static_cast<size_t>(i)] = place(); break;
+        case 3: writePosition(i, m.v[static_cast<size_t>(i)] = place()); break;
         case 4: {
             TZynPointItem item;
             p.GetPoint(i, &item);
@@ -295,6 +400,7 @@ TEST(PointStore, PropagationFollowsEveryChangeOfPositionsFlagsAndCount) {
             m.f[static_cast<size_t>(i)] = item.Flags;
             break;
         }
+        case 5: tolerance = pick(2) == 0 ? keptTolerance.saved : 0.0013f; break;
         default: {
             const int32_t kind = pick(2);
             const TZynMathVector to = kind == 0 ? place() : V(pick(9), 1, 0);
@@ -307,6 +413,49 @@ TEST(PointStore, PropagationFollowsEveryChangeOfPositionsFlagsAndCount) {
         for (int32_t j = 0; j < p.Count(); ++j) {
             ASSERT_TRUE(Same(p.GetVector(j, 0), m.v[static_cast<size_t>(j)])) << "step " << step << " point " << j;
             ASSERT_TRUE(Same(p.GetVector(j, 1), m.n[static_cast<size_t>(j)])) << "step " << step << " point " << j;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, PropagationFollows, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "ABlockKept" : "TheWriteHandle"; });
+
+// After two propagations in a row the store indexes its welded points; the third must still
+// find every welded point where it lies now, whether it got there through a block taken before
+// the index was made or by the tolerance alone. Points 0 and 1 lie at the origin, 2 at (2, 0,
+// 0), 3 at the origin without the weld bit, 4 to 7 at 0.0009 from it (apart from it at the
+// tolerance of 0.0005 the store starts with, within 0.001).
+TEST(PointStore, PropagationFindsThePointsWhereTheyLieNow) {
+    const TKeptTolerance kept;
+    using TChange = std::function<void(TZynMathVector* positions, uint8_t* flags)>;
+    const struct {
+        const char* what;
+        bool blocksTaken;  // before the indexing propagations
+        TChange change;
+        std::vector<int32_t> moved;
+    } cases[] = {
+        {"a point moved through a kept position block", true, [](TZynMathVector* v, uint8_t*) { v[2] = V(0, 0, 0); },
+         {0, 1, 2}},
+        {"a point welded through a kept flag block", true, [](TZynMathVector*, uint8_t* f) { f[3] |= 1u << pfWeld; },
+         {0, 1, 3}},
+        {"the tolerance raised", false, [](TZynMathVector*, uint8_t*) { tolerance = 0.001f; }, {0, 1, 4, 5, 6, 7}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tolerance = 0.0005f;
+        TZynPrimitivePoints p;
+        for (const TZynMathVector& at : {V(0, 0, 0), V(0, 0, 0), V(2, 0, 0), V(0, 0, 0), V(0.0009, 0, 0),
+                                         V(-0.0009, 0, 0), V(0, 0.0009, 0), V(0, -0.0009, 0)})
+            p.Add(at.x, at.y, at.z);
+        for (int32_t i = 0; i < p.Count(); ++i) p.SetFlag(i, pfWeld, i != 3);
+        TZynMathVector* positions = c.blocksTaken ? p.Vertices() : nullptr;
+        uint8_t* flags = c.blocksTaken ? p.PointFlags() : nullptr;
+        for (int round = 0; round < 2; ++round) p.SetVector(0, 0, V(0, 0, 0));
+        c.change(positions, flags);
+        p.SetVector(0, 0, V(1, 1, 1));
+        for (int32_t i = 0; i < p.Count(); ++i) {
+            const bool moves = std::find(c.moved.begin(), c.moved.end(), i) != c.moved.end();
+            EXPECT_EQ(Same(p.GetVector(i, 0), V(1, 1, 1)), moves) << "point " << i;
         }
     }
 }
@@ -529,6 +678,43 @@ TEST(PrimitiveArray, IndicesPastCountReadZeroUntilWrittenAndSetSizeOpensThemAll)
     EXPECT_EQ(copy.Size(), 120);
     EXPECT_EQ(copy.GetIndices(2), 9);
     EXPECT_EQ(copy.GetIndices(3), 0);
+}
+
+// The index block holds Size indices, and appending indices that lie in it copies them first.
+TEST(PrimitiveArray, TheBlockHoldsSizeIndicesAndAppendsMayComeFromIt) {
+    const struct {
+        const char* what;
+        std::function<void(TZynPrimitiveArray&)> make;
+    } cases[] = {
+        {"one index", [](TZynPrimitiveArray& a) { a.AddIndex(7); }},
+        {"a run", [](TZynPrimitiveArray& a) { const int32_t run[] = {1, 2, 3}; a.AddIndices(run, 3); }},
+        {"an insertion", [](TZynPrimitiveArray& a) { a.Insert(0, 4); }},
+        {"a copy",
+         [](TZynPrimitiveArray& a) {
+             TZynPrimitiveArray source(GL_LINES);
+             Fill(source, {1, 2});
+             a.Assign(&source);
+         }},
+        {"a strip made quads", [](TZynPrimitiveArray& a) { Fill(a, {0, 1, 2, 3, 4}); a.SetType(GL_QUADS); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TZynPrimitiveArray a(GL_QUAD_STRIP);
+        c.make(a);
+        ASSERT_GT(a.Size(), 0);
+        a.Indices()[a.Size() - 1] = 9;
+        EXPECT_EQ(a.GetIndices(a.Size() - 1), 9);
+    }
+
+    TZynPrimitiveArray a(GL_POINTS);
+    std::vector<int32_t> expected;
+    for (int32_t i = 0; i < kZynGrowStep; ++i) expected.push_back(i);
+    Fill(a, expected);
+    ASSERT_EQ(a.Count(), a.Size());
+    a.AddIndices(a.Indices(), a.Count());
+    const std::vector<int32_t> once = expected;
+    expected.insert(expected.end(), once.begin(), once.end());
+    EXPECT_EQ(IndicesOf(a), expected);
 }
 
 struct Conversion {

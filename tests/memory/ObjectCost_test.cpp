@@ -1,8 +1,8 @@
 // What objects keep on the heap before they hold geometry, or with the little geometry an
-// import gives them: point stores and index arrays store only the entries written (no room for
-// a growth step before the first point), and the objects that imports make stay below 2 KB
-// each. The program counts the bytes of every operator new that is alive, so it is a test
-// program of its own.
+// import gives them: point stores and index arrays hold nothing before the first entry and one
+// growth step of every defined array after it, and the objects that imports make stay below
+// 2 KB each besides the growth step of their points and indices. The program counts the bytes
+// of every operator new that is alive, so it is a test program of its own.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -114,37 +114,45 @@ protected:
     void SetUp() override { ZynInitialize(); }
 };
 
-TEST_F(ObjectCost, AStoreHoldsOnlyTheEntriesWritten) {
-    // An empty store and array hold nothing; one point or index takes its own entries, far less
-    // than the growth step of 120 entries that the sizes take.
-    constexpr size_t kPoint = 3 * sizeof(TZynMathVector) + 1;  // the default arrays of a point
-    constexpr size_t kColouredPoint = 2 * sizeof(TZynMathVector) + sizeof(TZynColorParams);
+// The bytes of one point in the default arrays, and with colours instead of texture coordinates
+// and flags.
+constexpr size_t kPoint = 3 * sizeof(TZynMathVector) + 1;
+constexpr size_t kColouredPoint = 2 * sizeof(TZynMathVector) + sizeof(TZynColorParams);
+
+TEST_F(ObjectCost, AStoreHoldsOneGrowthStepOfEveryDefinedArray) {
+    // An empty store and array hold nothing; the first point or index takes a growth step of
+    // 120 entries in every defined array, and no more than that (a block's head and rounding
+    // aside).
+    constexpr size_t kBlockSlack = 64;
     const struct {
         const char* what;
         std::function<void(TZynPrimitivePoints&, TZynPrimitiveArray&)> fill;
-        size_t limit;
+        size_t bytes;  // the entries of the defined arrays
+        size_t blocks;
     } cases[] = {
-        {"nothing", [](TZynPrimitivePoints&, TZynPrimitiveArray&) {}, 0},
-        {"one point", [](TZynPrimitivePoints& p, TZynPrimitiveArray&) { p.Add(1, 2, 3); }, kZynGrowStep * kPoint / 10},
-        {"one index", [](TZynPrimitivePoints&, TZynPrimitiveArray& a) { a.AddIndex(7); }, kZynGrowStep * 4 / 10},
+        {"nothing", [](TZynPrimitivePoints&, TZynPrimitiveArray&) {}, 0, 0},
+        {"one point", [](TZynPrimitivePoints& p, TZynPrimitiveArray&) { p.Add(1, 2, 3); }, kZynGrowStep * kPoint, 4},
+        {"one index", [](TZynPrimitivePoints&, TZynPrimitiveArray& a) { a.AddIndex(7); }, kZynGrowStep * 4, 1},
         {"two points with colours",
          [](TZynPrimitivePoints& p, TZynPrimitiveArray&) {
              p.SetDefineArrays({daVertex, daNormal, daColor});
              p.Add(0, 0, 0);
              p.Add(1, 0, 0);
          },
-         kZynGrowStep * kColouredPoint / 10},
+         kZynGrowStep * kColouredPoint, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TZynPrimitivePoints points;
         TZynPrimitiveArray array(GL_LINES);
-        EXPECT_LE(BytesKept([&] { c.fill(points, array); }), c.limit);
+        const size_t kept = BytesKept([&] { c.fill(points, array); });
+        EXPECT_GE(kept, c.bytes);
+        EXPECT_LE(kept, c.bytes + c.blocks * kBlockSlack);
         EXPECT_EQ(points.Size(), points.Count() > 0 ? kZynGrowStep : 0);
     }
 }
 
-TEST_F(ObjectCost, ObjectsAnImportMakesStayBelowTwoKilobytes) {
+TEST_F(ObjectCost, ObjectsAnImportMakesStayBelowTwoKilobytesBesidesTheirGrowthSteps) {
     const struct {
         const char* what;
         std::function<double()> bytesPerObject;
@@ -164,10 +172,10 @@ TEST_F(ObjectCost, ObjectsAnImportMakesStayBelowTwoKilobytes) {
          kObjectLimit},
         {"bare 3DS material (material and attributes)",
          [] { return BytesPerImportedObject<TZyn3DS>(Materials3ds(kObjects), kObjects, ".3ds"); }, 2 * kObjectLimit},
-        // The mesh of a layer with one line: an empty mesh and its two points and two indices.
+        // The mesh of a layer with one line: an empty mesh and a growth step of points and indices.
         {"DXF layer mesh with one line",
          [] { return BytesPerImportedObject<TZynDXFImport>(LayersDrawing(kObjects), kObjects, ".dxf"); },
-         kObjectLimit + 512},
+         kObjectLimit + kZynGrowStep * (kPoint + sizeof(int32_t))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
