@@ -547,12 +547,12 @@ TZynArrays ArraysApartFromCleared(const TZynPointItem& Item) {
 void DefineCleared(TZynPrimitivePoints& Points, const TZynArrays& Added) {
     Points.SetDefineArrays(Points.DefineArrays() + Added);
     const int32_t n = Points.Count();
-    if (Added.Contains(daVertex)) std::fill_n(Points.Vertices(), n, ZEROVEC);
+    if (Added.Contains(daVertex)) std::fill_n(Points.WriteVertices().Data(), n, ZEROVEC);
     if (Added.Contains(daNormal)) std::fill_n(Points.Normals(), n, ZEROVEC);
     if (Added.Contains(daTexture)) std::fill_n(Points.Textures(), n, ZEROVEC);
     if (Added.Contains(daColor)) std::fill_n(Points.Colors(), n, kClearedColor);
     if (Added.Contains(daEdgeFlag)) std::fill_n(Points.EdgeFlags(), n, kClearedEdgeFlag);
-    if (Added.Contains(daFlag)) std::fill_n(Points.PointFlags(), n, uint8_t{0});
+    if (Added.Contains(daFlag)) std::fill_n(Points.WritePointFlags().Data(), n, uint8_t{0});
 }
 
 } // namespace
