@@ -91,6 +91,12 @@ constexpr const char* kRingRefusal = "Can not create a link to myself.";
 
 double ClampedArcCos(double d) { return std::acos(std::clamp(d, -1.0, 1.0)); }
 
+// Empties a container and gives back its memory, so that emptying it again costs nothing.
+template <class Container>
+void Release(Container& c) {
+    Container().swap(c);
+}
+
 int64_t SaturatedSum(int64_t a, int64_t b) {
     int64_t sum;
     return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<int64_t>::max() : sum;
@@ -504,9 +510,6 @@ void TZynDXFImport::LoadFromFile(const std::string& FileName) {
     TScopeExit idle([this] {
         cleararrays();
         ForgetCaches();
-        FBlocks.clear();
-        FBlockIndex.clear();
-        FReach.reset();
         std::vector<TPolylineRecord>().swap(FRecords);
         std::vector<TZynMathVector>().swap(FVertices);
         FImporting = false;
@@ -608,8 +611,11 @@ void TZynDXFImport::SetOptimalScale() {
 
 void TZynDXFImport::execute(TZynNode* Node) {
     FReach.reset();  // what an earlier import counted may have changed since
+    ForgetPlan();
+    TScopeExit forget([this] { ForgetPlan(); });
     FindScales(Node);
     ParseBlocks(Node);
+    PlanReferences();
     ReadBlocks();
     ParseEntities(Node);
     cleararrays();
@@ -647,77 +653,124 @@ void TZynDXFImport::ParseBlocks(TZynNode* Node) {
     }
 }
 
-// The entities of every block this import made, each block after the blocks it inserts: a
-// reference always links a block that is complete, so what it adds to the drawing is known when
-// it is made, and the bounds hold however the reading stops. Nodes that were in the anchor
-// before belong to another drawing (or to the application) and are left as they are.
+// Which references the reading will make, decided from the INSERTs of the blocks and of the
+// ENTITIES section before any entity is read, so that every bound holds however the reading
+// stops. Block by block in file order, each block's references are walked depth first: a
+// reference back to a block whose walk is under way would close a ring, and a block keeps the
+// nesting budget of the walk that reached it first, so the reference that a bound refuses is the
+// one the reading in file order meets deepest. What each block then holds (its height and its
+// instances) is known before the reading reaches any reference to it.
+void TZynDXFImport::PlanReferences() {
+    const size_t blocks = FBlocks.size();
+    for (size_t i = 0; i < blocks; ++i) {
+        FBlocks[i].First = FReferences.size();
+        GatherReferences(FBlocks[i].Head, FBlocks[i].End);
+        FBlocks[i].Last = FReferences.size();
+    }
+    FDrawingReferences = FReferences.size();
+    if (int32_t start, end; EntitiesRange(start, end)) GatherReferences(start, end);
+    for (size_t i = 0; i < blocks; ++i)
+        if (FBlocks[i].Walk == TWalk::New) WalkBlock(i, MaxBlockDepth);
+}
+
+// The INSERTs that reading the entities in Start < i < End meets, in order: every entity head
+// there that a later code-0 group ends, End (the closing group) included. A polyline's records
+// and its SEQEND are no INSERTs, so the polyline reader passes over none.
+void TZynDXFImport::GatherReferences(int32_t Start, int32_t End) {
+    const int32_t last = std::min(End, getcount() - 1);
+    int32_t insert = -1;
+    for (int32_t i = Start + 1; i <= last; ++i) {
+        if (getkey(i) != 0) continue;
+        if (insert >= 0) AddReference(insert, i);
+        insert = i < End && ValueIs(i, "INSERT") ? i : -1;
+    }
+}
+
+// The reference of the INSERT whose groups are Head <= i < End, when it names a node of the
+// anchor, looked up as the INSERT reader looks it up.
+void TZynDXFImport::AddReference(int32_t Head, int32_t End) {
+    const std::string_view name = findnr(2, Head + 1, End - Head - 1) ? getstr(FoundIndex) : std::string_view();
+    if (auto* linked = dynamic_cast<TZynNode*>(FindBlock(std::string(name))))
+        FReferences.push_back({Head, LinkedIndex(linked)});
+}
+
+// The index of Linked among the nodes references link; a node this import did not make is added,
+// with what it holds counted on the scene.
+int32_t TZynDXFImport::LinkedIndex(TZynNode* Linked) {
+    auto [index, added] = FBlockIndex.try_emplace(Linked, FBlocks.size());
+    if (added) {
+        const TReachCounter::TReach reach = Reach().Of(Linked);
+        TBlock other{Linked, -1, -1};
+        other.Walk = TWalk::Done;
+        other.Height = reach.Height;
+        other.Links = reach.Links;
+        FBlocks.push_back(other);
+    }
+    return static_cast<int32_t>(index->second);
+}
+
+// Decides the references of block Block, whose nodes may nest Budget levels deep (the block node
+// included): a reference takes two levels, its own node and the block node it links. Walks the
+// blocks they link first; the budget shrinks by two a level, so the walk goes at most
+// MaxBlockDepth / 2 blocks deep.
+void TZynDXFImport::WalkBlock(size_t Block, int32_t Budget) {
+    FBlocks[Block].Walk = TWalk::Open;
+    for (size_t r = FBlocks[Block].First; r < FBlocks[Block].Last; ++r) {
+        TReference& reference = FReferences[r];
+        const size_t linked = static_cast<size_t>(reference.Linked);
+        if (FBlocks[linked].Walk == TWalk::Open) {
+            reference.Admission = TAdmission::Ring;
+            continue;
+        }
+        if (FBlocks[linked].Walk == TWalk::New && Budget > 2) WalkBlock(linked, Budget - 2);
+        const TBlock& below = FBlocks[linked];
+        if (below.Walk != TWalk::Done || below.Height + 2 > Budget) {
+            reference.Admission = TAdmission::TooDeep;
+            continue;
+        }
+        TBlock& block = FBlocks[Block];
+        block.Height = std::max(block.Height, below.Height + 2);
+        block.Links = SaturatedSum(block.Links, SaturatedSum(1, below.Links));
+    }
+    FBlocks[Block].Walk = TWalk::Done;
+}
+
+void TZynDXFImport::ForgetPlan() {
+    Release(FBlocks);
+    Release(FBlockIndex);
+    Release(FReferences);
+    FDrawingReferences = 0;
+    FCursor = {};
+}
+
+// The entities of every block this import made, in file order, then those of the drawing. Nodes
+// that were in the anchor before belong to another drawing (or to the application) and are left
+// as they are.
 void TZynDXFImport::ReadBlocks() {
-    for (const size_t i : ReadingOrder()) {
+    for (size_t i = 0; i < FBlocks.size() && FBlocks[i].Head >= 0; ++i) {
         if (FStopped) break;
         TZynNode* block = FBlocks[i].Node;
         if (!block) continue;  // freed by a handler meanwhile
         RangeStart = FBlocks[i].Head;
         RangeEnd = FBlocks[i].End;
+        FCursor = {FBlocks[i].First, FBlocks[i].Last, true};
         parseblock(block);
-        FBlocks[i].Read = true;
         if (FBlocks[i].Node && block->Count() == 0 && !FStopped)
             Error(30, Format("Blocknode %s has no Items.", block->ObjectName));
     }
 }
 
-// The blocks in reading order: every block after the blocks its INSERTs name, found depth first
-// with a stack of its own (block chains may be long). In a ring of blocks inserting each other,
-// the block met first comes last, and the ring's reference back to it is refused.
-std::vector<size_t> TZynDXFImport::ReadingOrder() {
-    enum class TState : uint8_t { New, Open, Ordered };
-    std::vector<TState> state(FBlocks.size(), TState::New);
-    std::vector<size_t> order;
-    order.reserve(FBlocks.size());
-    struct TFrame {
-        size_t Block;
-        int32_t Next;  // the next group to look for an INSERT at
-    };
-    std::vector<TFrame> stack;
-    for (size_t root = 0; root < FBlocks.size(); ++root) {
-        if (state[root] != TState::New) continue;
-        state[root] = TState::Open;
-        stack.push_back({root, FBlocks[root].Head + 1});
-        while (!stack.empty()) {
-            TFrame& f = stack.back();
-            const size_t target = NextInsertedBlock(FBlocks[f.Block].End, f.Next);
-            if (target == kNoBlock) {
-                state[f.Block] = TState::Ordered;
-                order.push_back(f.Block);
-                stack.pop_back();
-            } else if (state[target] == TState::New) {
-                state[target] = TState::Open;
-                stack.push_back({target, FBlocks[target].Head + 1});
-            }
-        }
-    }
-    return order;
-}
-
-// The block of this import named by the next INSERT in Next <= i < End, moving Next past it;
-// kNoBlock when there is none. The name is looked up as the INSERT reader looks it up.
-size_t TZynDXFImport::NextInsertedBlock(int32_t End, int32_t& Next) {
-    while (Next < End && findnr(0, Next, End - Next)) {
-        const int32_t head = FoundIndex;
-        Next = head + 1;
-        if (!ValueIs(head, "INSERT")) continue;
-        const int32_t end = findnr(0, head + 1, End - head - 1) ? FoundIndex : End;
-        const std::string_view name = findnr(2, head + 1, end - head - 1) ? getstr(FoundIndex) : std::string_view();
-        const auto* block = dynamic_cast<const TZynNode*>(FindBlock(std::string(name)));
-        if (auto own = FBlockIndex.find(block); own != FBlockIndex.end()) return own->second;
-    }
-    Next = End;
-    return kNoBlock;
+// The ENTITIES section: from its name group to its ENDSEC, else to the end of the groups.
+bool TZynDXFImport::EntitiesRange(int32_t& Start, int32_t& End) {
+    if (!FindnrbyValue("ENTITIES", 2, -1, 0)) return false;
+    Start = FoundIndex;
+    End = FindnrbyValue("ENDSEC", 0, -1, Start + 1) ? FoundIndex : getcount();
+    return true;
 }
 
 void TZynDXFImport::ParseEntities(TZynNode* Node) {
-    if (FStopped || !FindnrbyValue("ENTITIES", 2, -1, 0)) return;
-    RangeStart = FoundIndex;
-    RangeEnd = FindnrbyValue("ENDSEC", 0, -1, RangeStart + 1) ? FoundIndex : getcount();
+    if (FStopped || !EntitiesRange(RangeStart, RangeEnd)) return;
+    FCursor = {FDrawingReferences, FReferences.size(), true};
     parseblock(Node);
 }
 
@@ -849,13 +902,14 @@ void TZynDXFImport::AddIndexRun(TZynPrimitiveObj* Mesh, int32_t Array, int32_t F
     }
 }
 
+// Each reader reads all of its entity's numbers before it touches the layer mesh, so an entity
+// with a number that cannot be read leaves nothing of itself: no points, array, mesh or layer.
 void TZynDXFImport::parseline(TZynNode* Node) {
-    TZynPrimitiveObj* mesh = FindLayer(Node);
-    const int32_t a = FindPrimitive(mesh, GL_LINES);
     TZynMathVector ends[2];
     int32_t found[2];
     ReadPoints(RangeStart, RangeEnd - RangeStart, 0, 2, ends, found);
-    AddPoints(mesh, ends, 2, PalletColor(mesh, -1), 0, a);
+    TZynPrimitiveObj* mesh = FindLayer(Node);
+    AddPoints(mesh, ends, 2, PalletColor(mesh, -1), 0, FindPrimitive(mesh, GL_LINES));
 }
 
 void TZynDXFImport::parsearc(TZynNode* Node) {
@@ -870,11 +924,12 @@ void TZynDXFImport::parsearc(TZynNode* Node) {
         sweep = 360 - (a0 - a1);
         start = 90 - a0 - sweep;
     }
+    const bool centred = Findxyz(0) > 0;
+    const TZynMathVector c = CurrentPoint;
     TZynPrimitiveObj* mesh = FindLayer(Node);
     const int32_t a = mesh->AddPrimitiveArray(GL_LINE_STRIP);
+    if (!centred) return;
     const double step = sweep / 30;
-    if (Findxyz(0) == 0) return;
-    const TZynMathVector c = CurrentPoint;
     TZynMathVector arc[31];
     for (int i = 0; i <= 30; ++i) {
         const double theta = (i * step + start) * ZynDegToRad;
@@ -884,6 +939,9 @@ void TZynDXFImport::parsearc(TZynNode* Node) {
 }
 
 void TZynDXFImport::parse3dface(TZynNode* Node) {
+    TZynMathVector corners[4];
+    int32_t found[4];
+    ReadPoints(RangeStart, RangeEnd - RangeStart, 0, 4, corners, found);
     TZynPrimitiveObj* mesh = FindLayer(Node);
     TZynPrimitivePoints* points = mesh->Points();
     const int32_t base = points->Count();
@@ -891,9 +949,6 @@ void TZynDXFImport::parse3dface(TZynNode* Node) {
         defined.Include(daFlag);
         points->SetDefineArrays(defined);
     }
-    TZynMathVector corners[4];
-    int32_t found[4];
-    ReadPoints(RangeStart, RangeEnd - RangeStart, 0, 4, corners, found);
     // A corner equal to the point before it (the previous corner when every earlier one was
     // kept, else none) is a repeated corner: a triangle written with four corners.
     const bool positions = points->Defined(daVertex);
@@ -1031,33 +1086,43 @@ void TZynDXFImport::parseinsert(TZynNode* Node) {
     const std::string name(ReadText(2));
     auto* block = dynamic_cast<TZynNode*>(FindBlock(name));
     if (!block) return;
-    const int64_t instances = AdmittedInstances(Node, block, name);
+    TZynMathVector angles{0, 0, 0};
+    GetArbitraryRotation(angles);
+    // The reference's numbers are drawn before it is checked, so a refused reference uses them up
+    // too and the names of the later ones do not depend on what a bound refused.
+    const int32_t tag = getunifiedId();
+    const std::string referenceName = std::string(ReadText(8)) + "_#" + IntToStr(getunifiedId());
+    const int64_t instances = AdmittedInstances(block, name);
     if (instances == 0) return;
+    // Every number is read before the node is made, so one that cannot be read leaves nothing.
+    const float scaleX = static_cast<float>(ReadFloat(41, 1.0));
+    const float scaleY = static_cast<float>(ReadFloat(42, 1.0));
+    const float scaleZ = static_cast<float>(ReadFloat(43, 1.0));
+    const float rotationZ = static_cast<float>(ReadFloat(50, angles.z));
+    const bool placed = Findxyz(0) > 0;
+    const TZynMathVector at = CurrentPoint;
 
     auto* r = new TZynNode(Node);
     TZynTransformation* t = r->Transformation();
     t->Rotation()->SetOrder(roXYZ);
-    TZynMathVector angles{0, 0, 0};
-    GetArbitraryRotation(angles);
     t->Rotation()->SetAsMathVector(angles);
-    r->SetTag(getunifiedId());
-    r->ObjectName = std::string(ReadText(8)) + "_#" + IntToStr(getunifiedId());
+    r->SetTag(tag);
+    r->ObjectName = referenceName;
     r->AddIndirect(block);
-    TZynScale* scale = t->Scale();
-    scale->SetX(static_cast<float>(ReadFloat(41, scale->X())));
-    scale->SetY(static_cast<float>(ReadFloat(42, scale->Y())));
-    scale->SetZ(static_cast<float>(ReadFloat(43, scale->Z())));
-    t->Rotation()->SetZ(static_cast<float>(ReadFloat(50, t->Rotation()->Z())));
+    t->Scale()->SetX(scaleX);
+    t->Scale()->SetY(scaleY);
+    t->Scale()->SetZ(scaleZ);
+    t->Rotation()->SetZ(rotationZ);
     t->SetOrder(t->Rotation()->GetEmpty() ? toScaTraRot : toTraScaRot);
-    if (Findxyz(0) > 0) {
-        t->Translation()->SetX(static_cast<float>(-CurrentPoint.x));
-        t->Translation()->SetY(static_cast<float>(-CurrentPoint.y));
-        t->Translation()->SetZ(static_cast<float>(CurrentPoint.z));
+    if (placed) {
+        t->Translation()->SetX(static_cast<float>(-at.x));
+        t->Translation()->SetY(static_cast<float>(-at.y));
+        t->Translation()->SetZ(static_cast<float>(at.z));
     }
     try {
         Node->Add(r);
     } catch (const Exception& e) {
-        // A block that inserts itself, directly or through other blocks.
+        // A ring through a node this import did not make.
         r->Free();
         Error(10, Format("Insert of block %s refused: %s", name, e.Message()));
         return;
@@ -1124,24 +1189,37 @@ TZynDXFImport::TReachCounter& TZynDXFImport::Reach() {
     return *FReach;
 }
 
-// The block instances that a reference in Node to Block (named Name) adds: itself and every
-// reference the block reaches, once for each path. Returns 0, with an error message, for a
-// reference that is refused: one to a block of this import that is not read yet (that block
-// inserts Node, so the reference would close a ring), one in a block of this import that would
-// nest it deeper than MaxBlockDepth, and one that would pass MaxBlockInstances, which also
-// stops the import.
-int64_t TZynDXFImport::AdmittedInstances(TZynNode* Node, TZynNode* Block, const std::string& Name) {
-    if (auto own = FBlockIndex.find(Block); own != FBlockIndex.end() && !FBlocks[own->second].Read) {
-        Error(10, Format("Insert of block %s refused: %s", Name, kRingRefusal));
-        return 0;
+// The reference planned for the INSERT being read (its head is RangeStart), when it links Block;
+// nullptr when a handler freed or replaced the block it was planned for.
+const TZynDXFImport::TReference* TZynDXFImport::PlannedReference(const TZynNode* Block) {
+    while (FCursor.Next < FCursor.End && FReferences[FCursor.Next].Head < RangeStart) ++FCursor.Next;
+    if (FCursor.Next == FCursor.End || FReferences[FCursor.Next].Head != RangeStart) return nullptr;
+    const TReference& planned = FReferences[FCursor.Next++];
+    return FBlocks[static_cast<size_t>(planned.Linked)].Node == Block ? &planned : nullptr;
+}
+
+// The block instances that a reference to Block (named Name) adds: itself and every reference
+// the block holds, once for each path, as planned before the reading. Returns 0, with an error
+// message, for a reference that is refused: one that would close a ring, one in a block that
+// would nest deeper than MaxBlockDepth, and one that would pass MaxBlockInstances, which also
+// stops the import. A reference read outside execute is counted on the scene.
+int64_t TZynDXFImport::AdmittedInstances(TZynNode* Block, const std::string& Name) {
+    int64_t instances;
+    if (FCursor.Active) {
+        const TReference* planned = PlannedReference(Block);
+        if (!planned) return 0;
+        if (planned->Admission == TAdmission::Ring) {
+            Error(10, Format("Insert of block %s refused: %s", Name, kRingRefusal));
+            return 0;
+        }
+        if (planned->Admission == TAdmission::TooDeep) {
+            Error(10, Format("Block %s is nested too deeply; a reference to it is dropped.", Name));
+            return 0;
+        }
+        instances = SaturatedSum(1, FBlocks[static_cast<size_t>(planned->Linked)].Links);
+    } else {
+        instances = SaturatedSum(1, Reach().Of(Block).Links);
     }
-    const TReachCounter::TReach below = Reach().Of(Block);
-    // The reference node and the block below it.
-    if (FBlockIndex.contains(Node) && below.Height + 2 > MaxBlockDepth) {
-        Error(10, Format("Block %s is nested too deeply; a reference to it is dropped.", Name));
-        return 0;
-    }
-    const int64_t instances = SaturatedSum(1, below.Links);
     if (instances > MaxBlockInstances - FInstances) {
         Error(10, Format("Block %s would take the drawing beyond %d block instances; the import stops here.", Name,
                          MaxBlockInstances));
@@ -1152,16 +1230,6 @@ int64_t TZynDXFImport::AdmittedInstances(TZynNode* Node, TZynNode* Block, const 
 }
 
 void TZynDXFImport::Watch(TComponent* C) { C->FreeNotification(this); }
-
-namespace {
-
-// Empties a map and gives back its buckets, so that emptying it again costs nothing.
-template <class Map>
-void Release(Map& m) {
-    Map().swap(m);
-}
-
-} // namespace
 
 void TZynDXFImport::ForgetCaches() {
     Release(FLayerMeshes);
@@ -1177,11 +1245,10 @@ void TZynDXFImport::Notification(TComponent* AComponent, TOperation Operation) {
     // Between imports the caches are empty: nothing refers to the component.
     if (Operation != opRemove || !FImporting) return;
     ForgetCaches();
-    for (TBlock& block : FBlocks)
-        if (block.Node == AComponent) {
-            FBlockIndex.erase(block.Node);
-            block.Node = nullptr;
-        }
+    if (auto freed = FBlockIndex.find(AComponent); freed != FBlockIndex.end()) {
+        FBlocks[freed->second].Node = nullptr;
+        FBlockIndex.erase(freed);
+    }
 }
 
 } // namespace zyn

@@ -174,10 +174,13 @@ private:
     int32_t LimitOf(int32_t Start, int32_t Count) const;
     int32_t NextEntityHead(int32_t From, int32_t Limit);
     void ParseBlocks(TZynNode* Node);
+    bool EntitiesRange(int32_t& Start, int32_t& End);
+    void PlanReferences();
+    void GatherReferences(int32_t Start, int32_t End);
+    void AddReference(int32_t Head, int32_t End);
+    int32_t LinkedIndex(TZynNode* Linked);
+    void WalkBlock(size_t Block, int32_t Budget);
     void ReadBlocks();
-    std::vector<size_t> ReadingOrder();
-    static constexpr size_t kNoBlock = std::numeric_limits<size_t>::max();
-    size_t NextInsertedBlock(int32_t End, int32_t& Next);
     void ParseEntities(TZynNode* Node);
     void ReportTotals(TZynNode* Node);
     bool ReadDrawing(const std::string& FileName);
@@ -190,7 +193,7 @@ private:
     void SplitText(size_t Length, size_t Lines);
     template <class Convert>
     auto Converted(int32_t i, Convert Read) const;
-    int64_t AdmittedInstances(TZynNode* Node, TZynNode* Block, const std::string& Name);
+    int64_t AdmittedInstances(TZynNode* Block, const std::string& Name);
     bool ScaleFromSize(TZynScale* Scale, double Size);
     int32_t BlockEndAfter(int32_t Head, int32_t SectionEnd);
     void ReadPolylineRecords(int32_t Head, std::vector<TPolylineRecord>& Records, int32_t& End);
@@ -223,17 +226,40 @@ private:
     int64_t FInstances = 0;
     bool FStopped = false;
     std::unordered_map<std::string, int32_t> FLayerIndex;  // upper-cased name -> Layers index
-    // The blocks this import made, in file order: the node (nullptr once freed by a handler),
-    // its BLOCK group, the group that ends it and whether its entities are read; and each node's
-    // index among them.
+    // The nodes that this import's block references may link, and what the reading will do with
+    // each reference, decided before any entity is read. First the blocks this import made, in
+    // file order, then the other nodes of the anchor that INSERTs name. Each node's index among
+    // them is kept by its address.
+    enum class TWalk : uint8_t { New, Open, Done };
     struct TBlock {
-        TZynNode* Node;
-        int32_t Head;
-        int32_t End;
-        bool Read = false;
+        TZynNode* Node;  // nullptr once freed by a handler
+        int32_t Head;    // its BLOCK group; -1 for a node this import did not make
+        int32_t End;     // the group that ends it
+        size_t First = 0, Last = 0;  // its references in FReferences
+        TWalk Walk = TWalk::New;
+        int32_t Height = 1;  // of its subtree (1 without child nodes), links followed
+        int64_t Links = 0;   // the block instances it holds: its links, once for each path
     };
     std::vector<TBlock> FBlocks;
-    std::unordered_map<const TZynNode*, size_t> FBlockIndex;
+    std::unordered_map<const TComponent*, size_t> FBlockIndex;
+    // A block reference as the reading meets it: its INSERT group, the index of the node it links
+    // and whether it is made or refused (closing a ring, or nesting too deeply).
+    enum class TAdmission : uint8_t { Made, Ring, TooDeep };
+    struct TReference {
+        int32_t Head;
+        int32_t Linked;
+        TAdmission Admission = TAdmission::Made;
+    };
+    std::vector<TReference> FReferences;  // in reading order: the blocks', then the drawing's
+    size_t FDrawingReferences = 0;        // the first of the ENTITIES section
+    // The references of the block or section being read; inactive outside execute, where a
+    // reference is counted on the scene as it is made.
+    struct TReferenceCursor {
+        size_t Next = 0, End = 0;
+        bool Active = false;
+    } FCursor;
+    const TReference* PlannedReference(const TZynNode* Block);
+    void ForgetPlan();
     // Look-ups that would otherwise scan whole lists for every entity; dropped whenever a watched
     // component goes away.
     struct TTextHash {

@@ -645,19 +645,17 @@ TEST_F(DxfImport, ABlockWithoutEndblkEndsAtTheNextBlockOrTheSectionsEnd) {
 }
 
 TEST_F(DxfImport, BlockReferencesStopAtTheInstanceBoundAndTheTotalsCountEveryPath) {
-    // Block i inserts block i + 1 twice, 60 deep: 2^60 paths. The blocks are read from the last
-    // one up; block i holds 2^(61 - i) - 2 instances, so C42's second reference to C43 passes
-    // the bound, and nothing after it is read, the drawing's reference to C0 included.
+    // Block i inserts block i + 1 twice, 60 deep: 2^60 paths. Nesting ends C0's chain at C31
+    // (which keeps no reference to C32), so C1 holds 2^31 - 2 instances: C0, read first, passes
+    // the bound with its first reference, and nothing is inserted at all.
     Import(Drawing(Inserts("C0", 1), BlockChain("C", 60, 2)));
-    EXPECT_TRUE(HasMessage(Msg(10, "Block C43 would take the drawing beyond 1000000 block instances; the import stops here.")));
+    EXPECT_TRUE(HasMessage(Msg(10, "Block C1 would take the drawing beyond 1000000 block instances; the import stops here.")));
     EXPECT_EQ(node->Count(), 0);
-    EXPECT_EQ(dynamic_cast<TZynNode*>(node->GetAnchor()->FindItem("C42"))->Count(), 1);
-    // C43 to C60 hold 2^19 - 2 - 2 * 18 instances, C42's first reference 2^18 - 1.
-    EXPECT_EQ(BlockInstances(node), (int64_t(1) << 19) - 38 + (int64_t(1) << 18) - 1);
+    EXPECT_EQ(BlockInstances(node), 0);
 
-    // X and Y insert each other, and Y a chain of 17 doubling blocks (131070 instances). Y is
-    // read before X, so its reference back to X, which would close the ring, is refused. Z's
-    // fourth reference to X passes the bound and is dropped with the rest.
+    // X and Y insert each other, and Y a chain of 17 doubling blocks (131070 instances). X comes
+    // first, so Y's reference back to X, which would close the ring, is refused. Z's fourth
+    // reference to X passes the bound and is dropped with the rest.
     Groups ring = Join({Block("X", Inserts("Y", 1)), Block("Y", Join({Inserts("X", 1), Inserts("B0", 1)})),
                         BlockChain("B", 16, 2), Block("Z", Inserts("X", 10))});
     node->Clear();
@@ -687,6 +685,104 @@ TEST_F(DxfImport, BlockReferencesStopAtTheInstanceBoundAndTheTotalsCountEveryPat
         EXPECT_TRUE(HasMessage(Msg(40, "2319914400 SubItems")));
         EXPECT_TRUE(HasMessage(Msg(40, "2234400 AnchorItems")));
         EXPECT_EQ(BlockInstances(node), 1073 * 931 + 930 + 30);
+    }
+}
+
+TEST_F(DxfImport, BlocksAreReadInTheFilesOrderForLayersAndMessages) {
+    // Block Q (inserting P) stands before block P: Q's layer comes first, whatever Q inserts,
+    // then P's, then the drawing's; each layer's colour follows its place.
+    const Groups blocks = Join({Block("Q", Join({Line("LQ", 0, 0, 0, 1, 1, 1), {{0, "TQ"}}, Inserts("P", 1)})),
+                                Block("P", Join({Line("LP", 0, 0, 0, 1, 1, 1), {{0, "TP"}}}))});
+    Import(Drawing(Join({Line("LE", 0, 0, 0, 1, 1, 1), Inserts("Q", 1)}), blocks));
+    ASSERT_EQ(importer->Layers.Count(), 3);
+    const struct {
+        const char* layer;
+        const char* block;  // nullptr: the drawing
+    } layers[] = {{"LQQ", "Q"}, {"LPP", "P"}, {"LEObjects", nullptr}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(layers[i].layer);
+        EXPECT_EQ(importer->Layers[i], layers[i].layer);
+        TZynNode* in = layers[i].block ? dynamic_cast<TZynNode*>(node->GetAnchor()->FindItem(layers[i].block)) : node;
+        ASSERT_NE(in, nullptr);
+        TZynPrimitiveObj* mesh = Mesh(layers[i].layer, in);
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->Color()->Color(), ColorArray[i]);
+    }
+    std::vector<std::string> unparsed;
+    for (const std::string& m : Messages())
+        if (m.find("is not parsed") != std::string::npos) unparsed.push_back(m);
+    EXPECT_EQ(unparsed, (std::vector<std::string>{Msg(20, "Section TQ is not parsed."), Msg(20, "Section TP is not parsed.")}));
+}
+
+TEST_F(DxfImport, TheNestingBoundRefusesTheReferencesTheFilesOrderMeetsDeepest) {
+    // Blocks D0, D1, ... each insert the next, defined after it; the drawing inserts D0. Read in
+    // the file's order, a block keeps the budget of the first block to reach it: D31 cannot take
+    // D32 (each reference nests two levels), and D32 starts a chain of its own.
+    const struct {
+        int blocks;
+        std::vector<std::string> refused;
+    } cases[] = {{40, {"D32"}}, {70, {"D32", "D64"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.blocks);
+        node->Clear();
+        node->GetAnchor()->Clear();
+        Import(Drawing(Inserts("D0", 1), BlockChain("D", c.blocks - 1, 1)));
+        std::vector<std::string> expected, refused;
+        for (const std::string& name : c.refused)
+            expected.push_back(Msg(10, "Block " + name + " is nested too deeply; a reference to it is dropped."));
+        for (const std::string& m : Messages())
+            if (m.find("nested too deeply") != std::string::npos) refused.push_back(m);
+        EXPECT_EQ(refused, expected);
+        auto* d31 = dynamic_cast<TZynNode*>(node->GetAnchor()->FindItem("D31"));
+        ASSERT_NE(d31, nullptr);
+        EXPECT_EQ(d31->Count(), 0);
+        EXPECT_TRUE(HasMessage(Msg(30, "Blocknode D31 has no Items.")));
+        EXPECT_EQ(SceneHeight(node), 2 + TZynDXFImport::MaxBlockDepth - 1);  // the drawing, its reference and D0's 63 levels
+    }
+}
+
+TEST_F(DxfImport, ARefusedReferenceUsesUpItsNumbers) {
+    // Block S inserts itself, and the drawing inserts S: the refused reference draws two numbers
+    // as a made one does, so the drawing's reference takes the fourth after the import begins.
+    const std::string corpus = std::string(ZYN_FIXTURES_DIR) + "/../fuzz/corpus/dxf/selfinsert.dxf";
+    const int32_t before = getunifiedId();
+    importer->LoadFromFile(corpus);
+    EXPECT_TRUE(HasMessage(Msg(10, "Insert of block S refused: Can not create a link to myself.")));
+    ASSERT_EQ(node->Count(), 1);
+    EXPECT_EQ(node->GetItems(0)->ObjectName, "_#" + std::to_string(before + 4));
+    EXPECT_EQ(node->GetItems(0)->Tag(), before + 3);
+}
+
+TEST_F(DxfImport, AnEntityWhoseNumberCannotBeReadLeavesNothingOfItself) {
+    // Each entity on its own layer fails at its last number: nothing of it stays, neither the
+    // points read before (a line's first point), nor an array, a mesh, a layer or a reference.
+    const Groups bad{{10, "1"}, {20, "2"}, {30, "3"}, {11, "4"}, {21, "x"}};
+    const struct {
+        const char* what;
+        Groups entity;
+    } cases[] = {
+        {"line", Join({{{0, "LINE"}, {8, "BAD"}}, bad})},
+        {"arc", {{0, "ARC"}, {8, "BAD"}, {40, "1"}, {10, "0"}, {20, "y"}}},
+        {"face", Join({{{0, "3DFACE"}, {8, "BAD"}}, bad})},
+        {"polyline", Join({{{0, "POLYLINE"}, {8, "BAD"}, {70, "0"}}, VertexRecord(0, 0, 0, 0, "BAD"),
+                           {{0, "VERTEX"}, {8, "BAD"}, {10, "z"}}, {{0, "SEQEND"}}})},
+        {"insert", {{0, "INSERT"}, {8, "BAD"}, {2, "B"}, {41, "2"}, {42, "w"}}},
+    };
+    const Groups block = Block("B", Line("0", 0, 0, 0, 1, 1, 1));
+    Import(Drawing(Line("0", 0, 0, 0, 1, 1, 1), block));
+    const int components = node->ComponentCount();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        node->Clear();
+        node->GetAnchor()->Clear();
+        EXPECT_THROW(Import(Drawing(Join({Line("0", 0, 0, 0, 1, 1, 1), c.entity}), block)), EConvertError);
+        ASSERT_EQ(node->Count(), 1);
+        TZynPrimitiveObj* mesh = Mesh("0Objects");
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->Points()->Count(), 2);
+        EXPECT_EQ(mesh->GetPrimitiveCount(), 1);
+        EXPECT_EQ(importer->Layers.IndexOf("BADObjects"), -1);
+        EXPECT_EQ(node->ComponentCount(), components);  // no reference node left unplaced either
     }
 }
 
