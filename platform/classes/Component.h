@@ -175,12 +175,12 @@ private:
     // The owned components that observe every notice, themselves or through one they own
     // (made when the first one comes).
     std::unique_ptr<TComponentList> FObservers;
-    bool FObservesAll = false;  // set by ObserveAllNotifications
     // The named owned components by a hash of their name that ignores case.
     TFlatTable<uint64_t, TComponent*> FNames;
     detail::TComponentRefBase* FRefs = nullptr;  // the watched references held, newest first
     bool FDestroyStarted = false;
     bool FDestroyingSent = false;  // Destroying ran (reached the owned components)
+    bool FObservesAll = false;     // set by ObserveAllNotifications
 };
 
 // A watched reference held by a component (the holder) to another component it does not own:
