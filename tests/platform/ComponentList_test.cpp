@@ -4,6 +4,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "classes/Component.h"
@@ -144,4 +145,13 @@ TEST(ComponentListDeathTest, DebugBuildsRefuseASecondListRecordingTheSameSlot) {
     EXPECT_DEBUG_DEATH(second.Add(&c), "one list at a time");
     second.Remove(&c);
     first.Remove(&c);
+}
+
+// A list may rewrite itself even in its const look-ups, so it belongs to the thread that made
+// it; debug builds stop a call from another one.
+TEST(ComponentListDeathTest, DebugBuildsRefuseAnotherThread) {
+    Slotted c;
+    TComponentList list;
+    EXPECT_DEBUG_DEATH(std::thread([&] { list.Add(&c); }).join(), "thread that made it");
+    list.Remove(&c);
 }

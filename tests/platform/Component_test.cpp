@@ -44,6 +44,22 @@ private:
     std::string label_;
 };
 
+// A step of a test and what the components log while it runs.
+struct Step {
+    const char* what;
+    std::function<void()> run;
+    std::vector<std::string> heard;
+};
+
+template <size_t N>
+void RunSteps(const Step (&Steps)[N], std::vector<std::string>& Log) {
+    for (const Step& step : Steps) {
+        Log.clear();
+        step.run();
+        EXPECT_EQ(Log, step.heard) << step.what;
+    }
+}
+
 } // namespace
 
 TEST(Component, OwnerListsItsComponentsAndFindsThemByNameWithoutCase) {
@@ -225,22 +241,14 @@ TEST(Component, ObserversHearEveryNoticeThroughTheOwnersBetween) {
     x->ObserveAll(true);
     s->ObserveAll(true);
     s->Watched = c;
-    const struct {
-        const char* what;
-        std::function<void()> step;
-        std::vector<std::string> heard;
-    } steps[] = {
+    const Step steps[] = {
         {"insertion", [&] { form->InsertComponent(c); }, {"F +C", "S +C", "A +C", "X +C"}},
         {"removal", [&] { form->RemoveComponent(c); }, {"F -C", "S -C", "A -C", "X -C"}},
         {"no observer below A", [&] { x->ObserveAll(false); form->InsertComponent(c); }, {"F +C", "S +C"}},
         {"observing again", [&] { x->ObserveAll(true); form->RemoveComponent(c); }, {"F -C", "S -C", "A -C", "X -C"}},
         {"S neither observes nor watches", [&] { s->ObserveAll(false); form->InsertComponent(c); }, {"F +C", "A +C", "X +C"}},
     };
-    for (const auto& step : steps) {
-        log.clear();
-        step.step();
-        EXPECT_EQ(log, step.heard) << step.what;
-    }
+    RunSteps(steps, log);
     form->Free();
 }
 
@@ -259,11 +267,7 @@ TEST(Component, ObserversMoveWithTheirComponentAndDyingOwnersPassNothingOn) {
         owner->InsertComponent(c);
         c->Free();
     };
-    const struct {
-        const char* what;
-        std::function<void()> step;
-        std::vector<std::string> heard;
-    } steps[] = {
+    const Step steps[] = {
         {"A moves to G", [&] { other->InsertComponent(a); }, {"F -A", "A -A", "X -A", "G +A", "A +A", "X +A"}},
         {"the old owner", [&] { insertAndFree(form); }, {"F +C", "C destroying", "F -C"}},
         {"the new owner", [&] { insertAndFree(other); },
@@ -278,11 +282,7 @@ TEST(Component, ObserversMoveWithTheirComponentAndDyingOwnersPassNothingOn) {
          },
          {"F +B", "X +B", "F destroying", "X destroying", "B destroying", "F -B", "F -X"}},
     };
-    for (const auto& step : steps) {
-        log.clear();
-        step.step();
-        EXPECT_EQ(log, step.heard) << step.what;
-    }
+    RunSteps(steps, log);
     other->Free();
 }
 
