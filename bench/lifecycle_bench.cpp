@@ -144,11 +144,10 @@ void FreeRandomOrder(benchmark::State& State, bool Linked) {
 
 void BM_MeshChildren(benchmark::State& State) { FillClear<TZynPrimitiveObj>(State); }
 void BM_NodeChildren(benchmark::State& State) { FillClear<TZynNode>(State); }
-
-BENCHMARK(BM_MeshChildren)->Iterations(5)->Unit(benchmark::kMillisecond);
 void BM_OwnedFreedInRandomOrder(benchmark::State& State) { FreeRandomOrder(State, false); }
 void BM_LinkedFreedInRandomOrder(benchmark::State& State) { FreeRandomOrder(State, true); }
 
+BENCHMARK(BM_MeshChildren)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NodeChildren)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OwnedFreedInRandomOrder)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LinkedFreedInRandomOrder)->Iterations(5)->Unit(benchmark::kMillisecond);
