@@ -9,10 +9,20 @@
 // measures how long the thread waited for a core. The freed
 // memory stays in the heap (trimming and mmap thresholds raised below), and a first round that
 // is not counted warms it, so every round reuses the same memory.
+//
+// Freeing the components of one owner in a random order, at 8,000 and 80,000 components, each
+// with `delete`; in the second benchmark each is also linked by FreeNotification to another of
+// them, picked at random. Removing from anywhere in an owner's list takes constant time
+// (amortised), so the time grows tenfold with the size, plus what cache misses add:
+//   scripts/bench lifecycle_bench --benchmark_filter=RandomOrder
+// Counters: the median times per size in milliseconds and the median per-round growth from
+// 8,000 to 80,000 (growth_10x).
 #include <benchmark/benchmark.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -90,10 +100,56 @@ void FillClear(benchmark::State& State) {
     State.SetLabel(zynbench::kHeapKeptLabel);
 }
 
+constexpr int kRandomSizes[] = {8000, 80000};
+
+// Makes Count components of one owner (with Linked, in pairs linked by FreeNotification, the
+// pairs picked at random), then deletes them in a random order; the seeds are fixed, so every
+// round frees alike. Returns the processor seconds of the deleting.
+double FreeInRandomOrder(benchmark::State& State, int Count, bool Linked) {
+    TComponent owner(nullptr);
+    std::vector<TComponent*> made;
+    made.reserve(static_cast<size_t>(Count));
+    for (int i = 0; i < Count; ++i) made.push_back(new TComponent(&owner));
+    if (Linked) {
+        std::vector<TComponent*> pairs = made;
+        std::shuffle(pairs.begin(), pairs.end(), std::mt19937(2));
+        for (size_t i = 0; i + 1 < pairs.size(); i += 2) pairs[i]->FreeNotification(pairs[i + 1]);
+    }
+    std::shuffle(made.begin(), made.end(), std::mt19937(1));
+    const double seconds = CpuSeconds([&] {
+        for (TComponent* c : made) delete c;
+    });
+    if (owner.ComponentCount() != 0) State.SkipWithError("components left in the owner");
+    return seconds;
+}
+
+void FreeRandomOrder(benchmark::State& State, bool Linked) {
+    if (!zynbench::RequireHeapKept(State)) return;
+    constexpr size_t kCount = std::size(kRandomSizes);
+    std::vector<double> times[kCount], growth;
+    for (int size : kRandomSizes) FreeInRandomOrder(State, size, Linked);  // warm the heap
+    for (auto _ : State) {
+        double round[kCount];
+        for (size_t s = 0; s < kCount; ++s) {
+            round[s] = FreeInRandomOrder(State, kRandomSizes[s], Linked);
+            times[s].push_back(round[s]);
+        }
+        growth.push_back(round[kCount - 1] / round[0]);
+    }
+    for (size_t s = 0; s < kCount; ++s)
+        State.counters["free_" + std::to_string(kRandomSizes[s] / 1000) + "k_ms"] = Median(times[s]) * 1e3;
+    State.counters["growth_10x"] = Median(growth);
+    State.SetLabel(zynbench::kHeapKeptLabel);
+}
+
 void BM_MeshChildren(benchmark::State& State) { FillClear<TZynPrimitiveObj>(State); }
 void BM_NodeChildren(benchmark::State& State) { FillClear<TZynNode>(State); }
+void BM_OwnedFreedInRandomOrder(benchmark::State& State) { FreeRandomOrder(State, false); }
+void BM_LinkedFreedInRandomOrder(benchmark::State& State) { FreeRandomOrder(State, true); }
 
 BENCHMARK(BM_MeshChildren)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NodeChildren)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OwnedFreedInRandomOrder)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinkedFreedInRandomOrder)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -84,7 +84,9 @@ public:
     explicit TZynNode(TComponent* AOwner);
     ~TZynNode() override;
 
-    TNotificationEvent OnItemNotification;
+    // Hears of the entries added and removed here, and of every other notice that reaches the
+    // node: while a handler is assigned, the node observes every notice its owners receive.
+    TObservingEvent<TComponent*, TOperation> OnItemNotification{this};
     TZynRenderEvent OnRender;
     TZynTraverseDownEvent OnTraverseDown;
     TZynTraverseEvent OnTraverse;

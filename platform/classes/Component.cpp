@@ -172,12 +172,14 @@ void TComponent::Insert(TComponent* AComponent) {
     FComponents.Add(AComponent);
     AComponent->FOwner = this;
     IndexName(AComponent);
+    if (AComponent->Observing()) TrackObserver(AComponent, true);
 }
 
 void TComponent::Remove(TComponent* AComponent) {
     AComponent->FOwner = nullptr;
     FComponents.Remove(AComponent);
     UnindexName(AComponent);
+    if (AComponent->Observing()) TrackObserver(AComponent, false);
 }
 
 void TComponent::Notify(TComponent* Target, TComponent* AComponent, TOperation Operation) {
@@ -194,22 +196,58 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
     // Passing every removal down through a tree that is going away would make freeing it
     // quadratic.
     if (FComponentState.Contains(csDestroying) || !AComponent) return;
-    NotifyLinkedOwned(AComponent, Operation);
+    NotifyConcernedOwned(AComponent, Operation);
 }
 
-void TComponent::NotifyLinkedOwned(TComponent* AComponent, TOperation Operation) {
-    std::vector<TComponent*> linked;
-    AComponent->FFreeNotifies.ForEach([&](TComponent* c) {
-        if (c->FOwner == this) linked.push_back(c);
-    });
-    if (linked.empty()) return;
-    // Last first, as the class library does.
-    std::sort(linked.begin(), linked.end(), [this](TComponent* a, TComponent* b) {
-        return FComponents.IndexOf(a) > FComponents.IndexOf(b);
-    });
+void TComponent::NotifyConcernedOwned(TComponent* AComponent, TOperation Operation) {
     // One of them may free another, or take it elsewhere, meanwhile.
-    for (TComponent* c : linked)
-        if (AComponent->FFreeNotifies.Contains(c) && c->FOwner == this) Notify(c, AComponent, Operation);
+    for (TComponent* c : ConcernedOwned(AComponent))
+        if (Concerns(c, AComponent)) Notify(c, AComponent, Operation);
+}
+
+// The owned components linked to AComponent and those observing every notice, last first and
+// each once. They are ordered by the slots they record in this owner's list, which follow its
+// order: asking the list for positions would close its holes on every removal.
+std::vector<TComponent*> TComponent::ConcernedOwned(const TComponent* AComponent) const {
+    std::vector<TComponent*> concerned;
+    AComponent->FFreeNotifies.ForEach([&](TComponent* c) {
+        if (c->FOwner == this) concerned.push_back(c);
+    });
+    if (FObservers) FObservers->ForEach([&](TComponent* c) { concerned.push_back(c); });
+    std::sort(concerned.begin(), concerned.end(),
+              [](const TComponent* a, const TComponent* b) { return a->FOwnerSlot > b->FOwnerSlot; });
+    concerned.erase(std::unique(concerned.begin(), concerned.end()), concerned.end());
+    return concerned;
+}
+
+// Whether Owned (which may have been freed) is still owned here and concerned by AComponent.
+// The lists are asked first: they tell without reading Owned.
+bool TComponent::Concerns(const TComponent* Owned, const TComponent* AComponent) const {
+    const bool listed = AComponent->FFreeNotifies.Contains(Owned) || (FObservers && FObservers->Contains(Owned));
+    return listed && Owned->FOwner == this;
+}
+
+void TComponent::ObserveAllNotifications(bool Value) {
+    const bool was = Observing();
+    FObservesAll = Value;
+    ReportObserving(was);
+}
+
+// Adds AComponent to the owned components that observe, or takes it out.
+void TComponent::TrackObserver(TComponent* AComponent, bool Observes) {
+    const bool was = Observing();
+    if (Observes) {
+        if (!FObservers) FObservers = std::make_unique<TComponentList>();
+        FObservers->Add(AComponent);
+    } else if (FObservers) {
+        FObservers->Remove(AComponent);
+    }
+    ReportObserving(was);
+}
+
+// Tells the owner when this component began or ceased to observe (Was: whether it did).
+void TComponent::ReportObserving(bool Was) {
+    if (FOwner && Observing() != Was) FOwner->TrackObserver(this, !Was);
 }
 
 void TComponent::FreeNotification(TComponent* AComponent) {

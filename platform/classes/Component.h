@@ -20,9 +20,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "classes/ComponentList.h"
+#include "classes/Events.h"
 #include "classes/FlatTable.h"
 #include "classes/Persistent.h"
 #include "classes/Set.h"
@@ -92,7 +94,7 @@ public:
 
     // Takes AComponent into this owner's list (it leaves its previous owner first); the name
     // must be unique here. Sends Notification(AComponent, opInsert) to this owner, which passes
-    // it on to the components it owns that are linked to AComponent (see Notification).
+    // it on to the components it owns that are concerned (see Notification).
     // RemoveComponent sends opRemove the same way, then takes it out of the list.
     void InsertComponent(TComponent* AComponent);
     void RemoveComponent(TComponent* AComponent);
@@ -120,12 +122,19 @@ public:
 protected:
     // Called for insertions into and removals from this owner, and for the free notifications
     // this component asked for. The default drops the free-notification link to a removed
-    // component and passes the call on to those owned components that are linked to
-    // AComponent, last first: they hold a reference to it, the others have nothing to do with
-    // it (telling every owned component of every change made filling and emptying an owner
-    // quadratic). A component being destroyed passes nothing on: its owned components go with
-    // it, and the links among them are served directly. Overrides call the inherited one.
+    // component and passes the call on to the owned components concerned, last first, each
+    // once: those linked to AComponent (they hold a reference to it) and those that observe
+    // every notice (below). The others could do nothing with it, and telling every owned
+    // component of every change would make filling and emptying an owner quadratic. A
+    // component being destroyed passes nothing on: its owned components go with it, and the
+    // links among them are served directly. Overrides call the inherited one.
     virtual void Notification(TComponent* AComponent, TOperation Operation);
+    // Makes this component hear every notice that reaches its owner, not only those about the
+    // components it is linked to: an override of Notification that follows components it holds
+    // no reference to calls this once (in its constructor, say). The owners above pass every
+    // notice on towards it, through the owners between, for as long as it observes, also
+    // after it moves to another owner. A group node's OnItemNotification handler switches it.
+    void ObserveAllNotifications(bool Value = true);
     // Called first by BeginDestroy, while the object is whole (sets csDestroying here and in
     // the owned components, and calls their Destroying).
     virtual void Destroying();
@@ -138,6 +147,7 @@ protected:
 
 private:
     template <class T> friend class TComponentRef;
+    template <class... Args> friend class TObservingEvent;
 
     void Insert(TComponent* AComponent);
     void Remove(TComponent* AComponent);
@@ -145,7 +155,13 @@ private:
     // Delivers Notification to Target, then clears Target's watched references to AComponent.
     static void Notify(TComponent* Target, TComponent* AComponent, TOperation Operation);
     void ReleaseRefs(TComponent* AComponent);
-    void NotifyLinkedOwned(TComponent* AComponent, TOperation Operation);
+    void NotifyConcernedOwned(TComponent* AComponent, TOperation Operation);
+    std::vector<TComponent*> ConcernedOwned(const TComponent* AComponent) const;
+    bool Concerns(const TComponent* Owned, const TComponent* AComponent) const;
+    // True when this component, or one it owns (at any depth), observes every notice.
+    bool Observing() const { return FObservesAll || (FObservers && !FObservers->Empty()); }
+    void TrackObserver(TComponent* AComponent, bool Observes);
+    void ReportObserving(bool Was);
     void IndexName(TComponent* AComponent);
     void UnindexName(const TComponent* AComponent);
 
@@ -156,11 +172,15 @@ private:
     TComponentList FComponents{&TComponent::FOwnerSlot};
     size_t FOwnerSlot = TComponentList::kNoSlot;  // its slot in its owner's FComponents
     TComponentList FFreeNotifies;  // the components linked to this one, both ways
+    // The owned components that observe every notice, themselves or through one they own
+    // (made when the first one comes).
+    std::unique_ptr<TComponentList> FObservers;
     // The named owned components by a hash of their name that ignores case.
     TFlatTable<uint64_t, TComponent*> FNames;
     detail::TComponentRefBase* FRefs = nullptr;  // the watched references held, newest first
     bool FDestroyStarted = false;
     bool FDestroyingSent = false;  // Destroying ran (reached the owned components)
+    bool FObservesAll = false;     // set by ObserveAllNotifications
 };
 
 // A watched reference held by a component (the holder) to another component it does not own:
@@ -201,6 +221,34 @@ private:
     }
     TComponent* FHolder;
     T* FValue = nullptr;
+};
+
+// An event of a component that makes the component observe every notice (see
+// TComponent::ObserveAllNotifications) while a handler is assigned to it:
+//     TObservingEvent<TComponent*, TOperation> OnItemNotification{this};
+// It is assigned, cleared, tested and called like a TEvent.
+template <class... Args>
+class TObservingEvent {
+public:
+    explicit TObservingEvent(TComponent* Holder) : FHolder(Holder) {}
+    TObservingEvent(const TObservingEvent&) = delete;
+
+    TObservingEvent& operator=(TEvent<Args...> Handler) {
+        FHandler = std::move(Handler);
+        FHolder->ObserveAllNotifications(FHandler.Assigned());
+        return *this;
+    }
+    TObservingEvent& operator=(const TObservingEvent& Other) { return *this = Other.FHandler; }
+    void Clear() { *this = nullptr; }
+
+    bool Assigned() const { return FHandler.Assigned(); }
+    explicit operator bool() const { return Assigned(); }
+    const TEvent<Args...>& Handler() const { return FHandler; }
+    void operator()(Args... args) const { FHandler(std::forward<Args>(args)...); }
+
+private:
+    TComponent* FHolder;
+    TEvent<Args...> FHandler;
 };
 
 // Frees a component (nullptr is fine) and clears the pointer.

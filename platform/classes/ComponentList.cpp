@@ -8,6 +8,7 @@
 namespace vcl {
 
 bool TComponentList::Add(TComponent* C) {
+    CheckThread();
     if (!C) return false;
     if (FSlotField) {
         if (HoldsAtOwnSlot(C)) return false;
@@ -28,6 +29,7 @@ bool TComponentList::Add(TComponent* C) {
 }
 
 bool TComponentList::Remove(TComponent* C) {
+    CheckThread();
     size_t slot = kAbsent;
     if (FSlotField) {
         if (!HoldsAtOwnSlot(C)) return false;
@@ -39,19 +41,31 @@ bool TComponentList::Remove(TComponent* C) {
         slot = Find(C);
         if (slot == kAbsent) return false;
     }
-    CloseGap(slot);
+    FItems[slot] = nullptr;
+    ++FHoles;
+    DropEndHoles();
+    if (FHead + FHoles > FItems.size() / 2) Compact();
     return true;
 }
 
-TComponent* TComponentList::At(int Index) const { return FItems[FHead + static_cast<size_t>(Index)]; }
+TComponent* TComponentList::At(int Index) const {
+    CheckThread();
+    if (FHoles) Compact();
+    return FItems[FHead + static_cast<size_t>(Index)];
+}
 
 int TComponentList::IndexOf(const TComponent* C) const {
+    CheckThread();
+    if (FHoles && Contains(C)) Compact();
     const size_t slot = Find(C);
     return slot == kAbsent ? -1 : static_cast<int>(slot - FHead);
 }
 
 std::vector<TComponent*> TComponentList::Items() const {
-    return {FItems.begin() + static_cast<std::ptrdiff_t>(FHead), FItems.end()};
+    std::vector<TComponent*> items;
+    items.reserve(static_cast<size_t>(Count()));
+    ForEach([&](TComponent* c) { items.push_back(c); });
+    return items;
 }
 
 size_t TComponentList::Find(const TComponent* C) const {
@@ -65,34 +79,25 @@ size_t TComponentList::Find(const TComponent* C) const {
     return it == FItems.end() ? kAbsent : static_cast<size_t>(it - FItems.begin());
 }
 
-// Moves the entries on the shorter side of Slot over it: those before it up by one (the front
-// moves back), or those after it down by one.
-void TComponentList::CloseGap(size_t Slot) {
-    const auto at = [this](size_t i) { return FItems.begin() + static_cast<std::ptrdiff_t>(i); };
-    if (Slot - FHead < FItems.size() - 1 - Slot) {
-        std::move_backward(at(FHead), at(Slot), at(Slot + 1));
-        FItems[FHead++] = nullptr;
-        RecordSlots(FHead, Slot + 1);
-    } else {
-        FItems.erase(at(Slot));
-        RecordSlots(Slot, FItems.size());
-    }
-    DropFront();
+// Drops the holes at either end (each end is then a component), and forgets everything once
+// the list is empty.
+void TComponentList::DropEndHoles() {
+    for (; FItems.size() > FHead && !FItems.back(); --FHoles) FItems.pop_back();
+    for (; FHead < FItems.size() && !FItems[FHead]; --FHoles) ++FHead;
+    if (FHead < FItems.size()) return;
+    FItems.clear();
+    FHead = 0;
+    FSlots = {};
 }
 
-// Gives the space left at the front back once it is half the list (or all of it).
-void TComponentList::DropFront() {
-    if (FHead == FItems.size()) {
-        FItems.clear();
-        FHead = 0;
-        FSlots = {};
-        return;
-    }
-    if (FHead <= FItems.size() / 2) return;
-    FItems.erase(FItems.begin(), FItems.begin() + static_cast<std::ptrdiff_t>(FHead));
+// Closes every hole, moving the components to the front, and records their new slots.
+void TComponentList::Compact() const {
+    auto kept = std::remove(FItems.begin(), FItems.end(), nullptr);
+    FItems.erase(kept, FItems.end());
     FHead = 0;
-    if (Indexed()) IndexSlots();
-    else RecordSlots(0, FItems.size());
+    FHoles = 0;
+    if (FSlotField) RecordSlots();
+    else if (Indexed()) IndexSlots();
 }
 
 bool TComponentList::HoldsAtOwnSlot(const TComponent* C) const {
@@ -100,19 +105,22 @@ bool TComponentList::HoldsAtOwnSlot(const TComponent* C) const {
     return slot >= FHead && slot < FItems.size() && FItems[slot] == C;
 }
 
-// Writes the slots of the entries From..To where the list keeps them: in the components
-// themselves or in the table.
-void TComponentList::RecordSlots(size_t From, size_t To) {
-    for (size_t i = From; i < To; ++i) {
-        if (FSlotField) FItems[i]->*FSlotField = i;
-        else if (Indexed()) *FSlots.Find(FItems[i]) = i;
-    }
+void TComponentList::RecordSlots() const {
+    for (size_t i = FHead; i < FItems.size(); ++i)
+        if (FItems[i]) FItems[i]->*FSlotField = i;
 }
 
-void TComponentList::IndexSlots() {
+void TComponentList::IndexSlots() const {
     FSlots.Clear();
     FSlots.Reserve(FItems.size());
-    for (size_t i = FHead; i < FItems.size(); ++i) FSlots.Add(FItems[i], i);
+    for (size_t i = FHead; i < FItems.size(); ++i)
+        if (FItems[i]) FSlots.Add(FItems[i], i);
+}
+
+void TComponentList::CheckThread() const {
+#ifndef NDEBUG
+    assert(FThread == std::this_thread::get_id() && "a component list is used by the thread that made it");
+#endif
 }
 
 } // namespace vcl

@@ -384,6 +384,69 @@ TEST_F(SceneGraph, FreeingANodeTellsItsEntriesOnlyOfWhatTheyWatch) {
     watched->Free();
 }
 
+// A node that counts the notices that reach it.
+class NoticedNode : public TZynNode {
+public:
+    using TZynNode::TZynNode;
+    int notices = 0;
+
+protected:
+    void Notification(vcl::TComponent* c, vcl::TOperation op) override {
+        ++notices;
+        TZynNode::Notification(c, op);
+    }
+};
+
+// A node's OnItemNotification hears every notice that reaches the node, not only those about
+// its entries: n (owned by a form) and m (owned by n) hear of a component the form takes in and
+// gives up, m through n also when n has no handler of its own, m before n. Without a handler
+// below it, no notice goes to n at all.
+TEST_F(SceneGraph, ItemNotificationHearsEveryNoticeThatReachesTheNode) {
+    const struct {
+        const char* what;
+        bool onN, onM;
+        std::vector<std::string> heard;
+    } cases[] = {
+        {"both", true, true, {"m +c", "n +c", "m -c", "n -c"}},
+        {"m only", false, true, {"m +c", "m -c"}},
+        {"n only", true, false, {"n +c", "n -c"}},
+        {"neither", false, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* form = new vcl::TComponent(nullptr);
+        auto* n = new NoticedNode(form);
+        auto* m = new TZynNode(n);
+        vcl::TComponent* sibling = nullptr;
+        std::vector<std::string> heard;
+        auto hear = [&](std::string who) {
+            return [&, who](vcl::TComponent* what, vcl::TOperation op) {
+                heard.push_back(who + (op == vcl::opInsert ? " +" : " -") + (what == sibling ? "c" : "?"));
+            };
+        };
+        if (c.onN) n->OnItemNotification = hear("n");
+        if (c.onM) m->OnItemNotification = hear("m");
+        const auto insertAndFreeSibling = [&] {
+            sibling = new vcl::TComponent(nullptr);
+            form->InsertComponent(sibling);
+            sibling->Free();
+        };
+        n->notices = 0;
+        insertAndFreeSibling();
+        EXPECT_EQ(heard, c.heard);
+        EXPECT_EQ(n->notices > 0, c.onN || c.onM);
+
+        n->OnItemNotification = nullptr;
+        m->OnItemNotification.Clear();
+        heard.clear();
+        const int notices = n->notices;
+        insertAndFreeSibling();
+        EXPECT_TRUE(heard.empty());
+        EXPECT_EQ(n->notices, notices);
+        form->Free();
+    }
+}
+
 // A node class that keeps its own bookkeeping of entries: it relies on Add reaching its Insert
 // and Clear reaching its Delete.
 class CountingNode : public TZynNode {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "classes/Component.h"
@@ -30,8 +33,8 @@ std::vector<std::unique_ptr<Slotted>> MakeComponents(size_t n) {
 
 // Removals from the front, the back and the middle, short lists (searched) and long ones
 // (indexed), with and without slots recorded in the components: the list keeps the order of
-// the rest, and its look-ups read only (the slots recorded by the removal stay as they are).
-TEST(ComponentList, RemovalsKeepTheOrderAndLookUpsChangeNothing) {
+// the rest, and the slots it records follow that order.
+TEST(ComponentList, RemovalsKeepTheOrder) {
     struct Case { const char* what; size_t size; std::vector<size_t> removed; };
     const Case cases[] = {
         {"middle of a short list", 8, {4, 2, 6}},
@@ -57,22 +60,80 @@ TEST(ComponentList, RemovalsKeepTheOrderAndLookUpsChangeNothing) {
                 EXPECT_EQ(made[r]->Slot, TComponentList::kNoSlot) << c.what;
                 model.erase(std::find(model.begin(), model.end(), made[r].get()));
 
-                std::vector<size_t> recorded;
-                for (auto& m : made) recorded.push_back(m->Slot);
                 const TComponentList& read = list;
                 ASSERT_EQ(read.Count(), static_cast<int>(model.size())) << c.what;
+                EXPECT_EQ(read.Items(), model) << c.what;
+                EXPECT_EQ(read.Last(), model.empty() ? nullptr : model.back()) << c.what;
+                for (size_t i = 1; slotted && i < model.size(); ++i)
+                    EXPECT_LT(static_cast<Slotted*>(model[i - 1])->Slot, static_cast<Slotted*>(model[i])->Slot) << c.what;
                 for (size_t i = 0; i < model.size(); ++i) {
                     EXPECT_EQ(read.At(static_cast<int>(i)), model[i]) << c.what << " at " << i;
                     EXPECT_EQ(read.IndexOf(model[i]), static_cast<int>(i)) << c.what << " at " << i;
                 }
                 EXPECT_EQ(read.IndexOf(made[r].get()), -1) << c.what;
-                EXPECT_EQ(read.Items(), model) << c.what;
-                EXPECT_EQ(read.Last(), model.empty() ? nullptr : model.back()) << c.what;
-                for (size_t i = 0; i < made.size(); ++i)
-                    EXPECT_EQ(made[i]->Slot, recorded[i]) << c.what << " slot of " << i;
             }
         }
     }
+}
+
+// Additions and removals in a random order, with and without positions asked for in between:
+// the list agrees with a plain vector at every step, and a component's recorded slot finds it.
+TEST(ComponentList, RandomAdditionsAndRemovalsAgreeWithAVector) {
+    for (bool slotted : {true, false}) {
+        for (int lookUpEvery : {1, 7, 0}) {
+            SCOPED_TRACE(std::string(slotted ? "slotted" : "table") + ", positions every " + std::to_string(lookUpEvery));
+            auto made = MakeComponents(300);
+            TComponentList list = slotted ? TComponentList(SlotField()) : TComponentList();
+            std::vector<TComponent*> model;
+            std::mt19937 random(7);
+            for (int step = 0; step < 3000; ++step) {
+                TComponent* c = made[random() % made.size()].get();
+                const auto at = std::find(model.begin(), model.end(), c);
+                const bool held = at != model.end();
+                if (random() % 3 == 0 || !held) {
+                    ASSERT_EQ(list.Add(c), !held);
+                    if (!held) model.push_back(c);
+                } else {
+                    ASSERT_TRUE(list.Remove(c));
+                    model.erase(at);
+                }
+                ASSERT_EQ(list.Count(), static_cast<int>(model.size()));
+                ASSERT_EQ(list.Contains(c), std::find(model.begin(), model.end(), c) != model.end());
+                ASSERT_EQ(list.Last(), model.empty() ? nullptr : model.back());
+                if (lookUpEvery && step % lookUpEvery == 0 && !model.empty()) {
+                    const size_t i = random() % model.size();
+                    ASSERT_EQ(list.At(static_cast<int>(i)), model[i]) << step;
+                    ASSERT_EQ(list.IndexOf(model[i]), static_cast<int>(i)) << step;
+                }
+            }
+            EXPECT_EQ(list.Items(), model);
+            for (size_t i = 0; i < model.size(); ++i) EXPECT_EQ(list.IndexOf(model[i]), static_cast<int>(i));
+        }
+    }
+}
+
+// Removing every component of a long list in a random order rewrites a few recorded slots per
+// removal on average, not those of a whole side of the list each time: removing anywhere takes
+// constant time (amortised).
+TEST(ComponentList, RemovingInAnyOrderRewritesFewSlots) {
+    constexpr size_t kSize = 2000;
+    auto made = MakeComponents(kSize);
+    TComponentList list(SlotField());
+    for (auto& m : made) list.Add(m.get());
+    std::vector<Slotted*> order;
+    for (auto& m : made) order.push_back(m.get());
+    std::shuffle(order.begin(), order.end(), std::mt19937(3));
+
+    size_t rewritten = 0;
+    std::vector<size_t> before(kSize);
+    for (Slotted* gone : order) {
+        for (size_t i = 0; i < kSize; ++i) before[i] = made[i]->Slot;
+        list.Remove(gone);
+        for (size_t i = 0; i < kSize; ++i)
+            if (made[i].get() != gone && made[i]->Slot != before[i]) ++rewritten;
+    }
+    EXPECT_TRUE(list.Empty());
+    EXPECT_LE(rewritten, 2 * kSize);
 }
 
 // A list that records slots in the components shares the field with every other such list over
@@ -84,4 +145,13 @@ TEST(ComponentListDeathTest, DebugBuildsRefuseASecondListRecordingTheSameSlot) {
     EXPECT_DEBUG_DEATH(second.Add(&c), "one list at a time");
     second.Remove(&c);
     first.Remove(&c);
+}
+
+// A list may rewrite itself even in its const look-ups, so it belongs to the thread that made
+// it; debug builds stop a call from another one.
+TEST(ComponentListDeathTest, DebugBuildsRefuseAnotherThread) {
+    Slotted c;
+    TComponentList list;
+    EXPECT_DEBUG_DEATH(std::thread([&] { list.Add(&c); }).join(), "thread that made it");
+    list.Remove(&c);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ public:
     std::string WatchedLabelWhenNotified;
 
     const std::string& Label() const { return label_; }
+    // Hears of every component its owners take in or give up, as a program's class that follows
+    // components it holds no reference to does.
+    void ObserveAll(bool Value) { ObserveAllNotifications(Value); }
 
 protected:
     void Notification(TComponent* c, TOperation op) override {
@@ -39,6 +43,22 @@ private:
     std::vector<std::string>& log_;
     std::string label_;
 };
+
+// A step of a test and what the components log while it runs.
+struct Step {
+    const char* what;
+    std::function<void()> run;
+    std::vector<std::string> heard;
+};
+
+template <size_t N>
+void RunSteps(const Step (&Steps)[N], std::vector<std::string>& Log) {
+    for (const Step& step : Steps) {
+        Log.clear();
+        step.run();
+        EXPECT_EQ(Log, step.heard) << step.what;
+    }
+}
 
 } // namespace
 
@@ -204,6 +224,66 @@ TEST(Component, InsertAndRemoveNotifyTheOwnerAndItsComponentsThatWatchTheOne) {
     EXPECT_EQ(elsewhere->Watched.Get(), nullptr);
     owner->Free();
     elsewhere->Free();
+}
+
+// A component that observes every notice hears of the components its owner takes in and gives
+// up, and so does each owner between it and the one that receives the notice; the owned
+// components that neither observe nor are linked to the one concerned are not told. Each is
+// told once, last first, also when it both observes and is linked.
+TEST(Component, ObserversHearEveryNoticeThroughTheOwnersBetween) {
+    std::vector<std::string> log;
+    TLogged* form = new TLogged(nullptr, log, "F");
+    TLogged* a = new TLogged(form, log, "A");
+    TLogged* x = new TLogged(a, log, "X");
+    new TLogged(a, log, "Y");
+    TLogged* s = new TLogged(form, log, "S");
+    TLogged* c = new TLogged(nullptr, log, "C");
+    x->ObserveAll(true);
+    s->ObserveAll(true);
+    s->Watched = c;
+    const Step steps[] = {
+        {"insertion", [&] { form->InsertComponent(c); }, {"F +C", "S +C", "A +C", "X +C"}},
+        {"removal", [&] { form->RemoveComponent(c); }, {"F -C", "S -C", "A -C", "X -C"}},
+        {"no observer below A", [&] { x->ObserveAll(false); form->InsertComponent(c); }, {"F +C", "S +C"}},
+        {"observing again", [&] { x->ObserveAll(true); form->RemoveComponent(c); }, {"F -C", "S -C", "A -C", "X -C"}},
+        {"S neither observes nor watches", [&] { s->ObserveAll(false); form->InsertComponent(c); }, {"F +C", "A +C", "X +C"}},
+    };
+    RunSteps(steps, log);
+    form->Free();
+}
+
+// An observer keeps observing when it moves: the owners it leaves stop passing notices on
+// towards it, those it joins start. A component that is being destroyed passes nothing on, not
+// even to observers.
+TEST(Component, ObserversMoveWithTheirComponentAndDyingOwnersPassNothingOn) {
+    std::vector<std::string> log;
+    TLogged* form = new TLogged(nullptr, log, "F");
+    TLogged* other = new TLogged(nullptr, log, "G");
+    TLogged* a = new TLogged(form, log, "A");
+    TLogged* x = new TLogged(a, log, "X");
+    x->ObserveAll(true);
+    auto insertAndFree = [&](TLogged* owner) {
+        TLogged* c = new TLogged(nullptr, log, "C");
+        owner->InsertComponent(c);
+        c->Free();
+    };
+    const Step steps[] = {
+        {"A moves to G", [&] { other->InsertComponent(a); }, {"F -A", "A -A", "X -A", "G +A", "A +A", "X +A"}},
+        {"the old owner", [&] { insertAndFree(form); }, {"F +C", "C destroying", "F -C"}},
+        {"the new owner", [&] { insertAndFree(other); },
+         {"G +C", "A +C", "X +C", "C destroying", "G -C", "A -C", "X -C"}},
+        {"X moves to F", [&] { form->InsertComponent(x); }, {"A -X", "X -X", "F +X", "X +X"}},
+        {"A without X", [&] { insertAndFree(other); }, {"G +C", "C destroying", "G -C"}},
+        {"F with X", [&] { insertAndFree(form); }, {"F +C", "X +C", "C destroying", "F -C", "X -C"}},
+        {"F dies",
+         [&] {
+             form->InsertComponent(new TLogged(nullptr, log, "B"));
+             form->Free();
+         },
+         {"F +B", "X +B", "F destroying", "X destroying", "B destroying", "F -B", "F -X"}},
+    };
+    RunSteps(steps, log);
+    other->Free();
 }
 
 TEST(Component, FreeNotifiesWhileEveryObjectIsWholeInTheClassLibrarysOrder) {
