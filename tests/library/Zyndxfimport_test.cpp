@@ -753,6 +753,71 @@ TEST_F(DxfImport, ARefusedReferenceUsesUpItsNumbers) {
     EXPECT_EQ(node->GetItems(0)->Tag(), before + 3);
 }
 
+namespace {
+
+// G with Numbers added to its first INSERT of Block (after the block's name).
+Groups WithNumbers(Groups g, const std::string& Block, const Groups& Numbers) {
+    for (size_t i = 1; i < g.size(); ++i)
+        if (g[i] == Group{2, Block} && g[i - 1].first == 8) {
+            g.insert(g.begin() + std::ptrdiff_t(i) + 1, Numbers.begin(), Numbers.end());
+            return g;
+        }
+    ADD_FAILURE() << "no INSERT of " << Block;
+    return g;
+}
+
+// The line (counted from 1) that holds the value of the first such group of G.
+int ValueLine(const Groups& g, const Group& group) {
+    return 2 * int(std::find(g.begin(), g.end(), group) - g.begin()) + 2;
+}
+
+} // namespace
+
+TEST_F(DxfImport, ARefusedReferenceReadsItsNumbersAsAnyInsertDoes) {
+    // Each kind of refused reference, beside a line from (0,0,0) to (1,1,0); the refused INSERT
+    // places its block at x = 40 with the direction (0,0,3): both enter the extents. A reference
+    // that the instance bound refuses stops the import before the drawing's line.
+    const Groups line = Line("0", 0, 0, 0, 1, 1, 0);
+    const struct {
+        const char* what;
+        Groups blocks, entities;
+        std::string refused;  // the block whose first INSERT is refused, and its message
+        std::string message;
+        std::string scale;
+    } cases[] = {
+        {"a block inserting itself", Block("S", Inserts("S", 1)), line, "S",
+         "Insert of block S refused: Can not create a link to myself.", "40.00 1.00 3.00"},
+        {"a ring of two blocks", Join({Block("P", Inserts("Q", 1)), Block("Q", Inserts("P", 1))}), line, "P",
+         "Insert of block P refused: Can not create a link to myself.", "40.00 1.00 3.00"},
+        {"the nesting bound", BlockChain("D", 39, 1), Join({Inserts("D0", 1), line}), "D32",
+         "Block D32 is nested too deeply; a reference to it is dropped.", "40.00 1.00 3.00"},
+        {"the instance bound", BlockChain("C", 60, 2), Join({Inserts("C0", 1), line}), "C1",
+         "Block C1 would take the drawing beyond 1000000 block instances; the import stops here.",
+         "40.00 0.00 3.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        node->Clear();
+        node->GetAnchor()->Clear();
+        Import(Drawing(c.entities, WithNumbers(c.blocks, c.refused, {{10, "40"}, {230, "3"}})));
+        EXPECT_TRUE(HasMessage(Msg(10, c.message)));
+        EXPECT_TRUE(HasMessage(Msg(40, "SetOptimalScale to " + c.scale)));
+
+        // A number that cannot be read raises before the reference is refused, naming its line.
+        node->Clear();
+        node->GetAnchor()->Clear();
+        const Groups drawing = Drawing(c.entities, WithNumbers(c.blocks, c.refused, {{41, "2"}, {10, "4O"}}));
+        try {
+            Import(drawing);
+            ADD_FAILURE() << "4O read as a number";
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(std::string(e.what()), "'4O' is not a valid floating point value (line " +
+                                                 std::to_string(ValueLine(drawing, {10, "4O"})) + ", group code 10)");
+        }
+        EXPECT_FALSE(HasMessage(Msg(10, c.message)));
+    }
+}
+
 TEST_F(DxfImport, AnEntityWhoseNumberCannotBeReadLeavesNothingOfItself) {
     // Each entity on its own layer fails at its last number: nothing of it stays, neither the
     // points read before (a line's first point), nor an array, a mesh, a layer or a reference.
