@@ -1092,15 +1092,18 @@ void TZynDXFImport::parseinsert(TZynNode* Node) {
     // too and the names of the later ones do not depend on what a bound refused.
     const int32_t tag = getunifiedId();
     const std::string referenceName = std::string(ReadText(8)) + "_#" + IntToStr(getunifiedId());
-    const int64_t instances = AdmittedInstances(block, name);
-    if (instances == 0) return;
-    // Every number is read before the node is made, so one that cannot be read leaves nothing.
+    // Every number is read before the node is made, so one that cannot be read leaves nothing;
+    // and before the reference is admitted, so a refused reference reads them as a made one does:
+    // its insertion point enters the extents and a number that cannot be read raises. Refusing
+    // leaves out only the node.
     const float scaleX = static_cast<float>(ReadFloat(41, 1.0));
     const float scaleY = static_cast<float>(ReadFloat(42, 1.0));
     const float scaleZ = static_cast<float>(ReadFloat(43, 1.0));
     const float rotationZ = static_cast<float>(ReadFloat(50, angles.z));
     const bool placed = Findxyz(0) > 0;
     const TZynMathVector at = CurrentPoint;
+    const int64_t instances = AdmittedInstances(block, name);
+    if (instances == 0) return;
 
     auto* r = new TZynNode(Node);
     TZynTransformation* t = r->Transformation();

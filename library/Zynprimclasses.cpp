@@ -559,14 +559,17 @@ void DefineCleared(TZynPrimitivePoints& Points, const TZynArrays& Added) {
 
 // The writer writes a cleared item's entry for every array its point set does not define, so an
 // element whose entry differs from it there comes from a point set that defined the array: the
-// array becomes defined here too (ActiveArrays stays), instead of losing the value.
+// array becomes defined here too, instead of losing the value. Colours are kept to be drawn, so a
+// colour array defined here becomes active as well; ActiveArrays stays as it is otherwise.
 TObject* TZynPrimitivePoints::ReadComp(IZynExchange* Exchange, TXMLTag* Tag) {
     if (Tag && Tag->Name == "Point") {
         if (!FReadItem) FReadItem = std::make_unique<TZynPointItem>();
         FReadItem->Clear();
         FReadItem->ReadValues(Exchange);
-        if (const TZynArrays added = ArraysApartFromCleared(*FReadItem) - FDefineArrays; !added.Empty())
+        if (const TZynArrays added = ArraysApartFromCleared(*FReadItem) - FDefineArrays; !added.Empty()) {
             DefineCleared(*this, added);
+            if (added.Contains(daColor)) ActiveArrays.Include(daColor);
+        }
         Add(FReadItem.get());
         return FReadItem.get();
     }

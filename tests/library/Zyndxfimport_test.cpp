@@ -23,6 +23,7 @@
 #include "Zyndxfimport.h"
 #include "Zynexchange.h"
 #include "Zynstartup.h"
+#include "support/RenderProbe.h"
 #include "sysutils/Exceptions.h"
 #include "sysutils/SysUtils.h"
 
@@ -76,22 +77,31 @@ std::string Msg(int level, const std::string& text) {
     return std::string(prefix) + " " + text;
 }
 
+// A directory of the running test's own, removed with everything in it afterwards.
+struct ScratchDir {
+    ScratchDir()
+        : path(fs::temp_directory_path() / ("zyn_dxf_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+        fs::create_directories(path);
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const fs::path path;
+};
+
 class DxfImport : public ::testing::Test {
 protected:
     void SetUp() override {
         ZynInitialize();
-        dir = fs::temp_directory_path() /
-              ("zyn_dxf_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
         node = new TZynNode(&owner);
         node->ObjectName = "Objects";
         importer = new TZynDXFImport(&owner);
         importer->SetObjectNode(node);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 
     std::string Write(const std::string& text) {
@@ -119,10 +129,11 @@ protected:
         return std::vector<int32_t>(a->Indices(), a->Indices() + a->Count());
     }
 
+    ScratchDir scratch;
+    const fs::path& dir = scratch.path;
     TComponent owner{nullptr};
     TZynNode* node = nullptr;
     TZynDXFImport* importer = nullptr;
-    fs::path dir;
     int files = 0;
 };
 
@@ -753,6 +764,71 @@ TEST_F(DxfImport, ARefusedReferenceUsesUpItsNumbers) {
     EXPECT_EQ(node->GetItems(0)->Tag(), before + 3);
 }
 
+namespace {
+
+// G with Numbers added to its first INSERT of Block (after the block's name).
+Groups WithNumbers(Groups g, const std::string& Block, const Groups& Numbers) {
+    for (size_t i = 1; i < g.size(); ++i)
+        if (g[i] == Group{2, Block} && g[i - 1].first == 8) {
+            g.insert(g.begin() + std::ptrdiff_t(i) + 1, Numbers.begin(), Numbers.end());
+            return g;
+        }
+    ADD_FAILURE() << "no INSERT of " << Block;
+    return g;
+}
+
+// The line (counted from 1) that holds the value of the first such group of G.
+int ValueLine(const Groups& g, const Group& group) {
+    return 2 * int(std::find(g.begin(), g.end(), group) - g.begin()) + 2;
+}
+
+} // namespace
+
+TEST_F(DxfImport, ARefusedReferenceReadsItsNumbersAsAnyInsertDoes) {
+    // Each kind of refused reference, beside a line from (0,0,0) to (1,1,0); the refused INSERT
+    // places its block at x = 40 with the direction (0,0,3): both enter the extents. A reference
+    // that the instance bound refuses stops the import before the drawing's line.
+    const Groups line = Line("0", 0, 0, 0, 1, 1, 0);
+    const struct {
+        const char* what;
+        Groups blocks, entities;
+        std::string refused;  // the block whose first INSERT is refused, and its message
+        std::string message;
+        std::string scale;
+    } cases[] = {
+        {"a block inserting itself", Block("S", Inserts("S", 1)), line, "S",
+         "Insert of block S refused: Can not create a link to myself.", "40.00 1.00 3.00"},
+        {"a ring of two blocks", Join({Block("P", Inserts("Q", 1)), Block("Q", Inserts("P", 1))}), line, "P",
+         "Insert of block P refused: Can not create a link to myself.", "40.00 1.00 3.00"},
+        {"the nesting bound", BlockChain("D", 39, 1), Join({Inserts("D0", 1), line}), "D32",
+         "Block D32 is nested too deeply; a reference to it is dropped.", "40.00 1.00 3.00"},
+        {"the instance bound", BlockChain("C", 60, 2), Join({Inserts("C0", 1), line}), "C1",
+         "Block C1 would take the drawing beyond 1000000 block instances; the import stops here.",
+         "40.00 0.00 3.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        node->Clear();
+        node->GetAnchor()->Clear();
+        Import(Drawing(c.entities, WithNumbers(c.blocks, c.refused, {{10, "40"}, {230, "3"}})));
+        EXPECT_TRUE(HasMessage(Msg(10, c.message)));
+        EXPECT_TRUE(HasMessage(Msg(40, "SetOptimalScale to " + c.scale)));
+
+        // A number that cannot be read raises before the reference is refused, naming its line.
+        node->Clear();
+        node->GetAnchor()->Clear();
+        const Groups drawing = Drawing(c.entities, WithNumbers(c.blocks, c.refused, {{41, "2"}, {10, "4O"}}));
+        try {
+            Import(drawing);
+            ADD_FAILURE() << "4O read as a number";
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(std::string(e.what()), "'4O' is not a valid floating point value (line " +
+                                                 std::to_string(ValueLine(drawing, {10, "4O"})) + ", group code 10)");
+        }
+        EXPECT_FALSE(HasMessage(Msg(10, c.message)));
+    }
+}
+
 TEST_F(DxfImport, AnEntityWhoseNumberCannotBeReadLeavesNothingOfItself) {
     // Each entity on its own layer fails at its last number: nothing of it stays, neither the
     // points read before (a line's first point), nor an array, a mesh, a layer or a reference.
@@ -919,9 +995,81 @@ TEST_F(DxfImport, AnImportSavedAsASceneReadsBackWithItsPointColours) {
         for (int i = 0; i < 3; ++i)
             for (int c = 0; c < 4; ++c)
                 EXPECT_FLOAT_EQ(mixed->Points()->GetValues(i, c, 3), colours[size_t(i)][size_t(c)]) << i << " " << c;
-        // Only white points: the mesh reads as any mesh does, without a colour array.
+        // The colours read are drawn. Only white points: the mesh reads as any mesh does, without
+        // a colour array.
+        for (TZynPrimitiveObj* mesh : {walls, mixed})
+            EXPECT_TRUE(mesh->Points()->ActiveArrays == (TZynArrays{daVertex, daNormal, daColor, daFlag}));
         EXPECT_TRUE(plain->Points()->DefineArrays() == (TZynArrays{daVertex, daNormal, daTexture, daFlag}));
-        for (TZynPrimitiveObj* mesh : {walls, mixed, plain})
-            EXPECT_TRUE(mesh->Points()->ActiveArrays == (TZynArrays{daVertex, daNormal, daFlag}));
+        EXPECT_TRUE(plain->Points()->ActiveArrays == (TZynArrays{daVertex, daNormal, daFlag}));
     }
+}
+
+namespace {
+
+constexpr int kSide = 64;  // pixels; the view shows [-1, 1] in x and y
+
+// Drawings imported and drawn headless, with identity matrices on a black frame.
+class DxfPicture : public zyntest::SceneFixture {
+protected:
+    DxfPicture() : SceneFixture(kSide, kSide) {}
+    void SetUp() override {
+        ZynInitialize();
+        SceneFixture::SetUp();
+        node = new TZynNode(&owner);
+        node->ObjectName = "Objects";
+        importer = new TZynDXFImport(&owner);
+        importer->SetObjectNode(node);
+    }
+
+    std::vector<zyntest::Rgba> Picture(TZynNode* drawing) {
+        ResetFrame();
+        drawing->Render(view);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        return Region(0, 0, kSide, kSide);
+    }
+
+    ScratchDir scratch;
+    TZynNode* node = nullptr;
+    TZynDXFImport* importer = nullptr;
+};
+
+} // namespace
+
+// A drawing saved as a scene and read back draws as it did: its points keep their colours, a
+// polyline of its own colour number included, instead of taking their mesh's colour.
+TEST_F(DxfPicture, AnImportReadBackFromASceneDrawsAsBefore) {
+    // Two quads on layer 0 (colour $000080, dark red): the left one of colour number 11
+    // (255, 144, 144), the right one in the layer's colour. Extents of size 1 keep the drawing at
+    // scale 1, as the node it is read back into is.
+    auto quad = [](double x0, double x1) {
+        return Join({VertexRecord(x0, -0.8, 0), VertexRecord(x1, -0.8, 0), VertexRecord(x1, 0.8, 0),
+                     VertexRecord(x0, 0.8, 0)});
+    };
+    const Groups header{{9, "$EXTMIN"}, {10, "0"}, {20, "0"}, {30, "0"},
+                        {9, "$EXTMAX"}, {10, "1"}, {20, "1"}, {30, "1"}};
+    const fs::path drawing = scratch.path / "drawing.dxf", scene = scratch.path / "scene.xml";
+    std::ofstream(drawing, std::ios::binary)
+        << Text(Drawing(Join({Polyline(0, quad(-0.8, -0.1), 11), Polyline(0, quad(0.1, 0.8))}), {}, header));
+    importer->LoadFromFile(drawing.string());
+    ASSERT_FLOAT_EQ(node->Transformation()->Scale()->X(), 1);
+    const std::vector<zyntest::Rgba> before = Picture(node);
+
+    auto* exchange = new TZynExchange(&owner);
+    ASSERT_TRUE(exchange->SaveToFile(scene.string(), node));
+    auto* copy = new TZynNode(&owner);
+    exchange->LoadFromFile(scene.string(), copy);
+    const std::vector<zyntest::Rgba> after = Picture(copy);
+
+    const struct {
+        int x;
+        zyntest::Rgba colour;
+    } probes[] = {{kSide / 4, {255, 144, 144, 255}}, {3 * kSide / 4, {128, 0, 0, 255}}};
+    for (const auto& p : probes) {
+        const size_t at = size_t(kSide / 2 * kSide + p.x);
+        EXPECT_TRUE(zyntest::Near(before[at], p.colour)) << "before: " << before[at];
+        EXPECT_TRUE(zyntest::Near(after[at], p.colour)) << "after: " << after[at];
+    }
+    int different = 0;
+    for (size_t i = 0; i < before.size(); ++i) different += !zyntest::Near(before[i], after[i]);
+    EXPECT_EQ(different, 0);
 }

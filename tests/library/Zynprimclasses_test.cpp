@@ -884,7 +884,8 @@ TEST(PointStore, PointsRoundTripThroughPointElements) {
 
 // For an array a point set does not define, the writer writes what a cleared point item holds.
 // A point element that carries another value there defines the array: the points read before it
-// take the cleared item's entry in it, and writing the points back gives the elements read.
+// take the cleared item's entry in it, and writing the points back gives the elements read. A
+// colour array defined so is drawn too; no other array becomes active.
 TEST(PointStore, AValueOfAnUndefinedArrayDefinesItWhenRead) {
     using Attributes = std::vector<std::pair<std::string, std::string>>;
     // What a cleared item writes, written in full.
@@ -926,7 +927,7 @@ TEST(PointStore, AValueOfAnUndefinedArrayDefinesItWhenRead) {
         zyntest::LoadScene(&in, points, &p);
         ASSERT_EQ(p.Count(), 4) << name;
         EXPECT_TRUE(p.DefineArrays() == c.defined) << name;
-        EXPECT_TRUE(p.ActiveArrays == TZynArrays{daVertex}) << name;
+        EXPECT_TRUE(p.ActiveArrays == TZynArrays{daVertex} + (c.defined * TZynArrays{daColor})) << name;
 
         zyntest::RecordingExchange out;
         p.WriteComp(&out, "Points");
