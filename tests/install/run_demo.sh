@@ -30,7 +30,9 @@ while [ \$# -gt 0 ]; do
   shift
 done
 echo "\$jobs" > "$work/jobs"
-ninja -C "\$dir" -t targets all | grep -q "^\$target:" || { echo "unknown target '\$target'" >&2; exit 1; }
+# grep reads the whole list: one that stops at the first match can leave ninja writing into a
+# closed pipe, which pipefail would report as an unknown target.
+ninja -C "\$dir" -t targets all | grep "^\$target:" >/dev/null || { echo "unknown target '\$target'" >&2; exit 1; }
 mkdir -p "\$dir/demos/\$target"
 printf '#!/bin/sh\necho "%s ran"\n' "\$target" > "\$dir/demos/\$target/\$target"
 chmod +x "\$dir/demos/\$target/\$target"
