@@ -103,8 +103,8 @@ void TComponentList::DropEndHoles() {
 }
 
 // Counts the holes when they are not counted yet. The count is kept until the next Compact,
-// which comes after as many removals as the list had components, so it is built at most once
-// for that many removals.
+// so it is built at most once between two closings of the holes; a closing comes after
+// removals of half the list, and before the first one the additions pay for building it.
 void TComponentList::CountHoles() const {
     if (!FHoleCount.Built()) FHoleCount.Build(FItems);
 }
