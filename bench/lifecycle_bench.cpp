@@ -17,6 +17,14 @@
 //   scripts/bench lifecycle_bench --benchmark_filter=RandomOrder
 // Counters: the median times per size in milliseconds and the median per-round growth from
 // 8,000 to 80,000 (growth_10x).
+//
+// Walks by position between removals, at 8,000 and 80,000 components of one owner, each freed
+// with Free(): the walk that frees every second component while it goes down by position
+// (BM_FreedWhileWalkingDown), and freeing every second component in order, each followed by
+// the position of the next one (BM_PositionAfterEachRemoval). A position costs O(log n) however
+// many holes the removals left, so these grow about tenfold too:
+//   scripts/bench lifecycle_bench --benchmark_filter='RandomOrder|Walking|Position'
+// Counters as for the random order.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -123,15 +131,50 @@ double FreeInRandomOrder(benchmark::State& State, int Count, bool Linked) {
     return seconds;
 }
 
-void FreeRandomOrder(benchmark::State& State, bool Linked) {
+// Makes an owner of Count components and frees every second one while walking down by
+// position, as a program empties a list it walks by index. Returns the processor seconds of
+// the walk.
+double FreeWhileWalkingDown(benchmark::State& State, int Count) {
+    TComponent owner(nullptr);
+    for (int i = 0; i < Count; ++i) new TComponent(&owner);
+    const double seconds = CpuSeconds([&] {
+        for (int i = owner.ComponentCount() - 1; i >= 0; --i)
+            if (i % 2 == 0) owner.Components(i)->Free();
+    });
+    if (owner.ComponentCount() != Count / 2) State.SkipWithError("the walk freed another number");
+    return seconds;
+}
+
+// Makes an owner of Count components, then frees every second one in order, each followed by
+// the position of the one after it. Returns the processor seconds of the freeing and asking.
+double PositionAfterEachRemoval(benchmark::State& State, int Count) {
+    TComponent owner(nullptr);
+    std::vector<TComponent*> made;
+    made.reserve(static_cast<size_t>(Count));
+    for (int i = 0; i < Count; ++i) made.push_back(new TComponent(&owner));
+    bool right = true;
+    const double seconds = CpuSeconds([&] {
+        for (int i = 0; i + 1 < Count; i += 2) {
+            made[static_cast<size_t>(i)]->Free();
+            right &= made[static_cast<size_t>(i) + 1]->ComponentIndex() == i / 2;
+        }
+    });
+    if (!right) State.SkipWithError("a position was wrong");
+    return seconds;
+}
+
+// Runs Round at every size of kRandomSizes, smallest first, in every round of the benchmark,
+// and reports the median times and growth. Round(State, Count) returns the seconds it timed.
+template <class R>
+void AcrossTenfold(benchmark::State& State, R Round) {
     if (!zynbench::RequireHeapKept(State)) return;
     constexpr size_t kCount = std::size(kRandomSizes);
     std::vector<double> times[kCount], growth;
-    for (int size : kRandomSizes) FreeInRandomOrder(State, size, Linked);  // warm the heap
+    for (int size : kRandomSizes) Round(State, size);  // warm the heap
     for (auto _ : State) {
         double round[kCount];
         for (size_t s = 0; s < kCount; ++s) {
-            round[s] = FreeInRandomOrder(State, kRandomSizes[s], Linked);
+            round[s] = Round(State, kRandomSizes[s]);
             times[s].push_back(round[s]);
         }
         growth.push_back(round[kCount - 1] / round[0]);
@@ -142,14 +185,22 @@ void FreeRandomOrder(benchmark::State& State, bool Linked) {
     State.SetLabel(zynbench::kHeapKeptLabel);
 }
 
+void FreeRandomOrder(benchmark::State& State, bool Linked) {
+    AcrossTenfold(State, [Linked](benchmark::State& S, int Count) { return FreeInRandomOrder(S, Count, Linked); });
+}
+
 void BM_MeshChildren(benchmark::State& State) { FillClear<TZynPrimitiveObj>(State); }
 void BM_NodeChildren(benchmark::State& State) { FillClear<TZynNode>(State); }
 void BM_OwnedFreedInRandomOrder(benchmark::State& State) { FreeRandomOrder(State, false); }
 void BM_LinkedFreedInRandomOrder(benchmark::State& State) { FreeRandomOrder(State, true); }
+void BM_FreedWhileWalkingDown(benchmark::State& State) { AcrossTenfold(State, FreeWhileWalkingDown); }
+void BM_PositionAfterEachRemoval(benchmark::State& State) { AcrossTenfold(State, PositionAfterEachRemoval); }
 
 BENCHMARK(BM_MeshChildren)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NodeChildren)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OwnedFreedInRandomOrder)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LinkedFreedInRandomOrder)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreedWhileWalkingDown)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PositionAfterEachRemoval)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace

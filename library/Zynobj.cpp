@@ -389,6 +389,8 @@ void TZynNode::RenderItems(TZynCustomView* AView) {
 }
 
 void TZynNode::Notification(TComponent* AComponent, TOperation Operation) {
+    // A handler the notice is passed on to may free AComponent: the notice then stops here.
+    const TComponentGuard guard(AComponent);
     TZynCustomNode::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent) {
         // A freed component leaves every entry it held here, so no entry dangles.
@@ -397,14 +399,15 @@ void TZynNode::Notification(TComponent* AComponent, TOperation Operation) {
                 continue;
             TZynRender* item = FItems[static_cast<size_t>(i)];
             EraseAt(i);
-            if (item->Node() == this) {
+            // Once freed it has left this node as its child; an entry left is a link.
+            if (!guard.Freed() && item->Node() == this) {
                 item->OnChange.Clear();
                 item->LeaveNode();
             }
         }
         if (AComponent == FAnchor) FAnchor = nullptr;
     }
-    if (OnItemNotification) OnItemNotification(AComponent, Operation);
+    if (OnItemNotification && !guard.Freed()) OnItemNotification(AComponent, Operation);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -52,6 +52,16 @@ TComponent::~TComponent() {
     // Fallback for a plain delete: only the base is left, but no other component may keep a
     // pointer to this one.
     BeginDestroy();
+    TellGuards();
+}
+
+// Tells the guards watching this component that it is gone; they forget it.
+void TComponent::TellGuards() {
+    for (TComponentGuard* guard = FGuards; guard; guard = guard->FNext) {
+        guard->FFreed = true;
+        guard->FWatched = nullptr;
+    }
+    FGuards = nullptr;
 }
 
 void TComponent::Free() {
@@ -88,8 +98,10 @@ void TComponent::RemoveFreeNotifications() {
 void TComponent::DestroyComponents() {
     FComponentState.Include(csDestroying);
     while (TComponent* instance = FComponents.Last()) {
+        const TComponentGuard guard(instance);
         RemoveComponent(instance);
-        instance->Free();
+        // A handler of the removal may have freed it or taken it elsewhere.
+        if (!guard.Freed() && !instance->FOwner) instance->Free();
     }
 }
 
@@ -156,7 +168,12 @@ void TComponent::InsertComponent(TComponent* AComponent) {
     for (TComponent* o = FOwner; o; o = o->FOwner)
         if (o == AComponent) throw EComponentError("A component cannot own its owner");
     ValidateRename(AComponent, "", AComponent->FName);
-    if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
+    if (AComponent->FOwner) {
+        const TComponentGuard guard(AComponent);
+        AComponent->FOwner->RemoveComponent(AComponent);
+        // A handler of the removal may have freed it or taken it elsewhere: that stands.
+        if (guard.Freed() || AComponent->FOwner) return;
+    }
     Insert(AComponent);
     if (FComponentState.Contains(csDesigning)) AComponent->SetDesigning(true);
     Notify(this, AComponent, opInsert);
@@ -164,8 +181,16 @@ void TComponent::InsertComponent(TComponent* AComponent) {
 
 void TComponent::RemoveComponent(TComponent* AComponent) {
     if (!AComponent || AComponent->FOwner != this) return;
+    // A handler of its removal notice frees it or takes it elsewhere: the notice is on its way.
+    if (AComponent->FLeaving) {
+        Remove(AComponent);
+        return;
+    }
+    AComponent->FLeaving = true;
+    const TComponentGuard guard(AComponent);
     Notify(this, AComponent, opRemove);
-    Remove(AComponent);
+    // Unless a handler freed it or took it out already (which ends its leaving).
+    if (!guard.Freed() && AComponent->FLeaving) Remove(AComponent);
 }
 
 void TComponent::Insert(TComponent* AComponent) {
@@ -177,6 +202,7 @@ void TComponent::Insert(TComponent* AComponent) {
 
 void TComponent::Remove(TComponent* AComponent) {
     AComponent->FOwner = nullptr;
+    AComponent->FLeaving = false;
     FComponents.Remove(AComponent);
     UnindexName(AComponent);
     if (AComponent->Observing()) TrackObserver(AComponent, false);
@@ -200,9 +226,14 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
 }
 
 void TComponent::NotifyConcernedOwned(TComponent* AComponent, TOperation Operation) {
-    // One of them may free another, or take it elsewhere, meanwhile.
-    for (TComponent* c : ConcernedOwned(AComponent))
+    // One of them may free another, or take it elsewhere, meanwhile; or free AComponent (its
+    // removal has then been announced) or, for an insertion, take it away again.
+    const TComponentGuard guard(AComponent);
+    const TComponent* takenInBy = AComponent->FOwner;
+    for (TComponent* c : ConcernedOwned(AComponent)) {
+        if (guard.Freed() || (Operation == opInsert && AComponent->FOwner != takenInBy)) return;
         if (Concerns(c, AComponent)) Notify(c, AComponent, Operation);
+    }
 }
 
 // The owned components linked to AComponent and those observing every notice, last first and

@@ -40,6 +40,7 @@ using TComponentState = TSet<TComponentStateFlag, 16>;
 enum TOperation { opInsert, opRemove };
 
 class TComponent;
+class TComponentGuard;
 template <class T> class TComponentRef;
 using TGetChildProc = std::function<void(TComponent*)>;
 
@@ -95,7 +96,9 @@ public:
     // Takes AComponent into this owner's list (it leaves its previous owner first); the name
     // must be unique here. Sends Notification(AComponent, opInsert) to this owner, which passes
     // it on to the components it owns that are concerned (see Notification).
-    // RemoveComponent sends opRemove the same way, then takes it out of the list.
+    // RemoveComponent sends opRemove the same way, then takes it out of the list. When a
+    // handler of the removal notice frees AComponent or takes it elsewhere, that stands: it is
+    // not announced a second time, and InsertComponent leaves it where the handler put it.
     void InsertComponent(TComponent* AComponent);
     void RemoveComponent(TComponent* AComponent);
     void DestroyComponents();
@@ -128,6 +131,10 @@ protected:
     // component of every change would make filling and emptying an owner quadratic. A
     // component being destroyed passes nothing on: its owned components go with it, and the
     // links among them are served directly. Overrides call the inherited one.
+    // The handlers the notice reaches may free AComponent: the notice then goes no further
+    // (as it was freed, its removal was announced). An insertion notice also stops once
+    // AComponent has left the owner that took it in. An override that uses AComponent after
+    // the inherited call, beyond comparing the pointer, first checks a TComponentGuard.
     virtual void Notification(TComponent* AComponent, TOperation Operation);
     // Makes this component hear every notice that reaches its owner, not only those about the
     // components it is linked to: an override of Notification that follows components it holds
@@ -146,12 +153,14 @@ protected:
     void BeginDestroy();
 
 private:
+    friend class TComponentGuard;
     template <class T> friend class TComponentRef;
     template <class... Args> friend class TObservingEvent;
 
     void Insert(TComponent* AComponent);
     void Remove(TComponent* AComponent);
     void RemoveFreeNotifications();
+    void TellGuards();
     // Delivers Notification to Target, then clears Target's watched references to AComponent.
     static void Notify(TComponent* Target, TComponent* AComponent, TOperation Operation);
     void ReleaseRefs(TComponent* AComponent);
@@ -178,9 +187,45 @@ private:
     // The named owned components by a hash of their name that ignores case.
     TFlatTable<uint64_t, TComponent*> FNames;
     detail::TComponentRefBase* FRefs = nullptr;  // the watched references held, newest first
+    TComponentGuard* FGuards = nullptr;  // the guards watching it, newest first
     bool FDestroyStarted = false;
     bool FDestroyingSent = false;  // Destroying ran (reached the owned components)
     bool FObservesAll = false;     // set by ObserveAllNotifications
+    bool FLeaving = false;         // its removal from its owner is being announced
+};
+
+// Tells whether a component has been destroyed, for code that calls a handler which may free
+// it and goes on afterwards:
+//     const TComponentGuard guard(AComponent);
+//     Handler(AComponent);
+//     if (guard.Freed()) return;
+// The component tells its guards as it is destroyed, so asking reads nothing of it. A guard
+// lives on the stack, for the length of a call; nullptr is never freed.
+class TComponentGuard {
+public:
+    explicit TComponentGuard(TComponent* Watched) : FWatched(Watched) {
+        if (!FWatched) return;
+        FNext = FWatched->FGuards;
+        FWatched->FGuards = this;
+    }
+    ~TComponentGuard() {
+        if (!FWatched) return;
+        for (TComponentGuard** at = &FWatched->FGuards; *at; at = &(*at)->FNext)
+            if (*at == this) {
+                *at = FNext;
+                break;
+            }
+    }
+    TComponentGuard(const TComponentGuard&) = delete;
+    TComponentGuard& operator=(const TComponentGuard&) = delete;
+
+    bool Freed() const { return FFreed; }
+
+private:
+    friend class TComponent;
+    TComponent* FWatched;
+    TComponentGuard* FNext = nullptr;  // the next guard of the same component
+    bool FFreed = false;
 };
 
 // A watched reference held by a component (the holder) to another component it does not own:

@@ -1,6 +1,7 @@
 #include "classes/ComponentList.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 
 #include "classes/Component.h"
@@ -14,16 +15,16 @@ bool TComponentList::Add(TComponent* C) {
         if (HoldsAtOwnSlot(C)) return false;
         assert(C->*FSlotField == kNoSlot && "a component records its slot in one list at a time");
         C->*FSlotField = FItems.size();
-        FItems.push_back(C);
+        Append(C);
         return true;
     }
     if (Indexed()) {
         if (!FSlots.TryAdd(C, FItems.size()).second) return false;
-        FItems.push_back(C);
+        Append(C);
         return true;
     }
     if (Contains(C)) return false;
-    FItems.push_back(C);
+    Append(C);
     if (FItems.size() >= kIndexedFrom) IndexSlots();
     return true;
 }
@@ -43,6 +44,7 @@ bool TComponentList::Remove(TComponent* C) {
     }
     FItems[slot] = nullptr;
     ++FHoles;
+    if (FHoleCount.Built()) FHoleCount.MarkHole(slot);
     DropEndHoles();
     if (FHead + FHoles > FItems.size() / 2) Compact();
     return true;
@@ -50,15 +52,18 @@ bool TComponentList::Remove(TComponent* C) {
 
 TComponent* TComponentList::At(int Index) const {
     CheckThread();
-    if (FHoles) Compact();
-    return FItems[FHead + static_cast<size_t>(Index)];
+    if (!FHoles) return FItems[FHead + static_cast<size_t>(Index)];
+    CountHoles();
+    return FItems[FHoleCount.SlotOfEntry(static_cast<size_t>(Index))];
 }
 
 int TComponentList::IndexOf(const TComponent* C) const {
     CheckThread();
-    if (FHoles && Contains(C)) Compact();
     const size_t slot = Find(C);
-    return slot == kAbsent ? -1 : static_cast<int>(slot - FHead);
+    if (slot == kAbsent) return -1;
+    if (!FHoles) return static_cast<int>(slot - FHead);
+    CountHoles();
+    return static_cast<int>(slot - FHoleCount.HolesBefore(slot));
 }
 
 std::vector<TComponent*> TComponentList::Items() const {
@@ -79,15 +84,29 @@ size_t TComponentList::Find(const TComponent* C) const {
     return it == FItems.end() ? kAbsent : static_cast<size_t>(it - FItems.begin());
 }
 
+void TComponentList::Append(TComponent* C) {
+    FItems.push_back(C);
+    if (FHoleCount.Built()) FHoleCount.AppendEntry();
+}
+
 // Drops the holes at either end (each end is then a component), and forgets everything once
-// the list is empty.
+// the list is empty. The slots before FHead stay holes in the count.
 void TComponentList::DropEndHoles() {
     for (; FItems.size() > FHead && !FItems.back(); --FHoles) FItems.pop_back();
     for (; FHead < FItems.size() && !FItems[FHead]; --FHoles) ++FHead;
+    if (FHoleCount.Built()) FHoleCount.Truncate(FItems.size());
     if (FHead < FItems.size()) return;
     FItems.clear();
     FHead = 0;
     FSlots = {};
+    FHoleCount.Clear();
+}
+
+// Counts the holes when they are not counted yet. The count is kept until the next Compact,
+// so it is built at most once between two closings of the holes; a closing comes after
+// removals of half the list, and before the first one the additions pay for building it.
+void TComponentList::CountHoles() const {
+    if (!FHoleCount.Built()) FHoleCount.Build(FItems);
 }
 
 // Closes every hole, moving the components to the front, and records their new slots.
@@ -96,6 +115,7 @@ void TComponentList::Compact() const {
     FItems.erase(kept, FItems.end());
     FHead = 0;
     FHoles = 0;
+    FHoleCount.Clear();
     if (FSlotField) RecordSlots();
     else if (Indexed()) IndexSlots();
 }
@@ -116,6 +136,62 @@ void TComponentList::IndexSlots() const {
     for (size_t i = FHead; i < FItems.size(); ++i)
         if (FItems[i]) FSlots.Add(FItems[i], i);
 }
+
+namespace detail {
+
+namespace {
+// The lowest set bit of i: the length of the range FTree[i] counts.
+size_t LowBit(size_t i) { return i & (~i + 1); }
+} // namespace
+
+void THoleCount::Build(const std::vector<TComponent*>& Slots) {
+    const size_t n = Slots.size();
+    FTree.assign(n + 1, 0);
+    for (size_t i = 1; i <= n; ++i) {
+        FTree[i] += Slots[i - 1] ? 0 : 1;
+        const size_t parent = i + LowBit(i);
+        if (parent <= n) FTree[parent] += FTree[i];
+    }
+}
+
+void THoleCount::AppendEntry() {
+    const size_t i = FTree.size();
+    FTree.push_back(Prefix(i - 1) - Prefix(i - LowBit(i)));
+}
+
+void THoleCount::MarkHole(size_t Slot) {
+    for (size_t i = Slot + 1; i < FTree.size(); i += LowBit(i)) ++FTree[i];
+}
+
+void THoleCount::Truncate(size_t Count) {
+    if (Count < Size()) FTree.resize(Count + 1);
+}
+
+size_t THoleCount::HolesBefore(size_t Slot) const { return Prefix(Slot); }
+
+size_t THoleCount::Prefix(size_t End) const {
+    size_t holes = 0;
+    for (size_t i = End; i > 0; i -= LowBit(i)) holes += FTree[i];
+    return holes;
+}
+
+// Walks down the tree from its largest power of two, taking every range whose entries do not
+// reach the one wanted: what is taken then ends right before its slot.
+size_t THoleCount::SlotOfEntry(size_t Index) const {
+    const size_t n = Size();
+    size_t taken = 0, wanted = Index + 1;
+    for (size_t step = std::bit_floor(n); step; step >>= 1) {
+        if (taken + step > n) continue;
+        const size_t entries = step - FTree[taken + step];
+        if (entries < wanted) {
+            taken += step;
+            wanted -= entries;
+        }
+    }
+    return taken;
+}
+
+} // namespace detail
 
 void TComponentList::CheckThread() const {
 #ifndef NDEBUG

@@ -5,10 +5,12 @@
 // and notification follow it.
 //
 // A removal leaves a hole. Holes at either end are dropped at once; the others are closed when
-// they make up half of the list, or when a position is asked for (At, IndexOf). So the
-// positional look-ups, although const, may rewrite the list and the slots it records: a list
-// belongs to one thread, the one that made it (the GUI thread, with the components it holds),
-// and debug builds check that every call comes from that thread.
+// they make up half of the list. A position (At, IndexOf) is found without closing any: once a
+// position is asked for while there are holes, the list keeps a count of the holes before each
+// slot (THoleCount), so a position costs O(log n) and any mix of removals and positions stays
+// amortised O(log n) a call. The positional look-ups, although const, so may build that count:
+// a list belongs to one thread, the one that made it (the GUI thread, with the components it
+// holds), and debug builds check that every call comes from that thread.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +22,29 @@
 namespace vcl {
 
 class TComponent;
+
+namespace detail {
+// Counts the holes among the slots 0..Size() of a list (a Fenwick tree): how many lie before a
+// slot, and which slot holds the n-th entry that is no hole, each in O(log n). Marking a hole,
+// appending a slot and dropping slots from the back keep it up to date.
+class THoleCount {
+public:
+    bool Built() const { return !FTree.empty(); }
+    size_t Size() const { return FTree.empty() ? 0 : FTree.size() - 1; }
+    // Counts the holes of Slots (nullptr marks one).
+    void Build(const std::vector<TComponent*>& Slots);
+    void Clear() { FTree.clear(); }
+    void AppendEntry();               // a slot at the back that is no hole
+    void MarkHole(size_t Slot);       // Slot, no hole before, is one now
+    void Truncate(size_t Count);      // drops the slots from Count on
+    size_t HolesBefore(size_t Slot) const;
+    size_t SlotOfEntry(size_t Index) const;  // the slot of the entry with Index entries before it
+
+private:
+    size_t Prefix(size_t End) const;  // the holes in slots [0, End)
+    std::vector<size_t> FTree;        // FTree[i]: the holes in slots [i - lowbit(i), i), from 1
+};
+} // namespace detail
 
 class TComponentList {
 public:
@@ -41,8 +66,8 @@ public:
     // Takes C out; returns whether it was there.
     bool Remove(TComponent* C);
     TComponent* Last() const { return Empty() ? nullptr : FItems.back(); }
-    TComponent* At(int Index) const;              // 0 <= Index < Count(); closes the holes
-    int IndexOf(const TComponent* C) const;       // -1 when absent; closes the holes
+    TComponent* At(int Index) const;              // 0 <= Index < Count()
+    int IndexOf(const TComponent* C) const;       // -1 when absent
     std::vector<TComponent*> Items() const;       // a copy, in order
 
     // Calls Visit for every component in order. Visit must not change the list nor ask it for
@@ -62,7 +87,9 @@ private:
     bool Indexed() const { return !FSlots.Empty(); }
     bool HoldsAtOwnSlot(const TComponent* C) const;
     size_t Find(const TComponent* C) const;
+    void Append(TComponent* C);
     void DropEndHoles();
+    void CountHoles() const;
     void Compact() const;
     void IndexSlots() const;
     void RecordSlots() const;
@@ -71,6 +98,9 @@ private:
     mutable std::vector<TComponent*> FItems;  // nullptr marks a hole
     mutable size_t FHead = 0;                 // FItems[0..FHead) are holes
     mutable size_t FHoles = 0;                // holes in FItems[FHead..)
+    // The holes of FItems, counted once a position is asked for while there are holes, and
+    // kept until the holes are closed or the list empties (not built before).
+    mutable detail::THoleCount FHoleCount;
     // Without a slot field: the slot of every component once the list is long enough (empty
     // before).
     mutable TFlatTable<const TComponent*, size_t> FSlots;

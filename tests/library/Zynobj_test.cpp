@@ -447,6 +447,48 @@ TEST_F(SceneGraph, ItemNotificationHearsEveryNoticeThatReachesTheNode) {
     }
 }
 
+// A node's handler may free the component a notice is about: the notice then reaches no other
+// handler, neither those of the nodes after it nor that of a node passing it on (run under
+// AddressSanitizer; every handler reads the component it hears of). The form is a plain
+// component or a node with a handler of its own; a and b are nodes the form owns, m a node b
+// owns, and the handler that frees is b's or m's.
+TEST_F(SceneGraph, AHandlerThatFreesTheComponentEndsItsNotice) {
+    const struct {
+        const char* what;
+        bool formIsNode;
+        bool freedByM;
+        std::vector<std::string> heard;
+    } cases[] = {
+        {"b frees it under a plain form", false, false, {"m +1", "b +1", "m -1", "b -1", "a -1"}},
+        {"b frees it under a node", true, false, {"m +1", "b +1", "m -1", "b -1", "a -1", "form -1"}},
+        {"m frees it, b passing the notice on", true, true, {"m +1", "m -1", "b -1", "a -1", "form -1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> heard;
+        auto hear = [&](std::string who, bool frees) {
+            return [&heard, who, frees](vcl::TComponent* what, vcl::TOperation op) {
+                heard.push_back(who + (op == vcl::opInsert ? " +" : " -") + std::to_string(what->Tag()));
+                if (frees && op == vcl::opInsert && what->Tag() == 1) what->Free();
+            };
+        };
+        auto* form = c.formIsNode ? new TZynNode(nullptr) : new vcl::TComponent(nullptr);
+        auto* a = new TZynNode(form);
+        auto* b = new TZynNode(form);
+        auto* m = new TZynNode(b);
+        if (c.formIsNode) static_cast<TZynNode*>(form)->OnItemNotification = hear("form", false);
+        a->OnItemNotification = hear("a", false);
+        b->OnItemNotification = hear("b", !c.freedByM);
+        m->OnItemNotification = hear("m", c.freedByM);
+        auto* x = new vcl::TComponent(nullptr);
+        x->SetTag(1);
+        form->InsertComponent(x);
+        EXPECT_EQ(heard, c.heard);
+        EXPECT_EQ(form->ComponentCount(), 2);
+        form->Free();
+    }
+}
+
 // A node class that keeps its own bookkeeping of entries: it relies on Add reaching its Insert
 // and Clear reaching its Delete.
 class CountingNode : public TZynNode {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -134,6 +135,59 @@ TEST(ComponentList, RemovingInAnyOrderRewritesFewSlots) {
     }
     EXPECT_TRUE(list.Empty());
     EXPECT_LE(rewritten, 2 * kSize);
+}
+
+// Walks by position between removals rewrite a few recorded slots per removal on average, as
+// removing in any order does: a position is found without closing the holes. Both walks are
+// the usual ones of a program, and the positions they get are checked as they go.
+TEST(ComponentList, PositionsBetweenRemovalsRewriteFewSlots) {
+    constexpr size_t kSize = 2000;
+    struct Walk {
+        const char* what;
+        std::function<void(TComponentList&, std::vector<std::unique_ptr<Slotted>>&, const std::function<void()>&)> run;
+    };
+    const Walk walks[] = {
+        {"removing every second one while going down by position",
+         [](TComponentList& list, auto& made, const std::function<void()>& removed) {
+             for (int i = list.Count() - 1; i >= 0; --i) {
+                 if (i % 2) continue;
+                 TComponent* c = list.At(i);
+                 ASSERT_EQ(c, made[static_cast<size_t>(i)].get());
+                 list.Remove(c);
+                 removed();
+             }
+         }},
+        {"removing every second one, then asking the position of the next",
+         [](TComponentList& list, auto& made, const std::function<void()>& removed) {
+             for (size_t i = 0; i + 1 < made.size(); i += 2) {
+                 list.Remove(made[i].get());
+                 removed();
+                 ASSERT_EQ(list.IndexOf(made[i + 1].get()), static_cast<int>(i / 2));
+                 ASSERT_EQ(list.At(static_cast<int>(i / 2)), made[i + 1].get());
+             }
+         }},
+    };
+    for (const Walk& walk : walks) {
+        SCOPED_TRACE(walk.what);
+        auto made = MakeComponents(kSize);
+        TComponentList list(SlotField());
+        for (auto& m : made) list.Add(m.get());
+        std::vector<size_t> before(kSize);
+        auto snapshot = [&] { for (size_t i = 0; i < kSize; ++i) before[i] = made[i]->Slot; };
+        size_t rewritten = 0;
+        // Counts the slots rewritten since the last snapshot among the components still held.
+        auto removed = [&] {
+            for (size_t i = 0; i < kSize; ++i)
+                if (made[i]->Slot != TComponentList::kNoSlot && made[i]->Slot != before[i]) ++rewritten;
+            snapshot();
+        };
+        snapshot();
+        walk.run(list, made, removed);
+        std::vector<TComponent*> odd;
+        for (size_t i = 1; i < kSize; i += 2) odd.push_back(made[i].get());
+        EXPECT_EQ(list.Items(), odd);
+        EXPECT_LE(rewritten, 2 * kSize);
+    }
 }
 
 // A list that records slots in the components shares the field with every other such list over

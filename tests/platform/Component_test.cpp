@@ -21,6 +21,8 @@ public:
 
     TComponentRef<TLogged> Watched{this};
     std::string WatchedLabelWhenNotified;
+    // Called after the inherited Notification, as a node calls its handler.
+    std::function<void(TComponent*, TOperation)> OnHeard;
 
     const std::string& Label() const { return label_; }
     // Hears of every component its owners take in or give up, as a program's class that follows
@@ -32,7 +34,9 @@ protected:
         auto* other = dynamic_cast<TLogged*>(c);
         log_.push_back(label_ + (op == opInsert ? " +" : " -") + (other ? other->label_ : "?"));
         if (op == opRemove && Watched && c == Watched) WatchedLabelWhenNotified = Watched->label_;
+        const TComponentGuard guard(c);
         TComponent::Notification(c, op);
+        if (OnHeard && !guard.Freed()) OnHeard(c, op);
     }
     void Destroying() override {
         if (!ComponentState().Contains(csDestroying)) log_.push_back(label_ + " destroying");
@@ -284,6 +288,86 @@ TEST(Component, ObserversMoveWithTheirComponentAndDyingOwnersPassNothingOn) {
     };
     RunSteps(steps, log);
     other->Free();
+}
+
+// What a handler does to the components while its owner passes a notice on: it may free the
+// component the notice is about (the notice then goes no further: its removal went out as it
+// was freed, or was the notice itself), free another component, take the one concerned to
+// another owner (an insertion notice then goes no further; a removal one goes on) or insert
+// one. Nothing reads a freed component (run under AddressSanitizer) and everyone hears each
+// notice at most once. F owns the observers A, B and C, which hear notices last first; B acts
+// the first time it hears of X.
+TEST(Component, HandlersMayFreeOrMoveComponentsWhileANoticeIsPassedOn) {
+    struct World {
+        std::vector<std::string> log;
+        TLogged* f = new TLogged(nullptr, log, "F");
+        TLogged* g = new TLogged(nullptr, log, "G");
+        TLogged* a = new TLogged(f, log, "A");
+        TLogged* b = new TLogged(f, log, "B");
+        TLogged* c = new TLogged(f, log, "C");
+        TLogged* x = new TLogged(nullptr, log, "X");
+        ~World() {
+            f->Free();
+            g->Free();
+        }
+    };
+    struct Row {
+        const char* what;
+        TOperation on;  // the notice about X that B acts on
+        std::function<void(World&)> act;
+        std::vector<std::string> heard;
+    };
+    const Row rows[] = {
+        {"B frees X it hears of inserted", opInsert, [](World& w) { w.x->Free(); },
+         {"F +X", "C +X", "B +X", "X destroying", "F -X", "C -X", "B -X", "A -X"}},
+        {"B frees X it hears of removed", opRemove, [](World& w) { w.x->Free(); },
+         {"F -X", "C -X", "B -X", "X destroying"}},
+        {"B frees A, not told yet", opInsert, [](World& w) { w.a->Free(); },
+         {"F +X", "C +X", "B +X", "A destroying", "F -A", "C -A", "B -A", "A -A"}},
+        {"B frees C, told already", opRemove, [](World& w) { w.c->Free(); },
+         {"F -X", "C -X", "B -X", "C destroying", "F -C", "C -C", "B -C", "A -C", "A -X"}},
+        {"B takes X it hears of inserted to G", opInsert, [](World& w) { w.g->InsertComponent(w.x); },
+         {"F +X", "C +X", "B +X", "F -X", "C -X", "B -X", "A -X", "G +X"}},
+        {"B takes X it hears of removed to G", opRemove, [](World& w) { w.g->InsertComponent(w.x); },
+         {"F -X", "C -X", "B -X", "G +X", "A -X"}},
+        {"B inserts Y", opInsert, [](World& w) { w.f->InsertComponent(new TLogged(nullptr, w.log, "Y")); },
+         {"F +X", "C +X", "B +X", "F +Y", "C +Y", "B +Y", "A +Y", "A +X"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        World w;
+        for (TLogged* o : {w.a, w.b, w.c}) o->ObserveAll(true);
+        if (row.on == opRemove) w.f->InsertComponent(w.x);
+        TLogged* x = w.x;
+        const TComponentGuard xGuard(x);
+        bool acted = false;
+        w.b->OnHeard = [&](TComponent* about, TOperation op) {
+            if (about != x || op != row.on || acted) return;
+            acted = true;
+            row.act(w);
+        };
+        w.log.clear();
+        if (row.on == opInsert) w.f->InsertComponent(x);
+        else w.f->RemoveComponent(x);
+        EXPECT_TRUE(acted);
+        EXPECT_EQ(w.log, row.heard);
+        if (!xGuard.Freed() && !x->Owner()) x->Free();
+    }
+}
+
+// An owner that is freed gives up its components one by one; its override may free one as it
+// hears of it, which then is not freed a second time.
+TEST(Component, AnOwnerFreedMayFreeWhatItGivesUp) {
+    std::vector<std::string> log;
+    TLogged* f = new TLogged(nullptr, log, "F");
+    new TLogged(f, log, "A");
+    TLogged* b = new TLogged(f, log, "B");
+    f->OnHeard = [&](TComponent* about, TOperation op) {
+        if (about == b && op == opRemove) b->Free();
+    };
+    log.clear();
+    f->Free();
+    EXPECT_EQ(log, (std::vector<std::string>{"F destroying", "A destroying", "B destroying", "F -B", "F -A"}));
 }
 
 TEST(Component, FreeNotifiesWhileEveryObjectIsWholeInTheClassLibrarysOrder) {
