@@ -188,7 +188,13 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
     }
     AComponent->FLeaving = true;
     const TComponentGuard guard(AComponent);
-    Notify(this, AComponent, opRemove);
+    try {
+        Notify(this, AComponent, opRemove);
+    } catch (...) {
+        // A handler that throws ends the announcement; the component stays here.
+        if (!guard.Freed()) AComponent->FLeaving = false;
+        throw;
+    }
     // Unless a handler freed it or took it out already (which ends its leaving).
     if (!guard.Freed() && AComponent->FLeaving) Remove(AComponent);
 }

@@ -370,6 +370,27 @@ TEST(Component, AnOwnerFreedMayFreeWhatItGivesUp) {
     EXPECT_EQ(log, (std::vector<std::string>{"F destroying", "A destroying", "B destroying", "F -B", "F -A"}));
 }
 
+// A handler that throws while a removal is announced leaves the component with its owner, and
+// a later removal is announced again.
+TEST(Component, ARemovalWhoseHandlerThrowsCanBeMadeAgain) {
+    std::vector<std::string> log;
+    TLogged* f = new TLogged(nullptr, log, "F");
+    TLogged* a = new TLogged(f, log, "A");
+    bool refuse = true;
+    f->OnHeard = [&](TComponent*, TOperation op) {
+        if (op == opRemove && refuse) throw EComponentError("refused");
+    };
+    log.clear();
+    EXPECT_THROW(f->RemoveComponent(a), EComponentError);
+    EXPECT_EQ(a->Owner(), f);
+    refuse = false;
+    f->RemoveComponent(a);
+    EXPECT_EQ(a->Owner(), nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"F -A", "F -A"}));
+    a->Free();
+    f->Free();
+}
+
 TEST(Component, FreeNotifiesWhileEveryObjectIsWholeInTheClassLibrarysOrder) {
     std::vector<std::string> log;
     TLogged* form = new TLogged(nullptr, log, "F");
