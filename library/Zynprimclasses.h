@@ -222,7 +222,8 @@ public:
     virtual int32_t Add(const TZynPrimitivePoints* Points);
     // Appends Count positions, each with the colour Color and the flag bits Flags where those
     // arrays are defined: what Add(x, y, z), the colour's SetValues and SetFlag give point by
-    // point, growing once. -1 without a vertex array. Vertices may point into this store.
+    // point, growing once. -1 without a vertex array. Vertices and Color may lie in any block
+    // of this store: they are copied before the store grows.
     int32_t AddPoints(const TZynMathVector* Vertices, int32_t Count, const TZynColorParams& Color,
                       uint8_t Flags);
 
@@ -317,6 +318,7 @@ private:
     void ForgetMovedBlocks();
     TZynPrimitivePoints& BeginWrite();
     void EndWrite();
+    bool InBlocks(const void* p) const;  // p points into an entry of one of the blocks
     bool HasVector(int32_t i, int32_t kind) const;
     std::vector<TZynMathVector>* VectorArray(int32_t kind);
     const std::vector<TZynMathVector>* VectorArray(int32_t kind) const;

@@ -29,6 +29,11 @@ std::vector<std::string> ChildNames(const zyntest::RecordingExchange::Element& e
 
 TZynMathVector V(double x, double y, double z) { return {x, y, z}; }
 
+// Equal to the bit.
+bool Same(const TZynMathVector& a, const TZynMathVector& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
 void ExpectVec(const TZynMathVector& a, const TZynMathVector& b, double eps = 0) {
     EXPECT_NEAR(a.x, b.x, eps);
     EXPECT_NEAR(a.y, b.y, eps);
@@ -206,6 +211,63 @@ TEST(PointStore, AppendsTakeTheirInputFromTheStoresOwnBlocks) {
     ExpectVec(p.GetVector(added, 1), V(0, 0, 1));
 }
 
+// Every entry of every defined array below Count, with Size, Count and the array sets.
+void ExpectSameStore(const TZynPrimitivePoints& a, const TZynPrimitivePoints& b) {
+    ASSERT_EQ(a.Count(), b.Count());
+    EXPECT_EQ(a.Size(), b.Size());
+    EXPECT_TRUE(a.DefineArrays() == b.DefineArrays());
+    for (int32_t i = 0; i < a.Count(); ++i) {
+        for (int32_t kind = 0; kind < 3; ++kind)
+            ASSERT_TRUE(Same(a.GetVector(i, kind), b.GetVector(i, kind))) << "point " << i << " kind " << kind;
+        for (int32_t c = 0; c < 4; ++c) ASSERT_EQ(a.GetValues(i, c, 3), b.GetValues(i, c, 3)) << "point " << i;
+        ASSERT_EQ(a.GetEdgeFlag(i), b.GetEdgeFlag(i)) << "point " << i;
+        for (int32_t bit = 0; bit < 8; ++bit) ASSERT_EQ(a.GetFlag(i, bit), b.GetFlag(i, bit)) << "point " << i;
+    }
+}
+
+// An append whose input lies in any of the store's own blocks, made when Count == Size so that
+// the append grows the store and its blocks move, gives what appending a copy of the input
+// gives (the address sanitizer reports a read of a moved block).
+TEST(PointStore, AppendsFromAnyOfTheStoresBlocksGiveWhatACopyGives) {
+    // Appends Source's entries to Target; Source is Target itself or a copy of it.
+    using TAppend = std::function<void(TZynPrimitivePoints& Target, TZynPrimitivePoints& Source)>;
+    const uint8_t weld = static_cast<uint8_t>(1u << pfWeld);
+    const struct {
+        const char* what;
+        TAppend append;
+    } cases[] = {
+        {"AddPoints of positions",
+         [](auto& t, auto& s) { t.AddPoints(std::as_const(s).Vertices() + 3, 100, {1, 1, 1, 1}, 0); }},
+        {"AddPoints of normals", [](auto& t, auto& s) { t.AddPoints(s.Normals(), s.Count(), {1, 1, 1, 1}, 0); }},
+        {"AddPoints of texture coordinates",
+         [&](auto& t, auto& s) { t.AddPoints(s.Textures() + 10, 50, {1, 1, 1, 1}, weld); }},
+        {"AddPoints in a point's colour",
+         [&](auto& t, auto& s) { t.AddPoints(std::as_const(s).Vertices(), 7, s.Colors()[5], weld); }},
+        {"Add of the store", [](auto& t, auto& s) { t.Add(&s); }},
+        {"Add of a point's vectors",
+         [](auto& t, auto& s) { t.Add(s.Normals()[4], s.Textures()[8], std::as_const(s).Vertices()[9]); }},
+    };
+    // A store of every array, full: Count == Size.
+    auto fill = [](TZynPrimitivePoints& p) {
+        p.SetDefineArrays({daVertex, daNormal, daTexture, daColor, daEdgeFlag, daFlag});
+        for (int i = 0; i < kZynGrowStep; ++i) {
+            p.Add(V(i, 1, 2), V(0, i, 3), V(4, 5, i));
+            for (int32_t k = 0; k < 4; ++k) p.SetValues(i, k, 3, 0.125 * (i % 8) + 0.01 * k);
+            p.SetEdgeFlag(i, static_cast<uint8_t>(i % 2 ? 255 : 0));
+            p.SetFlag(i, pfShareNormal, i % 3 == 0);
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TZynPrimitivePoints p, expected, source;
+        for (TZynPrimitivePoints* store : {&p, &expected, &source}) fill(*store);
+        ASSERT_EQ(p.Count(), p.Size());
+        c.append(expected, source);
+        c.append(p, p);
+        ExpectSameStore(p, expected);
+    }
+}
+
 TEST(PointStore, TheFourAddFormsWriteOnlyDefinedArrays) {
     TZynPrimitivePoints p;
     p.SetDefineArrays({daNormal, daTexture, daColor, daEdgeFlag, daFlag});
@@ -304,9 +366,6 @@ TEST(PointStore, SharedNormalsPropagateOnlyAmongFlaggedPoints) {
 // same random operations, on positions snapped to a grid of 0.0006 so that groups meet,
 // touch within tolerance and part again, also across x = 0.004 (a border of the store's cells,
 // which are four tolerances wide).
-bool Same(const TZynMathVector& a, const TZynMathVector& b) {
-    return a.x == b.x && a.y == b.y && a.z == b.z;
-}
 
 class PropagationModel {
 public:
