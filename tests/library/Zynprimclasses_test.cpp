@@ -398,7 +398,7 @@ struct TKeptTolerance {
 
 // Positions are written through a position block in one of two ways: through the store's
 // write handle, which ends with each write, or through a block taken once and kept across the
-// propagations that follow (taken again only when the store has moved it). The tolerance also
+// propagations that follow (taken anew after an append that grows the store). The tolerance also
 // changes now and then, so that groups form and part without any point moving.
 class PropagationFollows : public ::testing::TestWithParam<bool> {};
 
@@ -416,12 +416,15 @@ TEST_P(PropagationFollows, EveryChangeOfPositionsFlagsCountAndTolerance) {
             p.WriteVertices()[i] = to;
             return;
         }
-        if (block != std::as_const(p).Vertices()) block = p.Vertices();
+        if (!block) block = p.Vertices();
         block[i] = to;
     };
     // An appended point keeps the normal and flags its entry held (Delete leaves them behind).
+    // An append that grows the store ends the kept block.
     auto add = [&](const TZynMathVector& at) {
+        const int32_t size = p.Size();
         const int32_t i = p.Add(at.x, at.y, at.z);
+        if (p.Size() != size) block = nullptr;
         m.v.push_back(at);
         m.n.push_back(p.GetVector(i, 1));
         m.f.push_back(static_cast<uint8_t>(p.GetFlag(i, pfShareNormal) | p.GetFlag(i, pfWeld) << 1));
