@@ -95,11 +95,13 @@ void TZynPrimitivePoints::ForEachDefined(F Visit) {
 }
 
 // Every defined block holds n entries, each keeping its first min(Size, n); flag entries past
-// the old size start at 0.
+// the old size start at 0. The blocks handed out end here, whether or not their memory moved:
+// what was written through them is in the points.
 void TZynPrimitivePoints::ResizeDefined(int32_t n) {
     if (Defined(daFlag) && FFlags.size() > static_cast<size_t>(FSize)) FFlags.resize(static_cast<size_t>(FSize));
     ForEachDefined([n](auto& block) { Fit(block, n); });
-    ForgetMovedBlocks();
+    FOutVertices = false;
+    FOutFlags = false;
 }
 
 void TZynPrimitivePoints::SetSize(int32_t n) {
@@ -291,17 +293,10 @@ void TZynPrimitivePoints::DropCells() {
     FScans = 0;
 }
 
-// Block goes out for writing: the index of the points no longer holds.
-void TZynPrimitivePoints::HandOut(const void*& Out, const void* Block) {
+// A block goes out for writing: the index of the points no longer holds.
+void TZynPrimitivePoints::HandOut(bool& Out) {
     DropCells();
-    Out = Block;
-}
-
-// A block that the store has moved is no longer out: what was written through it before is
-// in the points, and nothing can be written through it any more.
-void TZynPrimitivePoints::ForgetMovedBlocks() {
-    if (FOutVertices != FVertices.data()) FOutVertices = nullptr;
-    if (FOutFlags != FFlags.data()) FOutFlags = nullptr;
+    Out = true;
 }
 
 TZynPrimitivePoints& TZynPrimitivePoints::BeginWrite() {

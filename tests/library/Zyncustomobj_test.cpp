@@ -162,6 +162,26 @@ TEST_F(CustomMeshTest, TheCornerSearchSeesWritesThroughABlockTakenBeforeIt) {
     EXPECT_EQ(mesh.GetPointIndex({7, 0, 0}), 7);
 }
 
+// Code holding a const mesh reads its points without handing a block out, so the corner
+// search keeps its index: a build handler that reads a position through a const reference
+// after every face leaves no block out, and welds the corners as a build that reads nothing.
+TEST_F(CustomMeshTest, ReadingThroughAConstMeshHandsNoBlockOut) {
+    TZynCustomObj m(&owner);
+    double read = 0;
+    m.OnConstruct = [&](vcl::TObject*) {
+        const TZynCustomObj& mesh = m;
+        for (int x = 0; x < 5; ++x) {
+            m.AddTriangle({x * 1.0, 0, 0}, {x + 1.0, 0, 0}, {x + 1.0, 1, 0});
+            read += mesh.Points()->Vertices()[mesh.Points()->Count() - 1].x;
+            read += mesh.Points()->PointFlags()[0] >> pfWeld & 1;
+        }
+    };
+    m.Init();
+    EXPECT_FALSE(m.Points()->BlocksOut());
+    EXPECT_EQ(m.Points()->Count(), 11);
+    EXPECT_EQ(read, 20);  // the last corner's x, 1 to 5, and the first point's weld flag
+}
+
 TEST_F(CustomMeshTest, ArraysInOrderOfFirstUseAndFacesThroughTheInterface) {
     TZynCustomObj m(&owner);
     m.OnConstruct = [](vcl::TObject* sender) {

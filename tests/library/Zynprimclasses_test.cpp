@@ -522,6 +522,37 @@ TEST(PointStore, PropagationFindsThePointsWhereTheyLieNow) {
     }
 }
 
+// A block handed out for writing is out until the store next resizes, whether or not its
+// memory moves; the const accessors hand nothing out. Each resize below keeps the memory of
+// the blocks in place (none grows), and the store indexes its points for the searches again.
+TEST(PointStore, ABlockIsOutUntilTheStoreNextResizesWhetherOrNotItMoves) {
+    const struct {
+        const char* what;
+        std::function<void(TZynPrimitivePoints&)> resize;
+    } cases[] = {
+        {"SetSize to its size", [](TZynPrimitivePoints& p) { p.SetSize(p.Size()); }},
+        {"SetSize below it", [](TZynPrimitivePoints& p) { p.SetSize(p.Size() - 1); }},
+        {"SetCount", [](TZynPrimitivePoints& p) { p.SetCount(p.Count() - 1); }},
+        {"SetDefineArrays", [](TZynPrimitivePoints& p) { p.SetDefineArrays(p.DefineArrays()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TZynPrimitivePoints p;
+        for (int i = 0; i < 10; ++i) p.Add(i, 0, 0);
+        const TZynPrimitivePoints& read = p;
+        read.Vertices();
+        read.PointFlags();
+        EXPECT_FALSE(p.BlocksOut());
+        const TZynMathVector* positions = p.Vertices();
+        const uint8_t* flags = p.PointFlags();
+        EXPECT_TRUE(p.BlocksOut());
+        c.resize(p);
+        ASSERT_EQ(read.Vertices(), positions);
+        ASSERT_EQ(read.PointFlags(), flags);
+        EXPECT_FALSE(p.BlocksOut());
+    }
+}
+
 TEST(PointStore, AddPointsAppendsWhatThePointByPointFormsGive) {
     const TZynColorParams colour{0.25f, 0.5f, 0.75f, 1.0f};
     const uint8_t weld = static_cast<uint8_t>(1u << pfWeld);
