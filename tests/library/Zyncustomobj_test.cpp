@@ -141,7 +141,7 @@ TEST_F(CustomMeshTest, CornerSearchFindsWhatAScanFinds) {
 }
 
 // A corner moved or closed through a block taken before earlier searches is found where it is
-// now, and the search indexes the points again once the store has resized and so ended the blocks.
+// now, and the search indexes the points again once a resize of the store has ended the blocks.
 TEST_F(CustomMeshTest, TheCornerSearchSeesWritesThroughABlockTakenBeforeIt) {
     TZynCustomObj mesh(&owner);
     mesh.GetPointIndex({0, 0, 0});

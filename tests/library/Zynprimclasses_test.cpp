@@ -366,7 +366,6 @@ TEST(PointStore, SharedNormalsPropagateOnlyAmongFlaggedPoints) {
 // same random operations, on positions snapped to a grid of 0.0006 so that groups meet,
 // touch within tolerance and part again, also across x = 0.004 (a border of the store's cells,
 // which are four tolerances wide).
-
 class PropagationModel {
 public:
     std::vector<TZynMathVector> v, n;
@@ -398,8 +397,8 @@ struct TKeptTolerance {
 
 // Positions are written through a position block in one of two ways: through the store's
 // write handle, which ends with each write, or through a block taken once and kept across the
-// propagations that follow (taken anew after an append that grows the store). The tolerance also
-// changes now and then, so that groups form and part without any point moving.
+// propagations that follow (taken anew after an append that grows the store). The tolerance
+// also changes now and then, so that groups form and part without any point moving.
 class PropagationFollows : public ::testing::TestWithParam<bool> {};
 
 TEST_P(PropagationFollows, EveryChangeOfPositionsFlagsCountAndTolerance) {
@@ -524,7 +523,7 @@ TEST(PointStore, PropagationFindsThePointsWhereTheyLieNow) {
 
 // A block handed out for writing is out until the store next resizes, whether or not its
 // memory moves; the const accessors hand nothing out. Each resize below keeps the memory of
-// the blocks in place (none grows), and the store indexes its points for the searches again.
+// the blocks in place (none grows).
 TEST(PointStore, ABlockIsOutUntilTheStoreNextResizesWhetherOrNotItMoves) {
     const struct {
         const char* what;
