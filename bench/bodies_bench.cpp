@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -74,7 +75,7 @@ void BM_FuncSurfaceBuild(benchmark::State& state) {
         if (presize) plain.SetSize(static_cast<int32_t>(data.vertices.size()));
         for (size_t i = 0; i < data.vertices.size(); ++i)
             plain.Add(data.vertices[i], data.normals[i], data.textures[i]);
-        benchmark::DoNotOptimize(plain.Vertices());
+        benchmark::DoNotOptimize(std::as_const(plain).Vertices());
         same = same && plain.Count() == s.body->Points()->Count();
         return Seconds(t);
     };

@@ -144,7 +144,7 @@ public:
         Outcome o;
         PositionSet positions;
         for (int32_t i = 0; i < node_->Count(); ++i) {
-            auto* mesh = dynamic_cast<TZynPrimitiveObj*>(node_->GetItems(i));
+            const auto* mesh = dynamic_cast<const TZynPrimitiveObj*>(node_->GetItems(i));
             if (!mesh) continue;
             for (int32_t k = 0; k < mesh->GetPrimitiveCount(); ++k) o.triangles += mesh->GetPrimitive(k)->Count() / 3;
             const TZynMathVector* v = mesh->Points()->Vertices();

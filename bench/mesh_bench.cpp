@@ -107,7 +107,7 @@ void BM_CalcNormals(benchmark::State& state) {
     m->mesh->CalcNormals();
     for (auto _ : state) {
         m->mesh->CalcNormals();
-        benchmark::DoNotOptimize(m->mesh->Points()->Normals());
+        benchmark::DoNotOptimize(std::as_const(*m->mesh).Points()->Normals());
     }
     Label(state, *m);
 }

@@ -4,6 +4,8 @@
 // by corner to a custom mesh in its build handler (coincident corners welded by the corner
 // search, then normals), against the plain reference: the same triangles as loose corners of a
 // plain mesh, then CalcMaster and CalcNormals. Both welded meshes have as many distinct points.
+// CustomMeshBuildReadingConst: the 10^5-triangle build whose handler reads a position through a
+// const reference to the mesh after every row, against the same build reading nothing.
 // Triangulation: CalcTriangulation of 10^4, 10^5 and 10^6 scattered points (the peeling, and the
 // sweep where the peeling's result is not a valid triangulation) against the sweep alone on the
 // same points; both give as many triangles, and "peeled" says whether the peeling's result was
@@ -35,14 +37,22 @@ using namespace zyn;
 // Both variants run with freed memory kept in the heap (see zynbench::RequireHeapKept).
 TZynMathVector GridCorner(int x, int y) { return {x * 0.01, y * 0.01, std::sin(x * 0.05) * std::cos(y * 0.07) * 0.1}; }
 
-// The triangles of a side x side grid of quads, two per quad, counterclockwise.
-template <class F>
-void ForEachGridTriangle(int side, F Triangle) {
-    for (int y = 0; y < side; ++y)
+// The triangles of a side x side grid of quads, two per quad, counterclockwise, row by row;
+// EndOfRow runs after each row.
+template <class F, class R>
+void ForEachGridTriangle(int side, F Triangle, R EndOfRow) {
+    for (int y = 0; y < side; ++y) {
         for (int x = 0; x < side; ++x) {
             Triangle(GridCorner(x, y), GridCorner(x + 1, y), GridCorner(x + 1, y + 1));
             Triangle(GridCorner(x, y), GridCorner(x + 1, y + 1), GridCorner(x, y + 1));
         }
+        EndOfRow();
+    }
+}
+
+template <class F>
+void ForEachGridTriangle(int side, F Triangle) {
+    ForEachGridTriangle(side, Triangle, [] {});
 }
 
 void BM_CustomMeshBuild(benchmark::State& state) {
@@ -85,6 +95,44 @@ void BM_CustomMeshBuild(benchmark::State& state) {
 }
 // 22, 71 and 224 give 968, 10,082 and 100,352 triangles.
 BENCHMARK(BM_CustomMeshBuild)->Arg(22)->Arg(71)->Arg(224)->Iterations(9)->Unit(benchmark::kMillisecond);
+
+// The custom mesh of the grid built by a handler that reads the last point's position through
+// a const reference to the mesh after every row, against the same build reading nothing. A
+// const mesh hands no block out, so the corner search keeps its index in both.
+void BM_CustomMeshBuildReadingConst(benchmark::State& state) {
+    if (!zynbench::RequireHeapKept(state)) return;
+    const int side = static_cast<int>(state.range(0));
+    vcl::TComponent owner{nullptr};
+    double read = 0;
+    auto custom = [&](bool reading) {
+        auto* m = new TZynCustomObj(&owner);
+        m->OnConstruct = [side, reading, &read](vcl::TObject* sender) {
+            auto* mesh = static_cast<TZynCustomObj*>(sender);
+            const TZynPrimitiveObj& reader = *mesh;
+            ForEachGridTriangle(
+                side, [mesh](const auto& a, const auto& b, const auto& c) { mesh->AddTriangle(a, b, c); },
+                [&] {
+                    if (reading) read += reader.Points()->Vertices()[reader.Points()->Count() - 1].z;
+                });
+        };
+        return m;
+    };
+    TZynCustomObj* reading = custom(true);
+    TZynCustomObj* plain = custom(false);
+    reading->Init();  // the warm round
+    plain->Init();
+    zynbench::TAlternation rounds;
+    for (auto _ : state) rounds.Round([&] { reading->Init(); }, [&] { plain->Init(); });
+    benchmark::DoNotOptimize(read);
+    if (reading->Points()->Count() != plain->Points()->Count() ||
+        reading->GetPrimitive(0)->Count() != plain->GetPrimitive(0)->Count())
+        state.SkipWithError("the reading build and the plain one differ");
+    rounds.Report(state, "reading", "plain");
+    state.counters["triangles"] = 2.0 * side * side;
+    state.counters["points"] = plain->Points()->Count();
+    state.SetLabel(zynbench::kHeapKeptLabel);
+}
+BENCHMARK(BM_CustomMeshBuildReadingConst)->Arg(224)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 // A point set of n points scattered uniformly over the unit cube, unscaled; both triangulation
 // benchmarks work on the same points.

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -106,8 +107,8 @@ void BM_Build(benchmark::State& state) {
         auto insert = [&] { p = Seconds([&] { InsertPlain(plain, scene.points); }); };
         if (shapeFirst) { build(); insert(); } else { insert(); build(); }
         shapeFirst = !shapeFirst;
-        benchmark::DoNotOptimize(scene.shape->Points()->Vertices());
-        benchmark::DoNotOptimize(plain.Vertices());
+        benchmark::DoNotOptimize(std::as_const(*scene.shape).Points()->Vertices());
+        benchmark::DoNotOptimize(std::as_const(plain).Vertices());
         rounds.Add(s, p);
     }
     if (scene.shape->Points()->Count() != scene.points || plain.Count() != scene.points)

@@ -842,8 +842,9 @@ public:
         }
         const auto [copy, added] = FCopies.try_emplace(uint64_t(uint32_t(V)) << 32 | Word, 0);
         if (!added) return copy->second;
-        const TZynMathVector vertex = std::as_const(*Points).Vertices()[V];
-        const TZynMathVector texture = Points->Defined(daTexture) ? Points->Textures()[V] : TZynMathVector{};
+        const TZynPrimitivePoints& read = *Points;
+        const TZynMathVector vertex = read.Vertices()[V];
+        const TZynMathVector texture = read.Defined(daTexture) ? read.Textures()[V] : TZynMathVector{};
         const int32_t c = Points->Add(vertex, TZynMathVector{}, texture);
         Points->SetFlag(c, pfWeld, true);
         FGroups.resize(std::max(FGroups.size(), static_cast<size_t>(c) + 1), kNoGroup);

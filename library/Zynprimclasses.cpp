@@ -59,8 +59,8 @@ int32_t GrownSize(int32_t size) {
 
 // True when p points into Block's entries (std::less orders any two pointers).
 template <class T>
-bool Within(const std::vector<T>& Block, const T* p) {
-    const std::less<const T*> less;
+bool Within(const std::vector<T>& Block, const void* p) {
+    const std::less<const void*> less;
     return !less(p, Block.data()) && less(p, Block.data() + Block.size());
 }
 
@@ -95,11 +95,13 @@ void TZynPrimitivePoints::ForEachDefined(F Visit) {
 }
 
 // Every defined block holds n entries, each keeping its first min(Size, n); flag entries past
-// the old size start at 0.
+// the old size start at 0. The blocks handed out end here, whether or not their memory moved:
+// what was written through them is in the points.
 void TZynPrimitivePoints::ResizeDefined(int32_t n) {
     if (Defined(daFlag) && FFlags.size() > static_cast<size_t>(FSize)) FFlags.resize(static_cast<size_t>(FSize));
     ForEachDefined([n](auto& block) { Fit(block, n); });
-    ForgetMovedBlocks();
+    FOutVertices = false;
+    FOutFlags = false;
 }
 
 void TZynPrimitivePoints::SetSize(int32_t n) {
@@ -173,10 +175,11 @@ int32_t TZynPrimitivePoints::AddPoints(const TZynMathVector* Vertices, int32_t C
     }
     const int32_t first = FCount;
     if (Count <= 0) return first;
-    if (Within(FVertices, Vertices)) {
-        // Growing may move the block they lie in: append a copy.
+    if (InBlocks(Vertices) || InBlocks(&Color)) {
+        // Growing may move the blocks they lie in: append copies.
         const std::vector<TZynMathVector> copy(Vertices, Vertices + Count);
-        return AddPoints(copy.data(), Count, Color, Flags);
+        const TZynColorParams color = Color;
+        return AddPoints(copy.data(), Count, color, Flags);
     }
     GrowFor(Count);
     const auto at = static_cast<size_t>(first);
@@ -192,6 +195,8 @@ int32_t TZynPrimitivePoints::AddPoints(const TZynMathVector* Vertices, int32_t C
     return first;
 }
 
+// Points may be this store: its entries are read from its blocks after they have grown, which
+// keeps them, and land behind them.
 int32_t TZynPrimitivePoints::Add(const TZynPrimitivePoints* Points) {
     const int32_t first = FCount;
     if (!Points) return first;
@@ -210,6 +215,11 @@ int32_t TZynPrimitivePoints::Add(const TZynPrimitivePoints* Points) {
     if (FCells)
         for (int32_t k = first; k < FCount; ++k) PlacePoint(k);
     return first;
+}
+
+bool TZynPrimitivePoints::InBlocks(const void* p) const {
+    return Within(FVertices, p) || Within(FNormals, p) || Within(FTextures, p) || Within(FColors, p) ||
+           Within(FEdgeFlags, p) || Within(FFlags, p);
 }
 
 const std::vector<TZynMathVector>* TZynPrimitivePoints::VectorArray(int32_t kind) const {
@@ -283,17 +293,10 @@ void TZynPrimitivePoints::DropCells() {
     FScans = 0;
 }
 
-// Block goes out for writing: the index of the points no longer holds.
-void TZynPrimitivePoints::HandOut(const void*& Out, const void* Block) {
+// A block goes out for writing: the index of the points no longer holds.
+void TZynPrimitivePoints::HandOut(bool& Out) {
     DropCells();
-    Out = Block;
-}
-
-// A block that the store has moved is no longer out: what was written through it before is
-// in the points, and nothing can be written through it any more.
-void TZynPrimitivePoints::ForgetMovedBlocks() {
-    if (FOutVertices != FVertices.data()) FOutVertices = nullptr;
-    if (FOutFlags != FFlags.data()) FOutFlags = nullptr;
+    Out = true;
 }
 
 TZynPrimitivePoints& TZynPrimitivePoints::BeginWrite() {

@@ -222,7 +222,8 @@ public:
     virtual int32_t Add(const TZynPrimitivePoints* Points);
     // Appends Count positions, each with the colour Color and the flag bits Flags where those
     // arrays are defined: what Add(x, y, z), the colour's SetValues and SetFlag give point by
-    // point, growing once. -1 without a vertex array. Vertices may point into this store.
+    // point, growing once. -1 without a vertex array. Vertices and Color may lie in any block
+    // of this store: they are copied before the store grows.
     int32_t AddPoints(const TZynMathVector* Vertices, int32_t Count, const TZynColorParams& Color,
                       uint8_t Flags);
 
@@ -254,19 +255,21 @@ public:
     void AfterRender(TZynCustomView* AView);
 
     // Direct access to the arrays: every defined array is one block of Size entries, in the
-    // layout OpenGL reads. A block lives until the store resizes it (an append that grows Size,
-    // SetSize, SetCount, SetDefineArrays).
+    // layout OpenGL reads. A block lives until the store next resizes (an append that grows
+    // Size, SetSize, SetCount, SetDefineArrays), whether or not its memory moves.
     //
     // The position and flag blocks may be written at any time while they live: from the call
-    // that hands one out for writing until the store moves that block, the block is out, and
-    // the searches for coincident points (SetVector's propagation, the corner search of a
-    // custom mesh) read the points themselves instead of an index of them.
+    // that hands one out for writing (the non-const Vertices(), PointFlags()) until the store
+    // next resizes, the block is out, and the searches for coincident points (SetVector's
+    // propagation, the corner search of a custom mesh) scan the points themselves instead of
+    // using an index of them. Code that only reads takes the blocks from a const store (a const
+    // mesh gives one), which hands nothing out.
     TZynMathVector* Vertices() {
-        HandOut(FOutVertices, FVertices.data());
+        HandOut(FOutVertices);
         return FVertices.data();
     }
     uint8_t* PointFlags() {
-        HandOut(FOutFlags, FFlags.data());
+        HandOut(FOutFlags);
         return FFlags.data();
     }
     TZynMathVector* Normals() { return FNormals.data(); }
@@ -276,6 +279,8 @@ public:
     const TZynMathVector* Vertices() const { return FVertices.data(); }
     const TZynMathVector* Normals() const { return FNormals.data(); }
     const TZynMathVector* Textures() const { return FTextures.data(); }
+    const TZynColorParams* Colors() const { return FColors.data(); }
+    const uint8_t* EdgeFlags() const { return FEdgeFlags.data(); }
     const uint8_t* PointFlags() const { return FFlags.data(); }
     // True while a position or flag block is out (above) or being written (TBlockWrite).
     bool BlocksOut() const { return FOutVertices || FOutFlags || FWrites > 0; }
@@ -313,10 +318,10 @@ private:
     template <class F>
     void ForEachDefined(F Visit);
     void ResizeDefined(int32_t n);
-    void HandOut(const void*& Out, const void* Block);
-    void ForgetMovedBlocks();
+    void HandOut(bool& Out);
     TZynPrimitivePoints& BeginWrite();
     void EndWrite();
+    bool InBlocks(const void* p) const;  // p points into an entry of one of the blocks
     bool HasVector(int32_t i, int32_t kind) const;
     std::vector<TZynMathVector>* VectorArray(int32_t kind);
     const std::vector<TZynMathVector>* VectorArray(int32_t kind) const;
@@ -342,10 +347,10 @@ private:
     int32_t FScans = 0;
     std::vector<int32_t> FGroup;
     uint64_t FChanges = 0;
-    // The position and flag blocks handed out for writing while they are the store's blocks,
-    // and the TBlockWrite handles alive.
-    const void* FOutVertices = nullptr;
-    const void* FOutFlags = nullptr;
+    // Whether the position and flag blocks are out (handed out for writing since the store
+    // last resized), and the TBlockWrite handles alive.
+    bool FOutVertices = false;
+    bool FOutFlags = false;
     int32_t FWrites = 0;
 };
 

@@ -42,7 +42,9 @@ public:
     explicit TZynPrimitiveObj(TComponent* AOwner);
     ~TZynPrimitiveObj() override;
 
-    TZynPrimitivePoints* Points() const { return &FPoints; }
+    // A const mesh gives a const store, whose blocks are read without being handed out.
+    TZynPrimitivePoints* Points() { return &FPoints; }
+    const TZynPrimitivePoints* Points() const { return &FPoints; }
     TZynTextureFlags* TextureFlags() const { return &FTextureFlags; }
     void SetTextureFlags(TZynTextureFlags* Value);  // Assign; nullptr ignored
 
@@ -156,8 +158,9 @@ private:
     void MatchCoincident(int32_t Bit, iArray& Masters) const;
 
     // Parts of the mesh object itself rather than blocks of their own: a scene of many small
-    // meshes then allocates and frees fewer blocks. Handed out from const members too.
-    mutable TZynPrimitivePoints FPoints;
+    // meshes then allocates and frees fewer blocks. The texture flags are handed out from
+    // const members too.
+    TZynPrimitivePoints FPoints;
     std::vector<std::unique_ptr<TZynPrimitiveArray>> FPrimitives;
     mutable TZynTextureFlags FTextureFlags;
     // Kept between searches so that repeated ones reuse their memory; not part of the mesh's

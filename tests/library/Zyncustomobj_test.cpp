@@ -93,20 +93,22 @@ TEST_F(CustomMeshTest, CornerSearchFindsWhatAScanFinds) {
         m.OnConstruct = [&](vcl::TObject*) { m.AddTriangle(lattice(), lattice(), lattice()); };
         m.Init();
         TZynPrimitivePoints& points = *m.Points();
-        // The blocks are taken when first written and kept, taken again only once the store
-        // has moved them.
+        // The blocks are taken when first written and kept across searches until the store
+        // resizes (an append that grows it, a rebuild), which ends them wherever the next
+        // blocks lie: then they are taken anew.
         TZynMathVector* positions = nullptr;
         uint8_t* flags = nullptr;
         auto positionBlock = [&] {
-            if (positions != std::as_const(points).Vertices()) positions = points.Vertices();
+            if (!positions) positions = points.Vertices();
             return positions;
         };
         auto flagBlock = [&] {
-            if (flags != std::as_const(points).PointFlags()) flags = points.PointFlags();
+            if (!flags) flags = points.PointFlags();
             return flags;
         };
         for (int step = 0; step < 600; ++step) {
             const int32_t count = points.Count();
+            const int32_t size = points.Size();
             auto somePoint = [&] { return pick(std::max(count, 1)); };
             switch (pick(40)) {
             case 0: m.CloseEdges(); break;
@@ -114,7 +116,11 @@ TEST_F(CustomMeshTest, CornerSearchFindsWhatAScanFinds) {
             case 2: points.SetVector(somePoint(), 0, lattice()); break;
             case 3: points.Add(lattice(), ZEROVEC, ZEROVEC); break;
             case 4: points.Delete(somePoint(), 1 + pick(3)); break;
-            case 5: m.Init(); break;
+            case 5:
+                m.Init();
+                positions = nullptr;
+                flags = nullptr;
+                break;
             case 6: tolerance = tolerance == savedTolerance ? 0.003f : savedTolerance; break;
             case 7: points.MovePoints(offsets[pick(10)], 0, 0); break;
             case 8: m.GetPointIndex({std::numeric_limits<double>::quiet_NaN(), 0, 0}); break;
@@ -126,12 +132,16 @@ TEST_F(CustomMeshTest, CornerSearchFindsWhatAScanFinds) {
                 ASSERT_EQ(m.GetPointIndex(v), expected >= 0 ? expected : count) << "seed " << seed << " step " << step;
             }
             }
+            if (points.Size() != size) {
+                positions = nullptr;
+                flags = nullptr;
+            }
         }
     }
 }
 
 // A corner moved or closed through a block taken before earlier searches is found where it is
-// now, and the search indexes the points again once the store has moved the blocks.
+// now, and the search indexes the points again once a resize of the store has ended the blocks.
 TEST_F(CustomMeshTest, TheCornerSearchSeesWritesThroughABlockTakenBeforeIt) {
     TZynCustomObj mesh(&owner);
     mesh.GetPointIndex({0, 0, 0});
@@ -150,6 +160,26 @@ TEST_F(CustomMeshTest, TheCornerSearchSeesWritesThroughABlockTakenBeforeIt) {
     EXPECT_FALSE(mesh.Points()->BlocksOut());
     for (int32_t i = 0; i < 2 * kZynGrowStep; ++i) EXPECT_EQ(mesh.GetPointIndex({i * 1.0, 0, 0}), i);
     EXPECT_EQ(mesh.GetPointIndex({7, 0, 0}), 7);
+}
+
+// Code holding a const mesh reads its points without handing a block out, so the corner
+// search keeps its index: a build handler that reads a position through a const reference
+// after every face leaves no block out, and welds the corners as a build that reads nothing.
+TEST_F(CustomMeshTest, ReadingThroughAConstMeshHandsNoBlockOut) {
+    TZynCustomObj m(&owner);
+    double read = 0;
+    m.OnConstruct = [&](vcl::TObject*) {
+        const TZynCustomObj& mesh = m;
+        for (int x = 0; x < 5; ++x) {
+            m.AddTriangle({x * 1.0, 0, 0}, {x + 1.0, 0, 0}, {x + 1.0, 1, 0});
+            read += mesh.Points()->Vertices()[mesh.Points()->Count() - 1].x;
+            read += mesh.Points()->PointFlags()[0] >> pfWeld & 1;
+        }
+    };
+    m.Init();
+    EXPECT_FALSE(m.Points()->BlocksOut());
+    EXPECT_EQ(m.Points()->Count(), 11);
+    EXPECT_EQ(read, 20);  // the last corner's x, 1 to 5, and the first point's weld flag
 }
 
 TEST_F(CustomMeshTest, ArraysInOrderOfFirstUseAndFacesThroughTheInterface) {

@@ -29,6 +29,11 @@ std::vector<std::string> ChildNames(const zyntest::RecordingExchange::Element& e
 
 TZynMathVector V(double x, double y, double z) { return {x, y, z}; }
 
+// Equal to the bit.
+bool Same(const TZynMathVector& a, const TZynMathVector& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
 void ExpectVec(const TZynMathVector& a, const TZynMathVector& b, double eps = 0) {
     EXPECT_NEAR(a.x, b.x, eps);
     EXPECT_NEAR(a.y, b.y, eps);
@@ -206,6 +211,63 @@ TEST(PointStore, AppendsTakeTheirInputFromTheStoresOwnBlocks) {
     ExpectVec(p.GetVector(added, 1), V(0, 0, 1));
 }
 
+// Every entry of every defined array below Count, with Size, Count and the array sets.
+void ExpectSameStore(const TZynPrimitivePoints& a, const TZynPrimitivePoints& b) {
+    ASSERT_EQ(a.Count(), b.Count());
+    EXPECT_EQ(a.Size(), b.Size());
+    EXPECT_TRUE(a.DefineArrays() == b.DefineArrays());
+    for (int32_t i = 0; i < a.Count(); ++i) {
+        for (int32_t kind = 0; kind < 3; ++kind)
+            ASSERT_TRUE(Same(a.GetVector(i, kind), b.GetVector(i, kind))) << "point " << i << " kind " << kind;
+        for (int32_t c = 0; c < 4; ++c) ASSERT_EQ(a.GetValues(i, c, 3), b.GetValues(i, c, 3)) << "point " << i;
+        ASSERT_EQ(a.GetEdgeFlag(i), b.GetEdgeFlag(i)) << "point " << i;
+        for (int32_t bit = 0; bit < 8; ++bit) ASSERT_EQ(a.GetFlag(i, bit), b.GetFlag(i, bit)) << "point " << i;
+    }
+}
+
+// An append whose input lies in any of the store's own blocks, made when Count == Size so that
+// the append grows the store and its blocks move, gives what appending a copy of the input
+// gives (the address sanitizer reports a read of a moved block).
+TEST(PointStore, AppendsFromAnyOfTheStoresBlocksGiveWhatACopyGives) {
+    // Appends Source's entries to Target; Source is Target itself or a copy of it.
+    using TAppend = std::function<void(TZynPrimitivePoints& Target, TZynPrimitivePoints& Source)>;
+    const uint8_t weld = static_cast<uint8_t>(1u << pfWeld);
+    const struct {
+        const char* what;
+        TAppend append;
+    } cases[] = {
+        {"AddPoints of positions",
+         [](auto& t, auto& s) { t.AddPoints(std::as_const(s).Vertices() + 3, 100, {1, 1, 1, 1}, 0); }},
+        {"AddPoints of normals", [](auto& t, auto& s) { t.AddPoints(s.Normals(), s.Count(), {1, 1, 1, 1}, 0); }},
+        {"AddPoints of texture coordinates",
+         [&](auto& t, auto& s) { t.AddPoints(s.Textures() + 10, 50, {1, 1, 1, 1}, weld); }},
+        {"AddPoints in a point's colour",
+         [&](auto& t, auto& s) { t.AddPoints(std::as_const(s).Vertices(), 7, s.Colors()[5], weld); }},
+        {"Add of the store", [](auto& t, auto& s) { t.Add(&s); }},
+        {"Add of a point's vectors",
+         [](auto& t, auto& s) { t.Add(s.Normals()[4], s.Textures()[8], std::as_const(s).Vertices()[9]); }},
+    };
+    // A store of every array, full: Count == Size.
+    auto fill = [](TZynPrimitivePoints& p) {
+        p.SetDefineArrays({daVertex, daNormal, daTexture, daColor, daEdgeFlag, daFlag});
+        for (int i = 0; i < kZynGrowStep; ++i) {
+            p.Add(V(i, 1, 2), V(0, i, 3), V(4, 5, i));
+            for (int32_t k = 0; k < 4; ++k) p.SetValues(i, k, 3, 0.125 * (i % 8) + 0.01 * k);
+            p.SetEdgeFlag(i, static_cast<uint8_t>(i % 2 ? 255 : 0));
+            p.SetFlag(i, pfShareNormal, i % 3 == 0);
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TZynPrimitivePoints p, expected, source;
+        for (TZynPrimitivePoints* store : {&p, &expected, &source}) fill(*store);
+        ASSERT_EQ(p.Count(), p.Size());
+        c.append(expected, source);
+        c.append(p, p);
+        ExpectSameStore(p, expected);
+    }
+}
+
 TEST(PointStore, TheFourAddFormsWriteOnlyDefinedArrays) {
     TZynPrimitivePoints p;
     p.SetDefineArrays({daNormal, daTexture, daColor, daEdgeFlag, daFlag});
@@ -304,10 +366,6 @@ TEST(PointStore, SharedNormalsPropagateOnlyAmongFlaggedPoints) {
 // same random operations, on positions snapped to a grid of 0.0006 so that groups meet,
 // touch within tolerance and part again, also across x = 0.004 (a border of the store's cells,
 // which are four tolerances wide).
-bool Same(const TZynMathVector& a, const TZynMathVector& b) {
-    return a.x == b.x && a.y == b.y && a.z == b.z;
-}
-
 class PropagationModel {
 public:
     std::vector<TZynMathVector> v, n;
@@ -339,8 +397,8 @@ struct TKeptTolerance {
 
 // Positions are written through a position block in one of two ways: through the store's
 // write handle, which ends with each write, or through a block taken once and kept across the
-// propagations that follow (taken again only when the store has moved it). The tolerance also
-// changes now and then, so that groups form and part without any point moving.
+// propagations that follow (taken anew after an append that grows the store). The tolerance
+// also changes now and then, so that groups form and part without any point moving.
 class PropagationFollows : public ::testing::TestWithParam<bool> {};
 
 TEST_P(PropagationFollows, EveryChangeOfPositionsFlagsCountAndTolerance) {
@@ -357,12 +415,15 @@ TEST_P(PropagationFollows, EveryChangeOfPositionsFlagsCountAndTolerance) {
             p.WriteVertices()[i] = to;
             return;
         }
-        if (block != std::as_const(p).Vertices()) block = p.Vertices();
+        if (!block) block = p.Vertices();
         block[i] = to;
     };
     // An appended point keeps the normal and flags its entry held (Delete leaves them behind).
+    // An append that grows the store ends the kept block.
     auto add = [&](const TZynMathVector& at) {
+        const int32_t size = p.Size();
         const int32_t i = p.Add(at.x, at.y, at.z);
+        if (p.Size() != size) block = nullptr;
         m.v.push_back(at);
         m.n.push_back(p.GetVector(i, 1));
         m.f.push_back(static_cast<uint8_t>(p.GetFlag(i, pfShareNormal) | p.GetFlag(i, pfWeld) << 1));
@@ -457,6 +518,37 @@ TEST(PointStore, PropagationFindsThePointsWhereTheyLieNow) {
             const bool moves = std::find(c.moved.begin(), c.moved.end(), i) != c.moved.end();
             EXPECT_EQ(Same(p.GetVector(i, 0), V(1, 1, 1)), moves) << "point " << i;
         }
+    }
+}
+
+// A block handed out for writing is out until the store next resizes, whether or not its
+// memory moves; the const accessors hand nothing out. Each resize below keeps the memory of
+// the blocks in place (none grows).
+TEST(PointStore, ABlockIsOutUntilTheStoreNextResizesWhetherOrNotItMoves) {
+    const struct {
+        const char* what;
+        std::function<void(TZynPrimitivePoints&)> resize;
+    } cases[] = {
+        {"SetSize to its size", [](TZynPrimitivePoints& p) { p.SetSize(p.Size()); }},
+        {"SetSize below it", [](TZynPrimitivePoints& p) { p.SetSize(p.Size() - 1); }},
+        {"SetCount", [](TZynPrimitivePoints& p) { p.SetCount(p.Count() - 1); }},
+        {"SetDefineArrays", [](TZynPrimitivePoints& p) { p.SetDefineArrays(p.DefineArrays()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TZynPrimitivePoints p;
+        for (int i = 0; i < 10; ++i) p.Add(i, 0, 0);
+        const TZynPrimitivePoints& read = p;
+        read.Vertices();
+        read.PointFlags();
+        EXPECT_FALSE(p.BlocksOut());
+        const TZynMathVector* positions = p.Vertices();
+        const uint8_t* flags = p.PointFlags();
+        EXPECT_TRUE(p.BlocksOut());
+        c.resize(p);
+        ASSERT_EQ(read.Vertices(), positions);
+        ASSERT_EQ(read.PointFlags(), flags);
+        EXPECT_FALSE(p.BlocksOut());
     }
 }
 
