@@ -9,6 +9,7 @@
 #include <tuple>
 #include <utility>
 
+#include "Zyncoincident.h"
 #include "Zynpersist.h"
 #include "classes/TypInfo.h"
 #include "graphics/Bitmap.h"
@@ -438,11 +439,11 @@ private:
     std::vector<size_t> FSorted;  // members of a clump
 };
 
-// Working memory of the coincident-point searches and the relief. The mesh keeps one and
-// reuses its blocks, so repeated calls on large meshes do not fetch fresh memory each time.
+// Working memory of the relief. The mesh keeps one and reuses its blocks, so repeated reliefs
+// on large meshes do not fetch fresh memory each time.
 struct TMeshWork {
     TCellRuns cells;
-    std::vector<int32_t> candidates, first;   // flagged points; earlier match of each
+    std::vector<int32_t> candidates;          // welded points
     std::vector<TTally> memberTallies, clumpTallies;
     std::vector<int32_t> groupSize, groupRep;  // the relief's welded groups
     TWeldedMoves moves;
@@ -619,50 +620,20 @@ void TZynPrimitiveObj::CalcMaster(int32_t Bit, iArray& Masters) const {
     const int32_t n = FPoints.Count();
     Masters.assign(static_cast<size_t>(n), -1);
     if (n >= 2) MatchCoincident(Bit, Masters);
-    for (int32_t i = 0; i < n; ++i)
-        if (Masters[static_cast<size_t>(i)] < 0) Masters[static_cast<size_t>(i)] = i;
+    // Masters[i] holds the first earlier point at i's position, whose master is decided.
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t first = Masters[static_cast<size_t>(i)];
+        Masters[static_cast<size_t>(i)] = first < 0 ? i : Masters[static_cast<size_t>(first)];
+    }
 }
 
-// Gives each flagged point that lies where an earlier flagged point lies the master of the
-// first such point, and each other flagged point itself. Needs two points at least, so that a
-// mesh without them takes no working memory.
+// Gives each flagged point that lies where an earlier flagged point lies the lowest-numbered
+// such point, and leaves the others at -1. Takes working memory only while it runs.
 void TZynPrimitiveObj::MatchCoincident(int32_t Bit, iArray& Masters) const {
-    const int32_t n = FPoints.Count();
-    TMeshWork& work = Work();
-    std::vector<int32_t>& candidates = work.candidates;
-    candidates.clear();
-    for (int32_t i = 0; i < n; ++i)
-        if (FPoints.GetFlag(i, Bit)) candidates.push_back(i);
     const double tol = static_cast<double>(tolerance);
-    if (candidates.size() >= 2 && FPoints.Defined(daVertex) && tol > 0) {
-        // first[c]: the lowest-numbered earlier candidate at the same position as c. Each
-        // candidate then takes the master of that point, which is decided already.
-        std::vector<int32_t>& first = work.first;
-        first.assign(static_cast<size_t>(n), -1);
-        TCellRuns& cells = work.cells;
-        cells.Build(std::as_const(FPoints).Vertices(), candidates, tol);
-        cells.ForEachNeighbourPair([&](size_t ia, size_t ib) {
-            const TCellRuns::TClump& a = cells.Clump(ia);
-            const TCellRuns::TClump& b = cells.Clump(ib);
-            if (cells.Relation(a, b) == TCellRuns::Apart) return;
-            for (size_t i = a.first; i < a.last; ++i) {
-                const int32_t c = cells.Index(i);
-                int32_t& best = first[static_cast<size_t>(c)];
-                for (size_t j = b.first; j < b.last; ++j) {
-                    const int32_t k = cells.Index(j);
-                    if (k >= c || (best >= 0 && k >= best)) break;  // members ascend
-                    if (SamePosition(cells.Position(i), cells.Position(j))) {
-                        best = k;
-                        break;
-                    }
-                }
-            }
-        });
-        for (int32_t c : candidates) {
-            const int32_t f = first[static_cast<size_t>(c)];
-            Masters[static_cast<size_t>(c)] = f < 0 ? c : Masters[static_cast<size_t>(f)];
-        }
-    }
+    if (!FPoints.Defined(daVertex) || !FPoints.Defined(daFlag) || Bit < 0 || Bit > 7 || !(tol > 0)) return;
+    detail::FindFirstCoincident(std::as_const(FPoints).Vertices(), std::as_const(FPoints).PointFlags(), Bit,
+                                FPoints.Count(), tol, Masters.data());
 }
 
 // ---------------------------------------------------------------------------------------------
