@@ -17,8 +17,9 @@ namespace {
 // position (every coordinate difference below tolerance) lie in the same or in neighbouring
 // cells, also after rounding. Within a cell they are sorted by sub-cell (an eighth of the cell
 // along each axis) and then by index; the members of one sub-cell form a clump, with the box
-// around them. Each cell is met with its 27 neighbours by nine cursors that only move forward
-// while the cells are visited in order, and each pair of clumps is judged by the boxes first:
+// around them. Each cell is met with its neighbours by nine cursors that only move forward
+// while the cells are visited in order (only on the sides where one of its clumps lies within a
+// tolerance of the cell's face), and each pair of clumps is judged by the boxes first:
 // a pair whose members all lie at one another's positions, or none of them do, is settled
 // without comparing members one by one, so a large class of coincident points costs in
 // proportion to its size.
@@ -96,7 +97,6 @@ public:
             if ((FFlags[i] >> FBit) & 1u && Finite(FP[i])) Visit(i, FP[i]);
     }
     int32_t Count() const { return FCount; }
-    const TZynMathVector* Positions() const { return FP; }
 
 private:
     const TZynMathVector* FP;
@@ -334,8 +334,6 @@ public:
     }
 
 private:
-    enum TRelation { Apart, Mixed, Coincident };
-
     // Along each axis, whether a point of the cell may lie within a tolerance of the cell's low
     // (high) face, so that the neighbours on that side must be searched.
     struct TSides {
@@ -384,27 +382,12 @@ private:
         }
     }
 
-    // Rounded differences grow with their operands, so the boxes' extreme differences bound the
-    // difference of every pair of members, rounding included.
-    TRelation Relation(const TClump& a, const TClump& b) const {
-        bool coincident = true;
-        auto axis = [&](double alo, double ahi, double blo, double bhi) {
-            if (blo - ahi >= FTolerance || alo - bhi >= FTolerance) return false;
-            coincident = coincident && bhi - alo < FTolerance && ahi - blo < FTolerance;
-            return true;
-        };
-        if (!axis(a.lo.x, a.hi.x, b.lo.x, b.hi.x) || !axis(a.lo.y, a.hi.y, b.lo.y, b.hi.y) ||
-            !axis(a.lo.z, a.hi.z, b.lo.z, b.hi.z))
-            return Apart;
-        return coincident ? Coincident : Mixed;
-    }
-
     // Offers each member of A's clumps the earlier members of B's clumps at its position.
     // Members of a clump ascend, so the first match in a clump is its lowest.
     void Match(const std::vector<TClump>& A, const std::vector<TClump>& B) {
         for (const TClump& ca : A)
             for (const TClump& cb : B) {
-                const TRelation relation = Relation(ca, cb);
+                const TBoxRelation relation = BoxRelation(ca.lo, ca.hi, cb.lo, cb.hi, FTolerance);
                 if (relation == Apart) continue;
                 for (size_t i = ca.first; i < ca.last; ++i) {
                     const int32_t c = FOrder.Index(i);
@@ -450,6 +433,19 @@ bool SubCellsExact(const TCellKey& lo, const TCellKey& hi) {
 }
 
 } // namespace
+
+TBoxRelation BoxRelation(const TZynMathVector& aLo, const TZynMathVector& aHi, const TZynMathVector& bLo,
+                         const TZynMathVector& bHi, double Tolerance) {
+    bool coincident = true;
+    auto axis = [&](double alo, double ahi, double blo, double bhi) {
+        if (blo - ahi >= Tolerance || alo - bhi >= Tolerance) return false;
+        coincident = coincident && bhi - alo < Tolerance && ahi - blo < Tolerance;
+        return true;
+    };
+    if (!axis(aLo.x, aHi.x, bLo.x, bHi.x) || !axis(aLo.y, aHi.y, bLo.y, bHi.y) || !axis(aLo.z, aHi.z, bLo.z, bHi.z))
+        return Apart;
+    return coincident ? Coincident : Mixed;
+}
 
 void FindFirstCoincident(const TZynMathVector* Vertices, const uint8_t* Flags, int32_t Bit,
                          int32_t Count, double Tolerance, int32_t* First) {

@@ -7,6 +7,14 @@
 
 namespace zyn::detail {
 
+// How the points inside two boxes lie to one another: none at the same position (Apart), each
+// at the same position as each (Coincident), or some (Mixed). Rounded differences grow with
+// their operands, so the boxes' extreme differences bound the difference of every pair of
+// points, rounding included.
+enum TBoxRelation { Apart, Mixed, Coincident };
+TBoxRelation BoxRelation(const TZynMathVector& aLo, const TZynMathVector& aHi, const TZynMathVector& bLo,
+                         const TZynMathVector& bHi, double Tolerance);
+
 // For every taking point c (c < Count, bit Bit set in Flags[c], position finite): First[c] :=
 // the lowest-numbered taking point before c at the same position (SamePosition with the given
 // tolerance), when there is one. Other entries of First are left as they are. Tolerance > 0.

@@ -53,7 +53,9 @@ TZynMathVector Add(const TZynMathVector& a, const TZynMathVector& b) {
 
 namespace detail {
 
-// Coincident-point search. Points are sorted into cubic cells two tolerances wide, so that two
+// The relief's welded points in cells and clumps, with a copy of their positions in sorted order
+// that the relief's moves read (CalcMaster sorts the same cells without it, Zyncoincident.cpp).
+// Points are sorted into cubic cells two tolerances wide, so that two
 // points at the same position (every coordinate difference below tolerance) lie in the same or
 // in neighbouring cells, also after rounding. Within a cell they are sorted further into clumps,
 // one per sub-cell an eighth of the cell wide, members in index order, each clump with the box
@@ -76,10 +78,6 @@ public:
         TZynMathVector lo, hi;
         size_t Size() const { return last - first; }
     };
-    // How the members of two clumps lie to one another: none at the same position (Apart),
-    // each at the same position as each (Coincident), or some (Mixed).
-    enum TRelation { Apart, Mixed, Coincident };
-
     // Points: the indices to take part, ascending; points that are not finite are left out.
     void Build(const TZynMathVector* Vertices, const std::vector<int32_t>& Points, double Tolerance) {
         FTolerance = Tolerance;
@@ -150,19 +148,9 @@ public:
     int32_t Index(size_t Member) const { return FMembers[Member]; }
     const TZynMathVector& Position(size_t Member) const { return FPositions[Member]; }
 
-    // Rounded differences grow with their operands, so the boxes' extreme differences bound the
-    // difference of every pair of members, rounding included.
-    TRelation Relation(const TClump& a, const TClump& b) const {
-        bool coincident = true;
-        auto axis = [&](double alo, double ahi, double blo, double bhi) {
-            if (blo - ahi >= FTolerance || alo - bhi >= FTolerance) return false;
-            coincident = coincident && bhi - alo < FTolerance && ahi - blo < FTolerance;
-            return true;
-        };
-        if (!axis(a.lo.x, a.hi.x, b.lo.x, b.hi.x) || !axis(a.lo.y, a.hi.y, b.lo.y, b.hi.y) ||
-            !axis(a.lo.z, a.hi.z, b.lo.z, b.hi.z))
-            return Apart;
-        return coincident ? Coincident : Mixed;
+    // How the members of two clumps lie to one another (BoxRelation).
+    TBoxRelation Relation(const TClump& a, const TClump& b) const {
+        return BoxRelation(a.lo, a.hi, b.lo, b.hi, FTolerance);
     }
 
 private:
@@ -935,12 +923,12 @@ bool WeldedGroups(const TZynPrimitivePoints& Points, TMeshWork& Work) {
         const TCellRuns::TClump& a = cells.Clump(ia);
         const TCellRuns::TClump& b = cells.Clump(ib);
         switch (cells.Relation(a, b)) {
-        case TCellRuns::Apart: return;
-        case TCellRuns::Coincident:
+        case detail::Apart: return;
+        case detail::Coincident:
             shared[ia].Add({static_cast<int32_t>(b.Size()), cells.Index(b.first),
                             b.Size() > 1 ? cells.Index(b.first + 1) : -1});
             return;
-        case TCellRuns::Mixed:
+        case detail::Mixed:
             for (size_t i = a.first; i < a.last; ++i)
                 for (size_t j = b.first; j < b.last; ++j) {
                     if (!SamePosition(cells.Position(i), cells.Position(j))) continue;
