@@ -434,19 +434,6 @@ bool SubCellsExact(const TCellKey& lo, const TCellKey& hi) {
 
 } // namespace
 
-TBoxRelation BoxRelation(const TZynMathVector& aLo, const TZynMathVector& aHi, const TZynMathVector& bLo,
-                         const TZynMathVector& bHi, double Tolerance) {
-    bool coincident = true;
-    auto axis = [&](double alo, double ahi, double blo, double bhi) {
-        if (blo - ahi >= Tolerance || alo - bhi >= Tolerance) return false;
-        coincident = coincident && bhi - alo < Tolerance && ahi - blo < Tolerance;
-        return true;
-    };
-    if (!axis(aLo.x, aHi.x, bLo.x, bHi.x) || !axis(aLo.y, aHi.y, bLo.y, bHi.y) || !axis(aLo.z, aHi.z, bLo.z, bHi.z))
-        return Apart;
-    return coincident ? Coincident : Mixed;
-}
-
 void FindFirstCoincident(const TZynMathVector* Vertices, const uint8_t* Flags, int32_t Bit,
                          int32_t Count, double Tolerance, int32_t* First) {
     const TTaking points(Vertices, Flags, Bit, Count);

@@ -12,8 +12,18 @@ namespace zyn::detail {
 // their operands, so the boxes' extreme differences bound the difference of every pair of
 // points, rounding included.
 enum TBoxRelation { Apart, Mixed, Coincident };
-TBoxRelation BoxRelation(const TZynMathVector& aLo, const TZynMathVector& aHi, const TZynMathVector& bLo,
-                         const TZynMathVector& bHi, double Tolerance);
+inline TBoxRelation BoxRelation(const TZynMathVector& aLo, const TZynMathVector& aHi, const TZynMathVector& bLo,
+                                const TZynMathVector& bHi, double Tolerance) {
+    bool coincident = true;
+    auto axis = [&](double alo, double ahi, double blo, double bhi) {
+        if (blo - ahi >= Tolerance || alo - bhi >= Tolerance) return false;
+        coincident = coincident && bhi - alo < Tolerance && ahi - blo < Tolerance;
+        return true;
+    };
+    if (!axis(aLo.x, aHi.x, bLo.x, bHi.x) || !axis(aLo.y, aHi.y, bLo.y, bHi.y) || !axis(aLo.z, aHi.z, bLo.z, bHi.z))
+        return Apart;
+    return coincident ? Coincident : Mixed;
+}
 
 // For every taking point c (c < Count, bit Bit set in Flags[c], position finite): First[c] :=
 // the lowest-numbered taking point before c at the same position (SamePosition with the given
