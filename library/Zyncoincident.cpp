@@ -177,17 +177,31 @@ public:
     }
 
     // Moves p forward to the first entry whose cell is not below Cell, skipping whole buckets
-    // whose cells all lie below it.
+    // whose cells all lie below it and searching the bucket where they do not (entries ahead of
+    // a cursor are mostly near, so the search gallops from where p stands).
     void Seek(TPlace& p, TCell Cell) const {
         while (Settle(p)) {
-            const uint64_t lastCell = ((static_cast<uint64_t>(p.b + 1) << FShift) - 1) >> kSubBits;
+            const uint64_t base = static_cast<uint64_t>(p.b) << FShift;
+            const uint64_t lastCell = (base + ((uint64_t(1) << FShift) - 1)) >> kSubBits;
             if (lastCell < Cell) {
                 p.r = FEnds[p.b];
                 ++p.b;
                 continue;
             }
-            if (CellAt(p) >= Cell) return;
-            ++p.r;
+            const uint64_t first = Cell << kSubBits;
+            if (first <= base) return;  // every entry of the bucket lies at or past Cell
+            const uint64_t target = (first - base) << FIndexBits;
+            const uint64_t* e = FEntries.get();
+            if (e[p.r] >= target) return;
+            const size_t end = FEnds[p.b];
+            size_t lo = p.r, step = 1;  // e[lo] < target
+            while (lo + step < end && e[lo + step] < target) {
+                lo += step;
+                step *= 2;
+            }
+            p.r = static_cast<size_t>(std::lower_bound(e + lo + 1, e + std::min(lo + step, end), target) - e);
+            Settle(p);  // past the bucket's end, the next bucket's cells all lie past Cell
+            return;
         }
     }
 
@@ -304,6 +318,7 @@ public:
 
     void Run() {
         std::array<TPlace, 9> cursor{};
+        std::array<size_t, 9> cursorFetched{};
         TPlace a;
         size_t fetched = 0;
         while (FOrder.Settle(a)) {
@@ -316,8 +331,14 @@ public:
                 for (int dy = sides.low[1] ? -1 : 0; dy <= (sides.high[1] ? 1 : 0); ++dy) {
                     const typename Order::TCell from = FOrder.Neighbour(cell, dx, dy, sides.low[2] ? -1 : 0);
                     const typename Order::TCell to = FOrder.Neighbour(cell, dx, dy, sides.high[2] ? 1 : 0);
-                    TPlace& at = cursor[static_cast<size_t>((dx + 1) * 3 + dy + 1)];
+                    const auto c = static_cast<size_t>((dx + 1) * 3 + dy + 1);
+                    TPlace& at = cursor[c];
                     FOrder.Seek(at, from);
+                    // Neighbours on the low sides were met long before; their positions are
+                    // fetched ahead of the cursor.
+                    size_t& ahead = cursorFetched[c];
+                    ahead = std::max(ahead, at.r);
+                    for (; ahead < std::min(at.r + kAhead, FOrder.Size()); ++ahead) __builtin_prefetch(&FP[FOrder.Index(ahead)]);
                     for (TPlace b = at; FOrder.Settle(b) && !(to < FOrder.CellAt(b));) {
                         const size_t bEnd = FOrder.RunEnd(b);
                         if (b.r == a.r) {
