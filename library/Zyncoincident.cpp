@@ -17,9 +17,10 @@ namespace {
 // position (every coordinate difference below tolerance) lie in the same or in neighbouring
 // cells, also after rounding. Within a cell they are sorted by sub-cell (an eighth of the cell
 // along each axis) and then by index; the members of one sub-cell form a clump, with the box
-// around them. Each cell is met with its neighbours by nine cursors that only move forward
-// while the cells are visited in order (only on the sides where one of its clumps lies within a
-// tolerance of the cell's face), and each pair of clumps is judged by the boxes first:
+// around them. Each pair of neighbouring cells is met once, from the earlier one, whose matches
+// go both ways: five cursors, one per later column of neighbours, only move forward while the
+// cells are visited in order (and only on the sides where one of the cell's clumps lies within a
+// tolerance of its face). Each pair of clumps is judged by the boxes first:
 // a pair whose members all lie at one another's positions, or none of them do, is settled
 // without comparing members one by one, so a large class of coincident points costs in
 // proportion to its size.
@@ -66,10 +67,14 @@ public:
     TCellKey CellOf(const TZynMathVector& v) const { return {Cell(v.x), Cell(v.y), Cell(v.z)}; }
 
     // The sub-cell 0..7 of v within its cell along one axis; rounding that puts v just outside
-    // the cell is clamped, as only the boxes of the clumps count.
+    // the cell is clamped, as only the boxes of the clumps count. The scaled coordinate less its
+    // cell is exact, so s lies in [0, 8) unless the cell was clamped: the test is foreseeable
+    // where a clamp of s to 7 would not be.
     uint32_t Sub(double v, int64_t cell) const {
         const double s = (v * FScale - static_cast<double>(cell)) * 8;
-        return s >= 1 ? static_cast<uint32_t>(std::min(s, 7.0)) : 0;
+        if (s >= 0 && s < 8) [[likely]]
+            return static_cast<uint32_t>(s);
+        return s < 0 ? 0 : 7;
     }
     uint32_t SubOf(const TZynMathVector& v, const TCellKey& c) const {
         return Sub(v.x, c.x) << 6 | Sub(v.y, c.y) << 3 | Sub(v.z, c.z);
@@ -79,7 +84,7 @@ private:
     // floor(c) for |c| <= 4e18, without a call into the maths library.
     static int64_t Floor(double c) {
         const auto i = static_cast<int64_t>(c);
-        return static_cast<double>(i) > c ? i - 1 : i;
+        return i - static_cast<int64_t>(static_cast<double>(i) > c);
     }
 
     double FScale;
@@ -317,8 +322,8 @@ public:
     }
 
     void Run() {
-        std::array<TPlace, 9> cursor{};
-        std::array<size_t, 9> cursorFetched{};
+        std::array<TPlace, kColumns> cursor{};
+        std::array<size_t, kColumns> cursorFetched{};
         TPlace a;
         size_t fetched = 0;
         while (FOrder.Settle(a)) {
@@ -326,29 +331,18 @@ public:
             const size_t end = FOrder.RunEnd(a);
             for (; fetched < std::min(end + kAhead, FOrder.Size()); ++fetched) Fetch(fetched);
             Clumps(a, end, FA);
+            Match(FA, FA, false);
             const TSides sides = Sides(FA);
-            for (int dx = sides.low[0] ? -1 : 0; dx <= (sides.high[0] ? 1 : 0); ++dx)
-                for (int dy = sides.low[1] ? -1 : 0; dy <= (sides.high[1] ? 1 : 0); ++dy) {
-                    const typename Order::TCell from = FOrder.Neighbour(cell, dx, dy, sides.low[2] ? -1 : 0);
-                    const typename Order::TCell to = FOrder.Neighbour(cell, dx, dy, sides.high[2] ? 1 : 0);
-                    const auto c = static_cast<size_t>((dx + 1) * 3 + dy + 1);
-                    TPlace& at = cursor[c];
-                    FOrder.Seek(at, from);
-                    // Neighbours on the low sides were met long before; their positions are
-                    // fetched ahead of the cursor.
-                    size_t& ahead = cursorFetched[c];
-                    ahead = std::max(ahead, at.r);
-                    for (; ahead < std::min(at.r + kAhead, FOrder.Size()); ++ahead) __builtin_prefetch(&FP[FOrder.Index(ahead)]);
-                    for (TPlace b = at; FOrder.Settle(b) && !(to < FOrder.CellAt(b));) {
-                        const size_t bEnd = FOrder.RunEnd(b);
-                        if (b.r == a.r) {
-                            Match(FA, FA);
-                        } else {
-                            Clumps(b, bEnd, FB);
-                            Match(FA, FB);
-                        }
-                        b.r = bEnd;
-                    }
+            // The later neighbours: the next cell of the column, the column dy + 1 and the
+            // three columns dx + 1; each pair of cells is met once, from the earlier cell.
+            for (int dx = 0; dx <= (sides.high[0] ? 1 : 0); ++dx)
+                for (int dy = dx == 0 ? 0 : (sides.low[1] ? -1 : 0); dy <= (sides.high[1] ? 1 : 0); ++dy) {
+                    const int dzFrom = dx == 0 && dy == 0 ? 1 : (sides.low[2] ? -1 : 0);
+                    const int dzTo = sides.high[2] ? 1 : 0;
+                    if (dzFrom > dzTo) continue;
+                    const auto column = static_cast<size_t>(dx == 0 ? dy : 3 + dy);
+                    MatchColumn(cursor[column], cursorFetched[column], FOrder.Neighbour(cell, dx, dy, dzFrom),
+                                FOrder.Neighbour(cell, dx, dy, dzTo));
                 }
             a.r = end;
         }
@@ -403,34 +397,56 @@ private:
         }
     }
 
-    // Offers each member of A's clumps the earlier members of B's clumps at its position.
-    // Members of a clump ascend, so the first match in a clump is its lowest.
-    void Match(const std::vector<TClump>& A, const std::vector<TClump>& B) {
+    // Meets the cell's clumps with those of the cells [From, To] of one later column; At (only
+    // moving forward) stands in that column, Ahead is how far its positions are fetched.
+    void MatchColumn(TPlace& At, size_t& Ahead, const typename Order::TCell& From, const typename Order::TCell& To) {
+        FOrder.Seek(At, From);
+        Ahead = std::max(Ahead, At.r);
+        for (; Ahead < std::min(At.r + kAhead, FOrder.Size()); ++Ahead) Fetch(Ahead);
+        for (TPlace b = At; FOrder.Settle(b) && !(To < FOrder.CellAt(b));) {
+            const size_t bEnd = FOrder.RunEnd(b);
+            Clumps(b, bEnd, FB);
+            Match(FA, FB, true);
+            b.r = bEnd;
+        }
+    }
+
+    // Offers each member of A's clumps the earlier members of B's clumps at its position, and,
+    // when Both, each member of B's clumps those of A's.
+    void Match(const std::vector<TClump>& A, const std::vector<TClump>& B, bool Both) {
         for (const TClump& ca : A)
             for (const TClump& cb : B) {
                 const TBoxRelation relation = BoxRelation(ca.lo, ca.hi, cb.lo, cb.hi, FTolerance);
                 if (relation == Apart) continue;
-                for (size_t i = ca.first; i < ca.last; ++i) {
-                    const int32_t c = FOrder.Index(i);
-                    int32_t& best = FFirst[c];
-                    if (relation == Coincident) {
-                        const int32_t k = FOrder.Index(cb.first);
-                        if (k < c && (best < 0 || k < best)) best = k;
-                        continue;
-                    }
-                    for (size_t j = cb.first; j < cb.last; ++j) {
-                        const int32_t k = FOrder.Index(j);
-                        if (k >= c || (best >= 0 && k >= best)) break;
-                        if (Same(FP[c], FP[k], FTolerance)) {
-                            best = k;
-                            break;
-                        }
-                    }
-                }
+                Offer(ca, cb, relation);
+                if (Both) Offer(cb, ca, relation);
             }
     }
 
+    // Offers each member of To the earlier members of From at its position. Members of a clump
+    // ascend, so the first match in From is its lowest.
+    void Offer(const TClump& To, const TClump& From, TBoxRelation Relation) {
+        for (size_t i = To.first; i < To.last; ++i) {
+            const int32_t c = FOrder.Index(i);
+            int32_t& best = FFirst[c];
+            if (Relation == Coincident) {
+                const int32_t k = FOrder.Index(From.first);
+                if (k < c && (best < 0 || k < best)) best = k;
+                continue;
+            }
+            for (size_t j = From.first; j < From.last; ++j) {
+                const int32_t k = FOrder.Index(j);
+                if (k >= c || (best >= 0 && k >= best)) break;
+                if (Same(FP[c], FP[k], FTolerance)) {
+                    best = k;
+                    break;
+                }
+            }
+        }
+    }
+
     static constexpr size_t kAhead = 32;  // sorted entries fetched ahead
+    static constexpr size_t kColumns = 5;  // later columns: dy + 1, and dx + 1 with dy - 1..1
 
     const Order& FOrder;
     const TZynMathVector* FP;
