@@ -398,7 +398,7 @@ private:
     }
 
     // Meets the cell's clumps with those of the cells [From, To] of one later column; At (only
-    // moving forward) stands in that column, Ahead is how far its positions are fetched.
+    // moving forward) stands in that column, Ahead is how far its entries are fetched.
     void MatchColumn(TPlace& At, size_t& Ahead, const typename Order::TCell& From, const typename Order::TCell& To) {
         FOrder.Seek(At, From);
         Ahead = std::max(Ahead, At.r);
@@ -446,7 +446,7 @@ private:
     }
 
     static constexpr size_t kAhead = 32;  // sorted entries fetched ahead
-    static constexpr size_t kColumns = 5;  // later columns: dy + 1, and dx + 1 with dy - 1..1
+    static constexpr size_t kColumns = 5;  // later columns: the cell's own, dy + 1, dx + 1 with dy - 1..1
 
     const Order& FOrder;
     const TZynMathVector* FP;
