@@ -9,9 +9,11 @@
 // whose poles are two welded classes of slices + 1 points each (its size argument is the slice
 // count). The growth of a time from 10^5 to 10^6 points is the ratio of the two lines;
 // BM_ReliefGrowth measures it directly, both sizes relieved alternately in one process.
-// Every benchmark here reuses its memory from round to round (the mesh keeps its working
-// blocks; scripts/bench runs it with GLIBC_TUNABLES=glibc.malloc.mmap_threshold=1073741824:
-// glibc.malloc.trim_threshold=1073741824, so that freed blocks stay in the heap as well).
+// Every benchmark here reuses its memory from round to round (the mesh keeps the relief's working
+// blocks, and scripts/bench runs it with GLIBC_TUNABLES=glibc.malloc.mmap_threshold=1073741824:
+// glibc.malloc.trim_threshold=1073741824, so that freed blocks stay in the heap: the searches of
+// CalcMaster and CalcNormals, which keep nothing, take theirs from there). The first calls on
+// fresh memory are in weld_bench.
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
@@ -94,7 +96,7 @@ void Label(benchmark::State& state, const Mesh& m) {
 void BM_CalcMaster(benchmark::State& state) {
     const auto m = Make(static_cast<Kind>(state.range(0)), state.range(1));
     iArray masters;
-    m->mesh->CalcMaster(pfWeld, masters);  // the mesh keeps its working memory from here on
+    m->mesh->CalcMaster(pfWeld, masters);  // its working memory stays in the heap from here on
     for (auto _ : state) {
         m->mesh->CalcMaster(pfWeld, masters);
         benchmark::DoNotOptimize(masters.data());

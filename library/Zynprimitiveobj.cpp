@@ -9,6 +9,7 @@
 #include <tuple>
 #include <utility>
 
+#include "Zyncoincident.h"
 #include "Zynpersist.h"
 #include "classes/TypInfo.h"
 #include "graphics/Bitmap.h"
@@ -52,7 +53,9 @@ TZynMathVector Add(const TZynMathVector& a, const TZynMathVector& b) {
 
 namespace detail {
 
-// Coincident-point search. Points are sorted into cubic cells two tolerances wide, so that two
+// The relief's welded points in cells and clumps, with a copy of their positions in sorted order
+// that the relief's moves read (CalcMaster sorts the same cells without it, Zyncoincident.cpp).
+// Points are sorted into cubic cells two tolerances wide, so that two
 // points at the same position (every coordinate difference below tolerance) lie in the same or
 // in neighbouring cells, also after rounding. Within a cell they are sorted further into clumps,
 // one per sub-cell an eighth of the cell wide, members in index order, each clump with the box
@@ -75,10 +78,6 @@ public:
         TZynMathVector lo, hi;
         size_t Size() const { return last - first; }
     };
-    // How the members of two clumps lie to one another: none at the same position (Apart),
-    // each at the same position as each (Coincident), or some (Mixed).
-    enum TRelation { Apart, Mixed, Coincident };
-
     // Points: the indices to take part, ascending; points that are not finite are left out.
     void Build(const TZynMathVector* Vertices, const std::vector<int32_t>& Points, double Tolerance) {
         FTolerance = Tolerance;
@@ -149,19 +148,9 @@ public:
     int32_t Index(size_t Member) const { return FMembers[Member]; }
     const TZynMathVector& Position(size_t Member) const { return FPositions[Member]; }
 
-    // Rounded differences grow with their operands, so the boxes' extreme differences bound the
-    // difference of every pair of members, rounding included.
-    TRelation Relation(const TClump& a, const TClump& b) const {
-        bool coincident = true;
-        auto axis = [&](double alo, double ahi, double blo, double bhi) {
-            if (blo - ahi >= FTolerance || alo - bhi >= FTolerance) return false;
-            coincident = coincident && bhi - alo < FTolerance && ahi - blo < FTolerance;
-            return true;
-        };
-        if (!axis(a.lo.x, a.hi.x, b.lo.x, b.hi.x) || !axis(a.lo.y, a.hi.y, b.lo.y, b.hi.y) ||
-            !axis(a.lo.z, a.hi.z, b.lo.z, b.hi.z))
-            return Apart;
-        return coincident ? Coincident : Mixed;
+    // How the members of two clumps lie to one another (BoxRelation).
+    TBoxRelation Relation(const TClump& a, const TClump& b) const {
+        return BoxRelation(a.lo, a.hi, b.lo, b.hi, FTolerance);
     }
 
 private:
@@ -438,11 +427,11 @@ private:
     std::vector<size_t> FSorted;  // members of a clump
 };
 
-// Working memory of the coincident-point searches and the relief. The mesh keeps one and
-// reuses its blocks, so repeated calls on large meshes do not fetch fresh memory each time.
+// Working memory of the relief. The mesh keeps one and reuses its blocks, so repeated reliefs
+// on large meshes do not fetch fresh memory each time.
 struct TMeshWork {
     TCellRuns cells;
-    std::vector<int32_t> candidates, first;   // flagged points; earlier match of each
+    std::vector<int32_t> candidates;          // welded points
     std::vector<TTally> memberTallies, clumpTallies;
     std::vector<int32_t> groupSize, groupRep;  // the relief's welded groups
     TWeldedMoves moves;
@@ -619,50 +608,20 @@ void TZynPrimitiveObj::CalcMaster(int32_t Bit, iArray& Masters) const {
     const int32_t n = FPoints.Count();
     Masters.assign(static_cast<size_t>(n), -1);
     if (n >= 2) MatchCoincident(Bit, Masters);
-    for (int32_t i = 0; i < n; ++i)
-        if (Masters[static_cast<size_t>(i)] < 0) Masters[static_cast<size_t>(i)] = i;
+    // Masters[i] holds the first earlier point at i's position, whose master is decided.
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t first = Masters[static_cast<size_t>(i)];
+        Masters[static_cast<size_t>(i)] = first < 0 ? i : Masters[static_cast<size_t>(first)];
+    }
 }
 
-// Gives each flagged point that lies where an earlier flagged point lies the master of the
-// first such point, and each other flagged point itself. Needs two points at least, so that a
-// mesh without them takes no working memory.
+// Gives each flagged point that lies where an earlier flagged point lies the lowest-numbered
+// such point, and leaves the others at -1. Takes working memory only while it runs.
 void TZynPrimitiveObj::MatchCoincident(int32_t Bit, iArray& Masters) const {
-    const int32_t n = FPoints.Count();
-    TMeshWork& work = Work();
-    std::vector<int32_t>& candidates = work.candidates;
-    candidates.clear();
-    for (int32_t i = 0; i < n; ++i)
-        if (FPoints.GetFlag(i, Bit)) candidates.push_back(i);
     const double tol = static_cast<double>(tolerance);
-    if (candidates.size() >= 2 && FPoints.Defined(daVertex) && tol > 0) {
-        // first[c]: the lowest-numbered earlier candidate at the same position as c. Each
-        // candidate then takes the master of that point, which is decided already.
-        std::vector<int32_t>& first = work.first;
-        first.assign(static_cast<size_t>(n), -1);
-        TCellRuns& cells = work.cells;
-        cells.Build(std::as_const(FPoints).Vertices(), candidates, tol);
-        cells.ForEachNeighbourPair([&](size_t ia, size_t ib) {
-            const TCellRuns::TClump& a = cells.Clump(ia);
-            const TCellRuns::TClump& b = cells.Clump(ib);
-            if (cells.Relation(a, b) == TCellRuns::Apart) return;
-            for (size_t i = a.first; i < a.last; ++i) {
-                const int32_t c = cells.Index(i);
-                int32_t& best = first[static_cast<size_t>(c)];
-                for (size_t j = b.first; j < b.last; ++j) {
-                    const int32_t k = cells.Index(j);
-                    if (k >= c || (best >= 0 && k >= best)) break;  // members ascend
-                    if (SamePosition(cells.Position(i), cells.Position(j))) {
-                        best = k;
-                        break;
-                    }
-                }
-            }
-        });
-        for (int32_t c : candidates) {
-            const int32_t f = first[static_cast<size_t>(c)];
-            Masters[static_cast<size_t>(c)] = f < 0 ? c : Masters[static_cast<size_t>(f)];
-        }
-    }
+    if (!FPoints.Defined(daVertex) || !FPoints.Defined(daFlag) || Bit < 0 || Bit > 7 || !(tol > 0)) return;
+    detail::FindFirstCoincident(std::as_const(FPoints).Vertices(), std::as_const(FPoints).PointFlags(), Bit,
+                                FPoints.Count(), tol, Masters.data());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -964,12 +923,12 @@ bool WeldedGroups(const TZynPrimitivePoints& Points, TMeshWork& Work) {
         const TCellRuns::TClump& a = cells.Clump(ia);
         const TCellRuns::TClump& b = cells.Clump(ib);
         switch (cells.Relation(a, b)) {
-        case TCellRuns::Apart: return;
-        case TCellRuns::Coincident:
+        case detail::Apart: return;
+        case detail::Coincident:
             shared[ia].Add({static_cast<int32_t>(b.Size()), cells.Index(b.first),
                             b.Size() > 1 ? cells.Index(b.first + 1) : -1});
             return;
-        case TCellRuns::Mixed:
+        case detail::Mixed:
             for (size_t i = a.first; i < a.last; ++i)
                 for (size_t j = b.first; j < b.last; ++j) {
                     if (!SamePosition(cells.Position(i), cells.Position(j))) continue;

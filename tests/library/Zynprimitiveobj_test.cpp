@@ -312,6 +312,57 @@ TEST_F(MeshTest, MastersFindEveryCoincidentPairWhateverTheLayout) {
     }
 }
 
+// Every master follows the rule checked pair by pair: a flagged point takes the master of the
+// lowest-numbered earlier flagged point at its position, or is its own.
+void ExpectMastersOfTheRule(const TZynPrimitiveObj& m, const char* layout) {
+    iArray masters;
+    m.CalcMaster(pfWeld, masters);
+    ASSERT_EQ(masters.size(), static_cast<size_t>(m.Points()->Count())) << layout;
+    for (int32_t i = 0; i < m.Points()->Count(); ++i) {
+        const int32_t match = m.Points()->GetFlag(i, pfWeld) ? BruteMatch(*m.Points(), i, pfWeld) : -1;
+        ASSERT_EQ(masters[i], match < 0 ? i : masters[match]) << layout << ", point " << i;
+    }
+}
+
+// Layouts that take the search's other paths: clusters spread over a box wide enough for many
+// buckets of the sort (their borders cut through clusters as cells do), the same with points so
+// far away that the box's cells cannot be numbered, and two large classes a tolerance and a half
+// apart within one cell, numbered alternately, with a third class overlapping both.
+TEST_F(MeshTest, MastersFollowThePairwiseRuleInWideAndCrowdedLayouts) {
+    const double tol = tolerance;
+    enum Layout { kWide, kTooLargeToNumber, kCrowded };
+    for (Layout layout : {kWide, kTooLargeToNumber, kCrowded}) {
+        const char* name = layout == kWide ? "wide" : layout == kTooLargeToNumber ? "too large to number" : "crowded";
+        std::mt19937 rng(13 + layout);
+        std::uniform_int_distribution<int> lattice(0, 40);
+        std::uniform_real_distribution<double> jitter(-0.9 * tol, 0.9 * tol);
+        TZynPrimitiveObj m(&owner);
+        TZynPrimitivePoints* p = m.Points();
+        auto add = [&](double x, double y, double z, bool flagged) { p->SetFlag(p->Add(x, y, z), pfWeld, flagged); };
+        if (layout == kCrowded) {
+            for (int i = 0; i < 900; ++i) {
+                const double x = i % 3 == 0 ? 0.25 * tol : i % 3 == 1 ? 1.75 * tol : tol;
+                add(x + jitter(rng) * 0.1, 0.5 * tol + jitter(rng) * 0.1, 0, i % 11 != 0);
+            }
+        } else {
+            // Cluster centres on cell borders (multiples of two tolerances) and between them.
+            for (int i = 0; i < 3000; ++i)
+                add(lattice(rng) * 25 * tol + jitter(rng), lattice(rng) * 2 * tol + (i % 2) * tol + jitter(rng),
+                    lattice(rng) * 7 * tol + jitter(rng) * (i % 3), i % 9 != 4);
+            for (int i = 0; i < 300; ++i) {
+                const TZynMathVector q = p->GetVector(i * 7, 0);
+                add(q.x, q.y, q.z, true);
+            }
+            if (layout == kTooLargeToNumber) {
+                add(1e12, 0, 0, true);
+                add(-1e12, 1, 0, true);
+                add(1e12, 0, 0, true);
+            }
+        }
+        ExpectMastersOfTheRule(m, name);
+    }
+}
+
 TEST_F(MeshTest, MastersOfFewFlaggedOrUnusualPointsAreThemselves) {
     TZynPrimitiveObj m(&owner);
     m.Points()->Add(0, 0, 0);
