@@ -13,12 +13,14 @@ install(TARGETS zyn zyn_static EXPORT ZynarTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
-# Every header of the platform layer and the units, except the OpenGL platform's own internals.
+# Every header of the platform layer and the units, except the OpenGL platform's own internals
+# and the mesh unit's coincident-point search.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/ ${PROJECT_SOURCE_DIR}/library/
   DESTINATION ${ZYN_INSTALL_INCLUDEDIR}
   FILES_MATCHING PATTERN "*.h"
   PATTERN "GLState.h" EXCLUDE
   PATTERN "EglResources.h" EXCLUDE
+  PATTERN "*_coincident.h" EXCLUDE
   PATTERN "shared" EXCLUDE)
 
 install(EXPORT ZynarTargets NAMESPACE Zynar:: DESTINATION ${ZYN_INSTALL_CMAKEDIR})

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <utility>
 
-#include "Zyncoincident.h"
+#include "Zynprimitiveobj_coincident.h"
 #include "Zynpersist.h"
 #include "classes/TypInfo.h"
 #include "graphics/Bitmap.h"
@@ -54,7 +54,7 @@ TZynMathVector Add(const TZynMathVector& a, const TZynMathVector& b) {
 namespace detail {
 
 // The relief's welded points in cells and clumps, with a copy of their positions in sorted order
-// that the relief's moves read (CalcMaster sorts the same cells without it, Zyncoincident.cpp).
+// that the relief's moves read (CalcMaster sorts the same cells without it, Zynprimitiveobj_coincident.cpp).
 // Points are sorted into cubic cells two tolerances wide, so that two
 // points at the same position (every coordinate difference below tolerance) lie in the same or
 // in neighbouring cells, also after rounding. Within a cell they are sorted further into clumps,

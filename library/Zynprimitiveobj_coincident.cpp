@@ -1,4 +1,4 @@
-#include "Zyncoincident.h"
+#include "Zynprimitiveobj_coincident.h"
 
 #include <algorithm>
 #include <array>
