@@ -54,8 +54,8 @@ TZynMathVector Add(const TZynMathVector& a, const TZynMathVector& b) {
 namespace detail {
 
 // The relief's welded points in cells and clumps, with a copy of their positions in sorted order
-// that the relief's moves read (CalcMaster sorts the same cells without it, Zynprimitiveobj_coincident.cpp).
-// Points are sorted into cubic cells two tolerances wide, so that two
+// that the relief's moves read (CalcMaster sorts the same cells without the copy, in
+// Zynprimitiveobj_coincident.cpp). Points are sorted into cubic cells two tolerances wide, so that two
 // points at the same position (every coordinate difference below tolerance) lie in the same or
 // in neighbouring cells, also after rounding. Within a cell they are sorted further into clumps,
 // one per sub-cell an eighth of the cell wide, members in index order, each clump with the box
