@@ -33,16 +33,6 @@ VCL_IMPLEMENT_CLASS_PROPS(TZynTextureFlags, TZynProperty, [](TPropertyBuilder<TZ
 
 namespace {
 
-bool NearAxis(double a, double b) { return std::fabs(a - b) < static_cast<double>(tolerance); }
-
-} // namespace
-
-bool SamePosition(const TZynMathVector& a, const TZynMathVector& b) {
-    return NearAxis(a.x, b.x) && NearAxis(a.y, b.y) && NearAxis(a.z, b.z);
-}
-
-namespace {
-
 double Component(const TZynMathVector& v, int32_t c) { return c == 0 ? v.x : c == 1 ? v.y : v.z; }
 
 void SetComponent(TZynMathVector& v, int32_t c, double value) {

@@ -181,8 +181,12 @@ private:
 
 } // namespace detail
 
-// Same position: every coordinate difference strictly below tolerance.
-bool SamePosition(const TZynMathVector& a, const TZynMathVector& b);
+// Same position: every coordinate difference strictly below tolerance. Inline: the searches for
+// coincident points call it in their inner loops.
+inline bool SamePosition(const TZynMathVector& a, const TZynMathVector& b) {
+    const auto tol = static_cast<double>(tolerance);
+    return std::fabs(a.x - b.x) < tol && std::fabs(a.y - b.y) < tol && std::fabs(a.z - b.z) < tol;
+}
 // Every coordinate finite (neither infinite nor a NaN).
 inline bool FiniteVector(const TZynMathVector& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);

@@ -453,7 +453,7 @@ using detail::TTally;
 TZynPrimitiveObj::TZynPrimitiveObj(TComponent* AOwner)
     : TZynObject(AOwner) {}
 
-TMeshWork& TZynPrimitiveObj::Work() const {
+TMeshWork& TZynPrimitiveObj::Work() {
     if (!FWork) FWork = std::make_unique<TMeshWork>();
     return *FWork;
 }
@@ -618,10 +618,8 @@ void TZynPrimitiveObj::CalcMaster(int32_t Bit, iArray& Masters) const {
 // Gives each flagged point that lies where an earlier flagged point lies the lowest-numbered
 // such point, and leaves the others at -1. Takes working memory only while it runs.
 void TZynPrimitiveObj::MatchCoincident(int32_t Bit, iArray& Masters) const {
-    const double tol = static_cast<double>(tolerance);
-    if (!FPoints.Defined(daVertex) || !FPoints.Defined(daFlag) || Bit < 0 || Bit > 7 || !(tol > 0)) return;
-    detail::FindFirstCoincident(std::as_const(FPoints).Vertices(), std::as_const(FPoints).PointFlags(), Bit,
-                                FPoints.Count(), tol, Masters.data());
+    if (!FPoints.Defined(daVertex) || !FPoints.Defined(daFlag) || Bit < 0 || Bit > 7 || !(tolerance > 0)) return;
+    detail::FindFirstCoincident(FPoints.Vertices(), FPoints.PointFlags(), Bit, FPoints.Count(), Masters.data());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -163,10 +163,10 @@ private:
     TZynPrimitivePoints FPoints;
     std::vector<std::unique_ptr<TZynPrimitiveArray>> FPrimitives;
     mutable TZynTextureFlags FTextureFlags;
-    // Kept between searches so that repeated ones reuse their memory; not part of the mesh's
-    // value (neither copied nor stored).
-    mutable std::unique_ptr<detail::TMeshWork> FWork;
-    detail::TMeshWork& Work() const;
+    // The relief's working memory, kept so that repeated reliefs reuse it; not part of the
+    // mesh's value (neither copied nor stored).
+    std::unique_ptr<detail::TMeshWork> FWork;
+    detail::TMeshWork& Work();
 };
 
 void ZynprimitiveobjInitialization();

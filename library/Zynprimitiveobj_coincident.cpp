@@ -1,5 +1,7 @@
 #include "Zynprimitiveobj_coincident.h"
 
+#include "Zynprimclasses.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -40,14 +42,6 @@ struct TCellKey {
     int64_t x = 0, y = 0, z = 0;
     auto operator<=>(const TCellKey&) const = default;
 };
-
-bool Near(double a, double b, double Tolerance) { return std::fabs(a - b) < Tolerance; }
-
-bool Same(const TZynMathVector& a, const TZynMathVector& b, double Tolerance) {
-    return Near(a.x, b.x, Tolerance) && Near(a.y, b.y, Tolerance) && Near(a.z, b.z, Tolerance);
-}
-
-bool Finite(const TZynMathVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // Cells and sub-cells of coordinates. A cell is two tolerances wide; scaling by the reciprocal
 // is monotonic, and two coordinates less than a tolerance apart land in the same or in
@@ -99,7 +93,7 @@ public:
     template <class F>
     void ForEach(F Visit) const {
         for (int32_t i = 0; i < FCount; ++i)
-            if ((FFlags[i] >> FBit) & 1u && Finite(FP[i])) Visit(i, FP[i]);
+            if ((FFlags[i] >> FBit) & 1u && FiniteVector(FP[i])) Visit(i, FP[i]);
     }
     int32_t Count() const { return FCount; }
 
@@ -437,7 +431,7 @@ private:
             for (size_t j = From.first; j < From.last; ++j) {
                 const int32_t k = FOrder.Index(j);
                 if (k >= c || (best >= 0 && k >= best)) break;
-                if (Same(FP[c], FP[k], FTolerance)) {
+                if (SamePosition(FP[c], FP[k])) {
                     best = k;
                     break;
                 }
@@ -472,7 +466,8 @@ bool SubCellsExact(const TCellKey& lo, const TCellKey& hi) {
 } // namespace
 
 void FindFirstCoincident(const TZynMathVector* Vertices, const uint8_t* Flags, int32_t Bit,
-                         int32_t Count, double Tolerance, int32_t* First) {
+                         int32_t Count, int32_t* First) {
+    const auto Tolerance = static_cast<double>(tolerance);
     const TTaking points(Vertices, Flags, Bit, Count);
     const TGrid grid(Tolerance);
     size_t taking = 0;

@@ -26,12 +26,12 @@ inline TBoxRelation BoxRelation(const TZynMathVector& aLo, const TZynMathVector&
 }
 
 // For every taking point c (c < Count, bit Bit set in Flags[c], position finite): First[c] :=
-// the lowest-numbered taking point before c at the same position (SamePosition with the given
-// tolerance), when there is one. Other entries of First are left as they are. Tolerance > 0.
+// the lowest-numbered taking point before c at the same position (SamePosition), when there is
+// one. Other entries of First are left as they are. The global tolerance must be positive.
 // Working memory: 8 bytes per taking point and at most a byte per point for the buckets of the
 // sort (mostly far less), all released on return; a box too large to number takes 32 bytes per
 // taking point instead.
 void FindFirstCoincident(const TZynMathVector* Vertices, const uint8_t* Flags, int32_t Bit,
-                         int32_t Count, double Tolerance, int32_t* First);
+                         int32_t Count, int32_t* First);
 
 } // namespace zyn::detail

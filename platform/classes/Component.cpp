@@ -234,9 +234,11 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
 void TComponent::NotifyConcernedOwned(TComponent* AComponent, TOperation Operation) {
     // One of them may free another, or take it elsewhere, meanwhile; or free AComponent (its
     // removal has then been announced) or, for an insertion, take it away again.
+    const std::vector<TComponent*> concerned = ConcernedOwned(AComponent);
+    if (concerned.empty()) return;
     const TComponentGuard guard(AComponent);
     const TComponent* takenInBy = AComponent->FOwner;
-    for (TComponent* c : ConcernedOwned(AComponent)) {
+    for (TComponent* c : concerned) {
         if (guard.Freed() || (Operation == opInsert && AComponent->FOwner != takenInBy)) return;
         if (Concerns(c, AComponent)) Notify(c, AComponent, Operation);
     }
