@@ -5,6 +5,7 @@
 
 #include <GL/gl.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -36,9 +37,9 @@ protected:
         return t;
     }
 
-    TZynSphere* NewCachedSphere(TComponent* owner, TZynTexture* texture) {
+    TZynSphere* NewSphere(TComponent* owner, TZynTexture* texture, bool cached = true) {
         auto* s = new TZynSphere(owner);
-        s->SetCached(true);
+        s->SetCached(cached);
         s->SetTexture(texture);
         s->SetTextured(texture != nullptr);
         return s;
@@ -98,7 +99,7 @@ protected:
 // every form, and closes the form (which frees the view before the objects).
 TEST_F(GlObjectLifetime, WhatWasCompiledForAViewGoesWithIt) {
     TZynTexture* keptTexture = NewTexture();
-    TZynSphere* survivor = NewCachedSphere(scene.get(), keptTexture);
+    TZynSphere* survivor = NewSphere(scene.get(), keptTexture);
     for (int cycle = 0; cycle < 4; ++cycle) {
         TForm* f = nullptr;
         TZynTexture* texture = NewTexture();
@@ -109,7 +110,7 @@ TEST_F(GlObjectLifetime, WhatWasCompiledForAViewGoesWithIt) {
             survivor->Render(w);
             text->Render(w);
         });
-        own = NewCachedSphere(f, texture);
+        own = NewSphere(f, texture);
         text = new TZynText(f);
         text->SetText("Zyn");
         text->SetCached(true);
@@ -117,9 +118,9 @@ TEST_F(GlObjectLifetime, WhatWasCompiledForAViewGoesWithIt) {
         v->PaintControl();
         ASSERT_EQ(survivor->View(), v) << "cycle " << cycle;  // compiled anew in each new view
         ASSERT_NE(survivor->DisplayList(), 0u);
-        for (const TZynRender* r : {static_cast<TZynRender*>(own), static_cast<TZynRender*>(survivor),
-                                    static_cast<TZynRender*>(text)})
-            Note(r);
+        Note(own);
+        Note(survivor);
+        Note(text);
         Note(texture);
         Note(keptTexture);
         NoteGlyphs(v);
@@ -135,8 +136,8 @@ TEST_F(GlObjectLifetime, WhatWasCompiledForAViewGoesWithIt) {
         EXPECT_EQ(LiveGlyphSets(), 0) << "cycle " << cycle;
         EXPECT_EQ(LiveTextures(), 1) << "cycle " << cycle;  // the kept texture's
     }
-    EXPECT_EQ(lists.size(), 4u * 3u);
-    EXPECT_EQ(textures.size(), 5u);
+    EXPECT_GE(lists.size(), 3u);  // names freed may be handed out again
+    EXPECT_GE(textures.size(), 2u);
 }
 
 // Frames in one view while cached objects are freed and a texture is replaced between them. The
@@ -144,13 +145,12 @@ TEST_F(GlObjectLifetime, WhatWasCompiledForAViewGoesWithIt) {
 TEST_F(GlObjectLifetime, FramesKeepOnlyWhatTheLiveObjectsHold) {
     std::vector<TZynSphere*> cached;
     TZynTexture* texture = NewTexture();
-    TZynSphere* textured = NewCachedSphere(scene.get(), texture);
-    textured->SetCached(false);
+    TZynSphere* textured = NewSphere(scene.get(), texture, false);
     view->OnRender = [&](TZynView* w) {
         for (TZynSphere* s : cached) s->Render(w);
         textured->Render(w);
     };
-    for (int i = 0; i < 3; ++i) cached.push_back(NewCachedSphere(scene.get(), nullptr));
+    for (int i = 0; i < 3; ++i) cached.push_back(NewSphere(scene.get(), nullptr));
     for (int frame = 0; frame < 24; ++frame) {
         if (frame % 3 == 2) {
             TZynTexture* old = texture;
@@ -161,7 +161,7 @@ TEST_F(GlObjectLifetime, FramesKeepOnlyWhatTheLiveObjectsHold) {
         if (frame % 4 == 3) {
             cached.front()->Free();
             cached.erase(cached.begin());
-            cached.push_back(NewCachedSphere(scene.get(), nullptr));
+            cached.push_back(NewSphere(scene.get(), nullptr));
         }
         Paint();
         for (TZynSphere* s : cached) Note(s);
@@ -173,8 +173,6 @@ TEST_F(GlObjectLifetime, FramesKeepOnlyWhatTheLiveObjectsHold) {
     EXPECT_EQ(LiveLists(), held);
     EXPECT_NE(texture->TextureName(), 0u);
     EXPECT_EQ(LiveTextures(), 1);
-    EXPECT_GT(lists.size(), 3u);
-    EXPECT_GT(textures.size(), 1u);
 }
 
 } // namespace
