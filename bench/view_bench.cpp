@@ -5,13 +5,21 @@
 // OnRender rendering 1000 render nodes, swap). The plain frame: the same clear, projection,
 // per-object matrix push, translation, colour, quad and pop, flush and swap, written directly.
 // PaintOverPlain alternates them frame by frame and reports the median per-frame ratio.
+//
+// ViewCycleResident: what a view that opens and closes leaves behind. Each cycle opens a form with
+// a 160 x 120 view, renders a cached sphere textured with a 256 x 256 picture twice, and closes
+// the form (the view goes before the sphere and the texture); the view of the scene above stays
+// open throughout. Counter kB_per_cycle: the growth of the resident set over the measured cycles,
+// after warm-up cycles, per cycle. The label says which heap settings the process ran with.
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -20,7 +28,9 @@
 #include "BenchSupport.h"
 #include "support/RenderProbe.h"
 #include "Zyncam.h"
+#include "Zynshape.h"
 #include "Zynstartup.h"
+#include "Zyntex.h"
 #include "Zynview.h"
 
 using namespace zyn;
@@ -131,5 +141,61 @@ void SelectionClick(benchmark::State& state) {
     if (!obj) state.SkipWithError("the click hit nothing");
 }
 BENCHMARK(SelectionClick)->Unit(benchmark::kMillisecond);
+
+// The resident set of this process in kB.
+double ResidentKB() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1024.0;
+}
+
+// A 256 x 256 picture of stripes.
+std::unique_ptr<TBitmap> StripedPicture() {
+    auto b = std::make_unique<TBitmap>();
+    b->SetPixelFormat(pf32bit);
+    b->SetSize(256, 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) b->PutPixel(x, y, (x / 16 + y / 16) % 2 ? 0x00FFFF : 0xFF0000);
+    return b;
+}
+
+// A form with a view opens, renders a cached textured sphere twice and closes.
+void ViewCycle(TBitmap& picture) {
+    auto* form = new TForm(nullptr);
+    form->SetBounds(0, 0, 200, 160);
+    auto* view = new TZynView(form);
+    view->SetParent(form);
+    view->SetBounds(0, 0, 160, 120);
+    auto* texture = new TZynTexture(form);
+    texture->SetBitmap(&picture);
+    auto* sphere = new TZynSphere(form);
+    sphere->SetCached(true);
+    sphere->SetTexture(texture);
+    sphere->SetTextured(true);
+    view->OnRender = [sphere](TZynView* v) { sphere->Render(v); };
+    form->HandleNeeded();
+    view->PaintControl();
+    view->PaintControl();
+    form->Free();
+    Backend().ProcessMessages();
+}
+
+void ViewCycleResident(benchmark::State& state) {
+    TScene& s = Scene();
+    if (!s.view->Active()) return state.SkipWithError("no OpenGL context");
+    const std::unique_ptr<TBitmap> picture = StripedPicture();
+    for (int i = 0; i < 20; ++i) ViewCycle(*picture);
+    const double before = ResidentKB();
+    int cycles = 0;
+    for (auto _ : state) {
+        ViewCycle(*picture);
+        ++cycles;
+    }
+    state.counters["kB_per_cycle"] = (ResidentKB() - before) / cycles;
+    state.counters["cycles"] = cycles;
+    state.SetLabel(zynbench::HeapKept() ? zynbench::kHeapKeptLabel : "default heap settings");
+}
+BENCHMARK(ViewCycleResident)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 } // namespace

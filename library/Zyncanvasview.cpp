@@ -7,6 +7,7 @@
 
 #include "classes/Filer.h"
 #include "classes/TypInfo.h"
+#include "gl/GLPlatform.h"
 #include "gl/Glyphs.h"
 #include "sysutils/SysUtils.h"
 #include "Zyntex.h"
@@ -111,8 +112,9 @@ void TZynFont::SetAlpha(float Value) {
 }
 
 void TZynFont::Reset() {
-    if (ListBase >= 0 && gl::GetCurrentContext() != 0)
-        glDeleteLists(static_cast<GLuint>(ListBase), 256);
+    if (ListBase < 0) return;
+    const gl::ShareGroupScope group;
+    if (group.current()) glDeleteLists(static_cast<GLuint>(ListBase), 256);
     ListBase = -1;
 }
 

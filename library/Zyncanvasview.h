@@ -80,7 +80,7 @@ public:
 
     int32_t ListBase = -1;  // first of 256 glyph lists, -1 when none
 
-    // Deletes the glyph lists (needs the context they were built in, or one of its group).
+    // Deletes the glyph lists through a context of the share group (also after the view).
     void Reset();
     // The glyph lists, built on first use from the font selected into DC; -1 when they cannot
     // be built.

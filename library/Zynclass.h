@@ -131,7 +131,7 @@ std::string ZynEncodeVariant(const Variant& V, double Def, int32_t Decimals, boo
 // integers raise EConvertError on bad text, booleans other than "true"/"false" give Def.
 Variant ZynDecodeVariant(const std::string& S, const Variant& Def);
 // Count items at Data joined by ",": 32-bit integers when Kind is an integer variant, doubles
-// when it is a floating one; any other kind gives empty items.
+// when it is a floating one; any other kind gives empty items. Nil Data gives an empty text.
 std::string ZynEncodeArray(const void* Data, int32_t Count, const Variant& Kind, int32_t Decimals);
 
 // ---------------------------------------------------------------------------------------------

@@ -226,6 +226,7 @@ Variant ZynDecodeVariant(const std::string& S, const Variant& Def) {
 
 std::string ZynEncodeArray(const void* Data, int32_t Count, const Variant& Kind, int32_t Decimals) {
     std::string text;
+    if (!Data) return text;  // nothing to read, as for a negative count
     for (int32_t i = 0; i < Count; ++i) {
         if (i > 0) text += ',';
         if (IsIntegerKind(Kind))

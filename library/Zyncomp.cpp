@@ -5,6 +5,7 @@
 #include "Zynpersist.h"
 #include "classes/Filer.h"
 #include "classes/TypInfo.h"
+#include "gl/GLPlatform.h"
 #include "sysutils/Exceptions.h"
 
 namespace zyn {
@@ -259,23 +260,20 @@ void TZynRender::SetCoordinates(TZynCoordinates* Value) {
     if (Value) FCoordinates->Assign(Value);
 }
 
+// The list lives in the share group, not in the view: it is deleted through whatever context of
+// the group is current, or the group's own, also once the view that compiled it has gone.
 void TZynRender::ClearCache() {
-    if (!FView || FDisplayList == 0) return;
-    if (FView->CompilingList == FDisplayList) {
+    if (FDisplayList == 0) return;
+    if (FView && FView->CompilingList == FDisplayList) {
         // The list is still being recorded (a change arrived from inside its own DoRender):
         // CloseCache deletes it once it is closed.
         FStaleWhileCompiling = true;
         return;
     }
-    bool madeCurrent = false;
-    if (!FView->GetCurrent()) {
-        FView->SetCurrent(true);
-        if (!FView->GetCurrent()) return;
-        madeCurrent = true;
-    }
+    const gl::ShareGroupScope group;
+    if (!group.current()) return;
     glDeleteLists(FDisplayList, 1);
     FDisplayList = 0;
-    if (madeCurrent) FView->SetCurrent(false);
 }
 
 void TZynRender::SetNode(TZynCustomNode* Value) {

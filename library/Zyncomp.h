@@ -128,7 +128,8 @@ public:
     uint32_t DisplayList() const { return FDisplayList; }
     bool Cached() const { return FCached; }
     virtual void SetCached(bool Value);
-    // Deletes the display list, making the bound view's context current for it when needed.
+    // Deletes the display list through a context of the share group (the bound view's context
+    // is not needed: the list outlives the view).
     void ClearCache();
 
     TZynCustomNode* Node() const { return FNode; }

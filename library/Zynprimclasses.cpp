@@ -47,6 +47,12 @@ int32_t GrownSize(int32_t size) {
     return size + kZynGrowStep;
 }
 
+// A count of indices that must fit the int32 range, as growing the store requires.
+int32_t CheckedIndexCount(int64_t n) {
+    if (n > INT32_MAX) throw std::length_error("too many entries");
+    return static_cast<int32_t>(n);
+}
+
 // True when p points into Block's entries (std::less orders any two pointers).
 template <class T>
 bool Within(const std::vector<T>& Block, const void* p) {
@@ -164,7 +170,7 @@ int32_t TZynPrimitivePoints::AddPoints(const TZynMathVector* Vertices, int32_t C
         return -1;
     }
     const int32_t first = FCount;
-    if (Count <= 0) return first;
+    if (Count <= 0 || !Vertices) return first;  // nothing to copy, as for a nil store
     if (InBlocks(Vertices) || InBlocks(&Color)) {
         // Growing may move the blocks they lie in: append copies.
         const std::vector<TZynMathVector> copy(Vertices, Vertices + Count);
@@ -660,7 +666,7 @@ void TZynPrimitiveArray::AddIndex(int32_t v) {
 }
 
 void TZynPrimitiveArray::AddIndices(const int32_t* v, int32_t Count) {
-    if (Count <= 0) return;
+    if (Count <= 0 || !v) return;
     if (Within(FIndices, v)) {
         // Growing may move the block they lie in: append a copy.
         const std::vector<int32_t> copy(v, v + Count);
@@ -754,11 +760,23 @@ void TZynPrimitiveArray::SetType(uint32_t t) {
     if (t == GL_QUADS && in(FType, {GL_TRIANGLE_STRIP, GL_QUAD_STRIP})) SwitchToQuads();
 }
 
+int32_t TZynPrimitiveArray::TriangleIndexCount(uint32_t Type, int32_t Count) {
+    int64_t n = Count;
+    if ((Type == GL_TRIANGLE_STRIP || Type == GL_QUAD_STRIP || Type == GL_TRIANGLE_FAN) && n > 2) {
+        if (Type == GL_QUAD_STRIP && n % 2 == 1) --n;
+        return CheckedIndexCount(3 * (n - 2));
+    }
+    if (Type == GL_QUADS && n > 3) return CheckedIndexCount(3 * (n - n % 4) / 2);
+    return -1;
+}
+
 void TZynPrimitiveArray::SwitchToTriangles() {
+    // Counted first: a count past the int32 range raises before anything changes.
+    const int32_t count = TriangleIndexCount(FType, FCount);
+    if (count < 0) return;
     int32_t n = FCount;
-    if ((FType == GL_TRIANGLE_STRIP || FType == GL_QUAD_STRIP) && n > 2) {
+    if (FType == GL_TRIANGLE_STRIP || FType == GL_QUAD_STRIP) {
         if (FType == GL_QUAD_STRIP && n % 2 == 1) --n;
-        const int32_t count = 3 * (n - 2);
         SetSize(count);  // the storage takes the new count (only lower sources are read)
         int32_t* s = FIndices.data();
         // From the last triangle backwards: triangle i reads s[i..i+2] and writes 3i..3i+2,
@@ -771,9 +789,8 @@ void TZynPrimitiveArray::SwitchToTriangles() {
         }
         FCount = count;
         FType = GL_TRIANGLES;
-    } else if (FType == GL_QUADS && n > 3) {
+    } else if (FType == GL_QUADS) {
         n -= n % 4;
-        const int32_t count = 3 * n / 2;
         SetSize(count);  // the storage takes the new count (only lower sources are read)
         int32_t* s = FIndices.data();
         for (int32_t q = n / 4 - 1; q >= 0; --q) {
@@ -784,8 +801,7 @@ void TZynPrimitiveArray::SwitchToTriangles() {
         }
         FCount = count;
         FType = GL_TRIANGLES;
-    } else if (FType == GL_TRIANGLE_FAN && n > 2) {
-        const int32_t count = 3 * (n - 2);
+    } else {
         SetSize(count);  // the storage takes the new count (only lower sources are read)
         int32_t* s = FIndices.data();
         const int32_t centre = s[0];
@@ -804,7 +820,7 @@ void TZynPrimitiveArray::SwitchToQuads() {
     if (FType == GL_QUAD_STRIP && FCount % 2 == 1) AddIndex(FIndices[static_cast<size_t>(FCount - 1)]);
     const int32_t n = FCount;
     const int32_t quads = (n - 2) / 2;
-    const int32_t count = 2 * (n - 2);
+    const int32_t count = CheckedIndexCount(2 * (int64_t(n) - 2));
     if (count > FSize) SetSize(count);
     int32_t* s = FIndices.data();
     for (int32_t k = quads - 1; k >= 0; --k) {

@@ -227,7 +227,7 @@ public:
     // Appends Count positions, each with the colour Color and the flag bits Flags where those
     // arrays are defined: what Add(x, y, z), the colour's SetValues and SetFlag give point by
     // point, growing once. -1 without a vertex array. Vertices and Color may lie in any block
-    // of this store: they are copied before the store grows.
+    // of this store: they are copied before the store grows. Nil Vertices add nothing.
     int32_t AddPoints(const TZynMathVector* Vertices, int32_t Count, const TZynColorParams& Color,
                       uint8_t Flags);
 
@@ -412,7 +412,7 @@ public:
 
     void AddIndex(int32_t v);
     // Appends Count indices, growing in the same steps as AddIndex does, at once; v may point
-    // into this array.
+    // into this array; nil v adds nothing.
     void AddIndices(const int32_t* v, int32_t Count);
     void Insert(int32_t pos, int32_t v);
     void Delete(int32_t pos, int32_t n);
@@ -422,6 +422,11 @@ public:
     void ProceedDirectRendering();
     void Invert();
     void SetType(uint32_t t);
+    // The indices SwitchToTriangles makes of Count indices of Type, -1 when it makes no
+    // triangles of them; std::length_error "too many entries" past the int32 range.
+    static int32_t TriangleIndexCount(uint32_t Type, int32_t Count);
+    // Strips, fans, quads and quad strips become triangles; raises as TriangleIndexCount does
+    // before anything changes.
     void SwitchToTriangles();
     void SwitchToQuads();
 

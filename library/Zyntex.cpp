@@ -12,6 +12,7 @@
 #include "Zynstate.h"
 #include "classes/Filer.h"
 #include "classes/TypInfo.h"
+#include "gl/GLPlatform.h"
 #include "sysutils/Exceptions.h"
 #include "sysutils/SysUtils.h"
 
@@ -172,8 +173,10 @@ void DeleteTexture(TZynTexture* T) {
     auto& list = Residents();
     list.erase(std::remove(list.begin(), list.end(), T), list.end());
     if (T->FTextureName != 0) {
+        // Also between frames: the texture object belongs to the share group, not to a pass.
+        const gl::ShareGroupScope group;
         const GLuint name = T->FTextureName;
-        glDeleteTextures(1, &name);
+        if (group.current()) glDeleteTextures(1, &name);
     }
     T->FTextureName = 0;
     T->FUploadNeeded = true;

@@ -8,6 +8,7 @@
 #include "Zynpersist.h"
 #include "classes/Filer.h"
 #include "classes/TypInfo.h"
+#include "gl/GLPlatform.h"
 #include "graphics/Font.h"
 
 namespace zyn {
@@ -26,22 +27,6 @@ VCL_IMPLEMENT_CLASS_PROPS(TZynText, TZynObject, [](TPropertyBuilder<TZynText>& p
 namespace {
 
 constexpr GLbitfield kAllAttribBits = 0xFFFFF;
-
-// Runs Body with a context of the share group current: the current one, else the view's for
-// the duration. False when there is none.
-template <class F>
-bool WithContext(TZynCustomView* View, F Body) {
-    if (gl::GetCurrentContext() != 0) {
-        Body();
-        return true;
-    }
-    if (!View) return false;
-    View->SetCurrent(true);
-    if (!View->GetCurrent()) return false;
-    Body();
-    View->SetCurrent(false);
-    return true;
-}
 
 // Outlines are extruded backwards from the face; a negative or undefined depth gives flat letters.
 float ExtrusionDepth(float Depth) { return Depth > 0 && std::isfinite(Depth) ? Depth : 0.0f; }
@@ -133,15 +118,16 @@ void TZynText::ClearMetrics(TZynCustomView* AView) {
     }
 }
 
-// Both sets go, also outside a pass: set 0 through the bound view's context. Without any
-// context the glyphs are still forgotten and their list names kept, so the next build
-// overwrites them instead of drawing the old font.
+// Both sets go, also outside a pass and after the bound view has gone: the lists belong to the
+// share group. Without any context (no OpenGL at all) the glyphs are still forgotten and their
+// list names kept, so a later build overwrites them instead of drawing the old font.
 void TZynText::DropGlyphs() {
-    const bool deleted = WithContext(View(), [this] {
+    const gl::ShareGroupScope group;
+    if (group.current()) {
         ClearSet(0);
         ClearSet(1);
-    });
-    if (deleted) return;
+        return;
+    }
     ForgetSet(0);
     ForgetSet(1);
 }

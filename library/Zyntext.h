@@ -80,7 +80,7 @@ private:
     int32_t ListsOf(size_t Set);
     void ForgetSet(size_t Set);
     void ClearSet(int32_t Set);
-    // Drops both sets, making the bound view's context current for it when no context is.
+    // Drops both sets through a context of the share group.
     void DropGlyphs();
 
     std::unique_ptr<TFont> FFont;

@@ -242,6 +242,7 @@ TZynTubeSection* TZynTube::InsertSection(double x, double y, double z, double Ra
 }
 
 void TZynTube::NewSection(int32_t Index, TZynTubeSection* Section) {
+    if (!Section) return;  // every section below the count is a real one
     const auto at = static_cast<size_t>(std::clamp(Index, 0, GetSegCount()));
     FSections.insert(FSections.begin() + static_cast<long>(at), std::unique_ptr<TZynTubeSection>(Section));
 }

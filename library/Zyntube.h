@@ -112,7 +112,7 @@ public:
                                 TRadChange Profile, int32_t Index);
     TZynTubeSection* InsertBend(double x, double y, double z, double Radius, int32_t Stacks,
                                 TRadChange Profile, int32_t Index);
-    void NewSection(int32_t Index, TZynTubeSection* Section);  // takes ownership
+    void NewSection(int32_t Index, TZynTubeSection* Section);  // takes ownership; nil ignored
 
     TZynTubeSection* GetSection(int32_t i) const;  // nullptr at or past the count; EListError below 0
     void SetSection(int32_t i, TZynTubeSection* Section);

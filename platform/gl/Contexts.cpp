@@ -169,6 +169,22 @@ bool SwapBuffers(HDC handle) {
     return true;
 }
 
+ShareGroupScope::ShareGroupScope() {
+    Platform& platform = Platform::Get();
+    if (!platform.available()) return;
+    eglBindAPI(EGL_OPENGL_API);
+    if (eglGetCurrentContext() != EGL_NO_CONTEXT) {
+        current_ = true;
+        return;
+    }
+    madeCurrent_ = eglMakeCurrent(platform.display(), EGL_NO_SURFACE, EGL_NO_SURFACE, platform.root());
+    current_ = madeCurrent_;
+}
+
+ShareGroupScope::~ShareGroupScope() {
+    if (madeCurrent_) ReleaseCurrent(Platform::Get());
+}
+
 std::size_t ReadPixelsSize(int width, int height, unsigned glFormat) {
     int bytes = BytesPerPixel(glFormat);
     if (bytes == 0 || width < 1 || height < 1 || width > MaxSurfaceSide || height > MaxSurfaceSide)

@@ -164,6 +164,27 @@ bool ShareLists(HGLRC first, HGLRC second);
 // only finishes its drawing.
 bool SwapBuffers(HDC dc);
 
+// ---- The share group ---------------------------------------------------------------------------
+
+// A context of the share group current on this thread for the life of the scope, so that display
+// lists and textures can be deleted outside any pass (a view gone, an object freed between
+// frames). A context already current is used as it is; otherwise the hidden root context is made
+// current without a surface and released again when the scope ends. current() is false only when
+// the platform is not available: then the group holds no objects and there is nothing to delete.
+class ShareGroupScope {
+public:
+    ShareGroupScope();
+    ~ShareGroupScope();
+    ShareGroupScope(const ShareGroupScope&) = delete;
+    ShareGroupScope& operator=(const ShareGroupScope&) = delete;
+
+    bool current() const { return current_; }
+
+private:
+    bool current_ = false;
+    bool madeCurrent_ = false;
+};
+
 // ---- Reading pixels ----------------------------------------------------------------------------
 
 // Copies a rectangle of `dc`'s colour buffer into `dest`: `glFormat` GL_RGBA, GL_BGRA (4 bytes a

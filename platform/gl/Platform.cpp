@@ -134,7 +134,8 @@ void Platform::open() {
     }
     loadFormats();
 
-    // The root of the share group: never current, never deleted before the display closes.
+    // The root of the share group, never deleted before the display closes. It is current only
+    // inside a ShareGroupScope, without a surface, to delete objects of the group outside a pass.
     const char* extensions = eglQueryString(display_, EGL_EXTENSIONS);
     bool configless = extensions && std::strstr(extensions, "EGL_KHR_no_config_context");
     EGLConfig config = configless ? EGL_NO_CONFIG_KHR

@@ -207,24 +207,9 @@ TEST_F(DisplayListCache, SwitchingCacheOffDeletesListAndOnRecompiles) {
     EXPECT_NE(p->DisplayList(), 0u);
 }
 
-TEST_F(DisplayListCache, ClearingMakesTheBoundViewCurrentForTheDeletion) {
-    RenderProbe* p = NewProbe();
-    p->SetCached(true);
-    p->Render(view);
-    const uint32_t list = p->DisplayList();
-
-    vcl::gl::MakeCurrent(0, 0);
-    p->SetCached(false);
-    EXPECT_EQ(view->setCurrentTrue, 1);
-    EXPECT_EQ(view->setCurrentFalse, 1);  // released again afterwards
-    EXPECT_EQ(p->DisplayList(), 0u);
-    EXPECT_EQ(vcl::gl::GetCurrentContext(), 0u);
-
-    Context().MakeCurrent();
-    EXPECT_FALSE(glIsList(list));
-}
-
-TEST_F(DisplayListCache, ListStaysWhenTheViewCannotBeMadeCurrent) {
+// The list belongs to the share group: it goes outside a pass even when the bound view has no
+// context to offer, and no context is left current afterwards.
+TEST_F(DisplayListCache, ClearingOutsideAPassDeletesThroughTheShareGroup) {
     RenderProbe* p = NewProbe();
     p->SetCached(true);
     p->Render(view);
@@ -233,12 +218,12 @@ TEST_F(DisplayListCache, ListStaysWhenTheViewCannotBeMadeCurrent) {
     vcl::gl::MakeCurrent(0, 0);
     view->refuseCurrent = true;
     p->SetCached(false);
-    EXPECT_EQ(p->DisplayList(), list);
+    EXPECT_EQ(p->DisplayList(), 0u);
+    EXPECT_EQ(view->setCurrentTrue, 0);
+    EXPECT_EQ(vcl::gl::GetCurrentContext(), 0u);
 
     Context().MakeCurrent();
     view->refuseCurrent = false;
-    EXPECT_TRUE(glIsList(list));
-    p->SetView(nullptr);  // rebinding clears it now that the context is current
     EXPECT_FALSE(glIsList(list));
 }
 

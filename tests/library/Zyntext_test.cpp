@@ -139,8 +139,8 @@ TEST_F(TextScene, CachedTextKeepsTheBoundSetAndBuildsAnotherViewsSetPerRender) {
     EXPECT_GT(text->ListBase[0], 0);
 }
 
-// A font change drops the bound set also outside a pass: through the bound view's context, or
-// (without one) by forgetting the glyphs so the next render builds them with the new font.
+// A font change drops the bound set also outside a pass, through the share group even when the
+// bound view cannot make its context current, and the next render builds it with the new font.
 TEST_F(TextScene, FontChangeDropsTheBoundSet) {
     text->SetCached(true);
     Drawn(view);
@@ -159,9 +159,10 @@ TEST_F(TextScene, FontChangeDropsTheBoundSet) {
     view->refuseCurrent = true;
     text->Font()->SetHeight(-30);
     EXPECT_FALSE(text->GlyphBuilt[0]['H']);
-    EXPECT_EQ(text->ListBase[0], base);  // names kept for the rebuild
+    EXPECT_EQ(text->ListBase[0], 0);
     view->refuseCurrent = false;
     Context().MakeCurrent();
+    EXPECT_FALSE(glIsList(static_cast<GLuint>(base)));
     text->ClearCache();
     EXPECT_GT(Drawn(view), 20);
     EXPECT_TRUE(text->GlyphBuilt[0]['H']);

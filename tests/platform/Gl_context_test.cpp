@@ -137,6 +137,36 @@ TEST(GlShareGroup, ListOutlivesTheContextAndSurfaceThatCompiledIt) {
     glDeleteLists(list, 1);
 }
 
+// Outside every context the scope lends the group's own context and takes it back; inside one it
+// uses that one and leaves it current.
+TEST(GlShareGroup, ScopeDeletesOutsideEveryContextAndKeepsTheCurrentOne) {
+    GLContext context(16, 16);
+    ASSERT_TRUE(context.Ok()) << context.Error();
+    GLuint list = CompileGreenList();
+    ASSERT_TRUE(MakeCurrent(0, 0));
+    {
+        const ShareGroupScope group;
+        ASSERT_TRUE(group.current());
+        {
+            const ShareGroupScope nested;
+            EXPECT_TRUE(nested.current());
+        }
+        glDeleteLists(list, 1);  // still through the outer scope's context
+    }
+    EXPECT_EQ(GetCurrentContext(), 0u);
+    ASSERT_TRUE(context.MakeCurrent());
+    EXPECT_FALSE(glIsList(list));
+
+    list = CompileGreenList();
+    {
+        const ShareGroupScope group;
+        EXPECT_TRUE(group.current());
+    }
+    EXPECT_EQ(GetCurrentContext(), context.RC());
+    EXPECT_TRUE(glIsList(list));
+    glDeleteLists(list, 1);
+}
+
 TEST_F(GLFixture, StencilAndDepthSurviveASwap) {
     GLint stencilBits = 0;
     glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
