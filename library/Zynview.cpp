@@ -698,7 +698,6 @@ void TZynView::KeyDown(uint16_t& Key, TShiftState Shift) {
     HandOn(guard, [&](TZynCustomController* c) { return c->HandleKey(Key, Shift); });
 }
 
-
 bool TZynView::WantsKey(uint16_t, TShiftState) const { return true; }
 
 // ---------------------------------------------------------------------------------------------

@@ -86,8 +86,9 @@ public:
     // its own event, or free the object that holds it, and go on using its captures. A member
     // event reads its object and method before the call, so it needs nothing of the event.
     void operator()(Args... args) const {
-        if (call_) call_(data_, code_, std::forward<Args>(args)...);
-        else if (const TCallable* callable = Callable()) {
+        if (call_) {
+            call_(data_, code_, std::forward<Args>(args)...);
+        } else if (const TCallable* callable = Callable()) {
             const TCallShare share(callable);
             callable->Fn(std::forward<Args>(args)...);
         }

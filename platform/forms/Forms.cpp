@@ -318,7 +318,7 @@ void TCustomForm::Close() {
         Hide();
     } else if (action == caFree) {
         Hide();
-        Release();
+        if (!guard.Freed()) Release();  // OnHide may have freed it already
     } else {
         Hide();
     }
