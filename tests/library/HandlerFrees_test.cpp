@@ -81,15 +81,21 @@ struct ControlsFixture {
             c->SetBounds(0, 0, 60, 20);
         }
         other->OnClick = [this](TObject*) { ++otherClicks; };
+        button->OnClick = [this](TObject*) { ++buttonClicks; };
+        button->OnDblClick = [this](TObject*) { ++buttonClicks; };
         form->Show();
     }
     ~ControlsFixture() {
         if (!formFreed.Freed()) form->Free();
     }
     // Clicks `other` with the mouse: the form still takes input.
-    void ClickOther() {
+    void ExpectStillTakesInput() {
         SendMouseDown(other, mbLeft, {}, 1, 1);
         SendMouseUp(other, mbLeft, {}, 1, 1);
+        EXPECT_EQ(otherClicks, 1);
+    }
+    void FreeBarOnItsChange() {
+        bar->OnChange = [](TObject* b) { static_cast<TTrackBar*>(b)->Free(); };
     }
 
     TForm* form = new TForm(nullptr);
@@ -99,6 +105,7 @@ struct ControlsFixture {
     TButton* other = new TButton(form);
     TComponentGuard formFreed{form};
     int otherClicks = 0;
+    int buttonClicks = 0;  // clicks and double clicks
 };
 
 // A form with two connected views; the first has a camera, a person controller and a scene
@@ -128,6 +135,12 @@ struct ViewFixture {
     ~ViewFixture() { form->Free(); }
 
     bool Ready() const { return view->Active() && second->Active(); }
+    // Paints the view: the entry after `middle` still renders, with the matrix stack as it was.
+    void ExpectTheRestDrawsAsBefore() {
+        view->PaintControl();
+        EXPECT_EQ(afterRendered, 1);
+        EXPECT_EQ(depthAfter, 0);
+    }
     // Paints the second view and reads its middle pixel: blue when it still paints.
     bool SecondPaints() {
         second->PaintControl();
@@ -244,23 +257,19 @@ const Row kRows[] = {
          f.button->OnClick = [&n](TObject* b) { static_cast<TButton*>(b)->Free(); ++n; };
          f.button->Click();
          EXPECT_EQ(n, 1);
-         f.ClickOther();
-         EXPECT_EQ(f.otherClicks, 1);
+         f.ExpectStillTakesInput();
      }},
 
     // Controls and forms.
     {"OnMouseUp", "SendMouseUp", "the sender", [] {
          ControlsFixture f;
-         int clicks = 0;
-         f.button->OnClick = [&](TObject*) { ++clicks; };
          f.button->OnMouseUp = [](TObject* b, TMouseButton, TShiftState, int, int) {
              static_cast<TButton*>(b)->Free();
          };
          SendMouseDown(f.button, mbLeft, {}, 1, 1);
          SendMouseUp(f.button, mbLeft, {}, 1, 1);
-         EXPECT_EQ(clicks, 0);  // a freed control gets no click
-         f.ClickOther();
-         EXPECT_EQ(f.otherClicks, 1);
+         EXPECT_EQ(f.buttonClicks, 0);  // a freed control gets no click
+         f.ExpectStillTakesInput();
      }},
     {"OnMouseUp", "SendMouseUp", "its owner (the form)", [] {
          ControlsFixture f;
@@ -271,54 +280,45 @@ const Row kRows[] = {
      }},
     {"OnMouseDown", "SendDblClick", "the sender", [] {
          ControlsFixture f;
-         int doubles = 0;
-         f.button->OnDblClick = [&](TObject*) { ++doubles; };
          f.button->OnMouseDown = [](TObject* b, TMouseButton, TShiftState, int, int) {
              static_cast<TButton*>(b)->Free();
          };
          SendDblClick(f.button, mbLeft, {}, 1, 1);
-         EXPECT_EQ(doubles, 0);
-         f.ClickOther();
-         EXPECT_EQ(f.otherClicks, 1);
+         EXPECT_EQ(f.buttonClicks, 0);
+         f.ExpectStillTakesInput();
      }},
     {"OnKeyPress", "SendKeyPress Space", "the sender (a check box)", [] {
          ControlsFixture f;
          f.check->OnKeyPress = [](TObject* c, char&) { static_cast<TCheckBox*>(c)->Free(); };
          SendKeyPress(f.check, ' ');
-         f.ClickOther();
-         EXPECT_EQ(f.otherClicks, 1);
+         f.ExpectStillTakesInput();
      }},
     {"OnKeyPress", "SendKeyPress Space", "the sender (a button)", [] {
          ControlsFixture f;
-         int clicks = 0;
-         f.button->OnClick = [&](TObject*) { ++clicks; };
          f.button->OnKeyPress = [](TObject* b, char&) { static_cast<TButton*>(b)->Free(); };
          SendKeyPress(f.button, ' ');
-         EXPECT_EQ(clicks, 0);
+         EXPECT_EQ(f.buttonClicks, 0);
      }},
     {"the form's OnKeyDown", "SendKeyDown with KeyPreview", "the focused control", [] {
          ControlsFixture f;
          f.form->SetKeyPreview(true);
          f.form->OnKeyDown = [&f](TObject*, uint16_t&, TShiftState) { f.button->Free(); };
          EXPECT_TRUE(SendKeyDown(f.button, 'A', {}));  // it counts as handled
-         f.ClickOther();
-         EXPECT_EQ(f.otherClicks, 1);
+         f.ExpectStillTakesInput();
      }},
     {"OnChange", "TTrackBar::SetMin", "the sender", [] {
          ControlsFixture f;
          f.bar->SetPosition(2);
-         f.bar->OnChange = [](TObject* b) { static_cast<TTrackBar*>(b)->Free(); };
+         f.FreeBarOnItsChange();
          f.bar->SetMin(5);
-         f.ClickOther();
-         EXPECT_EQ(f.otherClicks, 1);
+         f.ExpectStillTakesInput();
      }},
     {"OnChange", "TTrackBar::SetMax", "the sender", [] {
          ControlsFixture f;
          f.bar->SetPosition(8);
-         f.bar->OnChange = [](TObject* b) { static_cast<TTrackBar*>(b)->Free(); };
+         f.FreeBarOnItsChange();
          f.bar->SetMax(5);
-         f.ClickOther();
-         EXPECT_EQ(f.otherClicks, 1);
+         f.ExpectStillTakesInput();
      }},
     {"OnShow", "TForm::Show", "the sender (the form)", [] {
          auto* form = new TForm(nullptr);
@@ -391,9 +391,7 @@ const Row kRows[] = {
          ASSERT_TRUE(f.Ready());
          f.middle->ColorAsMaterial = cmDiffuse;
          f.middle->OnBeforeRender = [&f](TZynCustomView*) { f.middle->Free(); };
-         f.view->PaintControl();
-         EXPECT_EQ(f.afterRendered, 1);  // the next entry still renders
-         EXPECT_EQ(f.depthAfter, 0);     // with the matrix it had before
+         f.ExpectTheRestDrawsAsBefore();
          EXPECT_EQ(f.scene->Count(), 2);
      }},
     {"OnAfterRender", "a node rendering its entries", "the sender (the object)", [] {
@@ -401,9 +399,7 @@ const Row kRows[] = {
          ASSERT_TRUE(f.Ready());
          f.middle->ColorAsMaterial = cmDiffuse;
          f.middle->OnAfterRender = [&f](TZynCustomView*) { f.middle->Free(); };
-         f.view->PaintControl();
-         EXPECT_EQ(f.afterRendered, 1);
-         EXPECT_EQ(f.depthAfter, 0);
+         f.ExpectTheRestDrawsAsBefore();
      }},
     {"OnConstruct", "the first render of a custom mesh", "the sender (the mesh)", [] {
          ViewFixture f;
@@ -411,18 +407,14 @@ const Row kRows[] = {
          auto* mesh = new TZynCustomObj(f.scene);
          f.scene->Insert(1, mesh);
          mesh->OnConstruct = [](TObject* m) { static_cast<TZynCustomObj*>(m)->Free(); };
-         f.view->PaintControl();
-         EXPECT_EQ(f.afterRendered, 1);
-         EXPECT_EQ(f.depthAfter, 0);
+         f.ExpectTheRestDrawsAsBefore();
          EXPECT_EQ(f.scene->Count(), 3);
      }},
     {"OnAfterInit", "the first render of a sphere", "the sender (the sphere)", [] {
          ViewFixture f;
          ASSERT_TRUE(f.Ready());
          f.middle->OnAfterInit = [](TObject* s) { static_cast<TZynSphere*>(s)->Free(); };
-         f.view->PaintControl();
-         EXPECT_EQ(f.afterRendered, 1);
-         EXPECT_EQ(f.depthAfter, 0);
+         f.ExpectTheRestDrawsAsBefore();
      }},
 
     // Group nodes.
