@@ -177,7 +177,6 @@ TZynExchange::TZynExchange(TComponent* AOwner)
     FParser = new TXMLParser(this);
     FParser->OnTag = TTagEvent(this, &TZynExchange::atXMLTag);
     FParser->OnEndTag = TTagEvent(this, &TZynExchange::atXMLEndTag);
-    FParser->OnProgress = TXMLProgressEvent(this, &TZynExchange::ParserProgress);
 }
 
 TZynExchange::~TZynExchange() = default;  // the parser is freed with the owned components
@@ -546,6 +545,7 @@ void TZynExchange::LoadFromFile(const std::string& FileName, TPersistent* Target
     FLoading = true;
     FLoadTarget = &target;
     try {
+        FParser->OnProgress = TXMLProgressEvent(this, &TZynExchange::ParserProgress);
         FParser->SetFileName(FileName);
         FParser->execute(Target);
         ReportNoScene(FileName);
@@ -562,6 +562,7 @@ void TZynExchange::LoadFromFile(const std::string& FileName, TPersistent* Target
     Progress(1, "LoadXML finished");
 }
 
+// The parser's progress, passed on; a handler that freed the load's target ends the parse.
 void TZynExchange::ParserProgress(const double P) {
     Progress(P);
     if (FLoadTarget && FLoadTarget->Freed()) throw TLoadTargetFreed();
