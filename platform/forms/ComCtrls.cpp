@@ -156,8 +156,10 @@ void TUpDown::SetPosition(int Value) {
     if (!ComponentState().Contains(csLoading))
         Value = Clamp(Value, std::min(FMin, FMax), std::max(FMin, FMax));
     FPosition = Value;
+    // The associate's OnChange, which the new text reaches, may free these buttons.
+    const TComponentGuard guard(this);
     UpdateAssociate();
-    PeerChanged();
+    if (!guard.Freed()) PeerChanged();
 }
 
 void TUpDown::SetAssociate(TWinControl* Value) {
@@ -201,7 +203,6 @@ void TUpDown::ClickButton(TUDBtnType Button) {
     int64_t next = Stepped(FPosition, sign * int64_t(FIncrement));
     if (next > hi) next = FWrap ? lo : hi;
     if (next < lo) next = FWrap ? hi : lo;
-    // The associate's OnChange, which the new position reaches, may free these buttons.
     const TComponentGuard guard(this);
     SetPosition(static_cast<int>(next));
     if (!guard.Freed()) OnClick(this, Button);

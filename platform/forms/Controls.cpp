@@ -246,10 +246,12 @@ void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
 
 void TControl::Resize() { OnResize(this); }
 
+// A control that OnMouseWheel frees counts the turn as handled.
 bool TControl::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
+    const TComponentGuard guard(this);
     bool handled = false;
     OnMouseWheel(this, Shift, WheelDelta, MousePos, handled);
-    if (handled) return true;
+    if (handled || guard.Freed()) return true;
     if (WheelDelta < 0) OnMouseWheelDown(this, Shift, MousePos, handled);
     else if (WheelDelta > 0) OnMouseWheelUp(this, Shift, MousePos, handled);
     return handled;
@@ -576,17 +578,15 @@ void SendDblClick(TControl* Control, TMouseButton Button, TShiftState Shift, int
 }
 
 bool SendMouseWheel(TControl* Control, TShiftState Shift, int WheelDelta, int X, int Y) {
-    // Unhandled turns go up to the parents, as the class library does. A handler that frees
-    // the control it was sent to (or one on the way up) ends the walk: the turn counts as
-    // handled.
+    // Unhandled turns go up to the parents, as the class library does. A control freed by its
+    // handler counts the turn as handled, which ends the walk; the point is taken in form
+    // coordinates first, as a parent's handler may free the control it was sent to.
     if (!Control) return false;
     const int formX = X + Control->FormLeft(), formY = Y + Control->FormTop();
     for (TControl* c = Control; c; c = c->Parent()) {
         if (!c->Enabled()) return false;
-        const TComponentGuard guard(c);
         if (c->DoMouseWheel(Shift, WheelDelta, Point(formX - c->FormLeft(), formY - c->FormTop())))
             return true;
-        if (guard.Freed()) return true;
     }
     return false;
 }

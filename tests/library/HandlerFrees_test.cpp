@@ -320,6 +320,34 @@ const Row kRows[] = {
          f.bar->SetMax(5);
          f.ExpectStillTakesInput();
      }},
+    {"OnKeyDown", "SendKeyDown Right on a track bar", "the sender", [] {
+         ControlsFixture f;
+         f.bar->OnKeyDown = [](TObject* b, uint16_t&, TShiftState) { static_cast<TTrackBar*>(b)->Free(); };
+         SendKeyDown(f.bar, VK_RIGHT, {});
+         f.ExpectStillTakesInput();
+     }},
+    {"the associate's OnChange", "TUpDown::ClickButton", "the up-down buttons", [] {
+         ControlsFixture f;
+         auto* edit = new TEdit(f.form);
+         auto* updown = new TUpDown(f.form);
+         edit->SetParent(f.form);
+         updown->SetParent(f.form);
+         updown->SetAssociate(edit);
+         int clicks = 0;
+         updown->OnClick = [&](TObject*, TUDBtnType) { ++clicks; };
+         edit->OnChange = [updown](TObject*) { updown->Free(); };
+         updown->ClickButton(btNext);
+         EXPECT_EQ(clicks, 0);
+         f.ExpectStillTakesInput();
+     }},
+    {"OnMouseWheel", "SendMouseWheel", "the sender", [] {
+         ControlsFixture f;
+         f.button->OnMouseWheel = [](TObject* b, TShiftState, int, TPoint, bool&) {
+             static_cast<TButton*>(b)->Free();
+         };
+         EXPECT_TRUE(SendMouseWheel(f.button, {}, 120, 1, 1));  // it counts as handled
+         f.ExpectStillTakesInput();
+     }},
     {"OnShow", "TForm::Show", "the sender (the form)", [] {
          auto* form = new TForm(nullptr);
          const TComponentGuard freed(form);
@@ -337,6 +365,24 @@ const Row kRows[] = {
          EXPECT_FALSE(Application->Terminated());  // it was not the main form
      }},
 
+    {"OnHide", "TForm::Close", "the sender (the form)", [] {
+         auto* form = new TForm(nullptr);
+         const TComponentGuard freed(form);
+         form->Show();
+         form->OnClose = [](TObject*, TCloseAction& action) { action = caFree; };
+         form->OnHide = [](TObject* s) { static_cast<TForm*>(s)->Free(); };
+         form->Close();
+         EXPECT_TRUE(freed.Freed());
+     }},
+    {"OnCloseQuery", "TForm::ShowModal", "the sender (the form)", [] {
+         auto* form = new TForm(nullptr);
+         const TComponentGuard freed(form);
+         form->OnShow = [](TObject* s) { static_cast<TForm*>(s)->SetModalResult(mrOk); };
+         form->OnCloseQuery = [](TObject* s, bool&) { static_cast<TForm*>(s)->Free(); };
+         EXPECT_EQ(form->ShowModal(), mrOk);  // the result it was closing with
+         EXPECT_TRUE(freed.Freed());
+     }},
+
     // The view.
     {"OnRender", "TZynView::PaintControl", "the sender (the view)", [] {
          ViewFixture f;
@@ -352,6 +398,15 @@ const Row kRows[] = {
          TBitmap bitmap;
          bitmap.SetSize(16, 16);
          EXPECT_FALSE(f.view->GetImage(&bitmap));
+         EXPECT_TRUE(f.SecondPaints());
+     }},
+    {"OnRender", "TZynView::GetObj (a selection)", "the sender (the view)", [] {
+         ViewFixture f;
+         ASSERT_TRUE(f.Ready());
+         f.view->OnRender = [](TZynView* v) { v->Free(); };
+         TObject* picked = f.form;
+         EXPECT_EQ(f.view->GetObj(10, 10, picked), -2);
+         EXPECT_EQ(picked, nullptr);
          EXPECT_TRUE(f.SecondPaints());
      }},
     {"OnMouseDown", "SendMouseDown on the view", "the sender (the view)", [] {
@@ -394,6 +449,12 @@ const Row kRows[] = {
          f.ExpectTheRestDrawsAsBefore();
          EXPECT_EQ(f.scene->Count(), 2);
      }},
+    {"OnTransform", "a node rendering its entries", "the sender (the object)", [] {
+         ViewFixture f;
+         ASSERT_TRUE(f.Ready());
+         f.middle->OnTransform = [&f](TObject*) { f.middle->Free(); };
+         f.ExpectTheRestDrawsAsBefore();
+     }},
     {"OnAfterRender", "a node rendering its entries", "the sender (the object)", [] {
          ViewFixture f;
          ASSERT_TRUE(f.Ready());
@@ -409,6 +470,15 @@ const Row kRows[] = {
          mesh->OnConstruct = [](TObject* m) { static_cast<TZynCustomObj*>(m)->Free(); };
          f.ExpectTheRestDrawsAsBefore();
          EXPECT_EQ(f.scene->Count(), 3);
+     }},
+    {"OnConstruct", "the first render of a cached custom mesh", "the sender (the mesh)", [] {
+         ViewFixture f;
+         ASSERT_TRUE(f.Ready());
+         auto* mesh = new TZynCustomObj(f.scene);
+         f.scene->Insert(1, mesh);
+         mesh->SetCached(true);
+         mesh->OnConstruct = [](TObject* m) { static_cast<TZynCustomObj*>(m)->Free(); };
+         f.ExpectTheRestDrawsAsBefore();
      }},
     {"OnAfterInit", "the first render of a sphere", "the sender (the sphere)", [] {
          ViewFixture f;
@@ -426,6 +496,14 @@ const Row kRows[] = {
          f.group->Delete(2);
          f.group->Delete(1);
          f.group->Delete(0);
+         EXPECT_TRUE(f.groupFreed.Freed());
+     }},
+    {"OnItemNotification", "TZynNode::Clear", "the node (a group that goes when emptied)", [] {
+         NodeFixture f;
+         f.group->OnItemNotification = [&f](TComponent* item, TOperation op) {
+             if (op == opRemove && item != f.group && f.group->Count() == 0) f.group->Free();
+         };
+         f.group->Clear();
          EXPECT_TRUE(f.groupFreed.Freed());
      }},
     {"OnItemNotification", "TZynNode::Remove", "the entry it hears removed", [] {
