@@ -312,14 +312,29 @@ void TZynRender::LeaveNode() { FNode = nullptr; }
 //  3. the coordinate axes;
 //  4. the body, from the display list where the cache allows it;
 //  5. AfterRender: OnAfterRender, pop the matrix.
+// A handler run on the way (OnTransform, OnBeforeRender, a node's OnRender, a mesh's build
+// handlers, OnAfterRender) may free the node. The render then stops at once, and what the node
+// pushed comes off (the matrix, and its selection name once pushed), so the nodes rendered after
+// it draw as before.
 void TZynRender::Render(TZynCustomView* AView) {
     if (!FEnabled) {
         DoDisable(AView);
         return;
     }
+    const TComponentGuard guard(this);
     BeforeRender(AView);
+    if (guard.Freed()) {
+        glPopMatrix();
+        return;
+    }
+    const bool named = PushesName(AView);
     FCoordinates->Render();
     RenderBody(AView);
+    if (guard.Freed()) {
+        if (named) glPopName();
+        glPopMatrix();
+        return;
+    }
     AfterRender(AView);
 }
 
@@ -327,8 +342,13 @@ void TZynRender::Disable(TZynCustomView* AView) { DoDisable(AView); }
 
 void TZynRender::BeforeRender(TZynCustomView* AView) {
     glPushMatrix();
-    if (OnTransform) OnTransform(this);
-    else Transformation()->Execute();
+    if (OnTransform) {
+        const TComponentGuard guard(this);
+        OnTransform(this);
+        if (guard.Freed()) return;
+    } else {
+        Transformation()->Execute();
+    }
     if (ModelviewMatrix()) ModelviewMatrix()->PickGLModelviewMatrix();
     if (OnBeforeRender) OnBeforeRender(AView);
 }
@@ -383,14 +403,21 @@ void TZynRender::RenderCompiled(TZynCustomView* AView) {
         DoRender(AView);  // no list could be made: draw directly this frame
         return;
     }
+    // A build handler in DoRender may free the node: the list it was recording is deleted
+    // here once it is closed, as the node cannot do it any more.
+    const uint32_t list = FDisplayList;
+    const TComponentGuard guard(this);
     try {
-        TCompileScope scope(AView, FDisplayList);
+        TCompileScope scope(AView, list);
         DoRender(AView);
     } catch (...) {
-        ClearCache();  // a list cut short is not kept
+        // A list cut short is not kept.
+        if (guard.Freed()) glDeleteLists(list, 1);
+        else ClearCache();
         throw;
     }
-    CloseCache();
+    if (guard.Freed()) glDeleteLists(list, 1);
+    else CloseCache();
 }
 
 void TZynRender::OpenCache() {

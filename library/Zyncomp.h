@@ -167,6 +167,8 @@ protected:
     virtual void DoRender(TZynCustomView* AView) { (void)AView; }
     virtual void AfterRender(TZynCustomView* AView);
     virtual void DoDisable(TZynCustomView* AView) { (void)AView; }
+    // Whether BeforeRender pushes a selection name for this node in AView's pass.
+    virtual bool PushesName(const TZynCustomView* AView) const { (void)AView; return false; }
     // Replays the node's own display list in place of DoRender. State nodes that remember what
     // they sent last extend it: the list sends their values just as DoRender does.
     virtual void ReplayList(TZynCustomView* AView);

@@ -179,7 +179,7 @@ TZynPrimitiveInterface* TZynCustomObj::GetInterface(int32_t n, uint32_t Type) {
 void TZynCustomObj::InitPrimitives() {
     Points()->SetDefineArrays(Points()->DefineArrays() + TZynArrays{daFlag});
     StoreMode = smAll;
-    if (OnConstruct) OnConstruct(this);
+    if (OnConstruct && !RunBuildHandler(OnConstruct)) return;
     if (AutoCalcNormals) CalcNormals();
 }
 

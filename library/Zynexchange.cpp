@@ -524,33 +524,59 @@ std::string TZynExchange::SideFilePath(const std::string& Name) {
 
 void TZynExchange::LoadFromFile(const std::string& FileName) { LoadFromFile(FileName, ObjectNode()); }
 
+namespace {
+// Ends a load whose target an OnProgress handler freed; LoadFromFile catches it.
+struct TLoadTargetFreed {};
+} // namespace
+
+// An OnProgress handler may free the object the scene is read into (a load the user cancels):
+// the load then stops, reads nothing more into it, and says so in the message list.
 void TZynExchange::LoadFromFile(const std::string& FileName, TPersistent* Target) {
     if (FState != stReady) {
         Error(10, "Load refused: the exchange is busy with another save or load.");
         return;
     }
+    const TComponentGuard target(dynamic_cast<TComponent*>(Target));
     Progress(0, "LoadXML");
     Clear();
+    if (target.Freed()) return ReportTargetFreed(FileName);
     FState = stStartLoad;
     FSceneFileName = FileName;
     FLoading = true;
+    FLoadTarget = &target;
     try {
-        FParser->OnProgress = TXMLProgressEvent([this](const double p) { Progress(p); });
+        FParser->OnProgress = TXMLProgressEvent(this, &TZynExchange::ParserProgress);
         FParser->SetFileName(FileName);
         FParser->execute(Target);
         ReportNoScene(FileName);
         ReportUnclosedElements();
         SolveLoadRefs();
+    } catch (const TLoadTargetFreed&) {
+        EndLoad();
+        return ReportTargetFreed(FileName);
     } catch (...) {
-        ClearWork();
-        FLoading = false;
-        FState = stReady;
+        EndLoad();
         throw;
     }
+    EndLoad();
+    Progress(1, "LoadXML finished");
+}
+
+// The parser's progress, passed on; a handler that freed the load's target ends the parse.
+void TZynExchange::ParserProgress(const double P) {
+    Progress(P);
+    if (FLoadTarget && FLoadTarget->Freed()) throw TLoadTargetFreed();
+}
+
+void TZynExchange::EndLoad() {
     ClearWork();
+    FLoadTarget = nullptr;
     FLoading = false;
     FState = stReady;
-    Progress(1, "LoadXML finished");
+}
+
+void TZynExchange::ReportTargetFreed(const std::string& FileName) {
+    Error(10, Format("Load of %s stopped: the object it was read into was freed.", FileName));
 }
 
 std::string TZynExchange::ParamText(const std::string& Name) {

@@ -210,6 +210,9 @@ private:
     TXMLTag& InnermostTag();
     void atXMLTag(TXMLTag*& Tag);
     void atXMLEndTag(TXMLTag*& Tag);
+    void ParserProgress(const double P);
+    void EndLoad();
+    void ReportTargetFreed(const std::string& FileName);
     void SolveLoadRefs();
     void ReportNoScene(const std::string& FileName);
     void ReportUnclosedElements();
@@ -223,6 +226,8 @@ private:
     std::string FFileName;        // the file of the current save
     std::string FSceneFileName;   // the scene file of the current save or load
     bool FLoading = false;
+    // Watches the object a load reads into, which an OnProgress handler may free.
+    const TComponentGuard* FLoadTarget = nullptr;
     int32_t FFileCounter = 0;
 
     // Reading: the element whose ReadComp runs, and the attribute it looked up last, for the

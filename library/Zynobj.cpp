@@ -102,9 +102,12 @@ void TZynObject::Assign(TPersistent* Source) {
     }
 }
 
+// OnBeforeRender and OnAfterRender may free the object (Render then stops).
 void TZynObject::BeforeRender(TZynCustomView* AView) {
+    const TComponentGuard guard(this);
     TZynRender::BeforeRender(AView);
-    if (PushesName(AView)) glPushName(static_cast<GLuint>(AView->GetNextID(this, -1)));
+    if (!guard.Freed() && PushesName(AView))
+        glPushName(static_cast<GLuint>(AView->GetNextID(this, -1)));
 }
 
 void TZynObject::DoRender(TZynCustomView*) {
@@ -117,9 +120,12 @@ void TZynObject::DoRender(TZynCustomView*) {
 }
 
 void TZynObject::AfterRender(TZynCustomView* AView) {
+    // What to undo is known before OnAfterRender runs: nothing of the object is read after it.
+    const bool colorMaterial = ColorAsMaterial != cmNone;
+    const bool named = PushesName(AView);
     TZynRender::AfterRender(AView);
-    if (ColorAsMaterial != cmNone) glDisable(GL_COLOR_MATERIAL);
-    if (PushesName(AView)) glPopName();
+    if (colorMaterial) glDisable(GL_COLOR_MATERIAL);
+    if (named) glPopName();
 }
 
 void TZynObject::WriteValues(IZynExchange* Exchange) {
@@ -295,9 +301,18 @@ int32_t TZynNode::RemoveAt(int32_t Index, bool FreeOwned) {
         freeIt = FreeOwned && item->Owner() == this && !item->IsDying();
     }
     // The handler hears of the removal while the item still exists.
-    if (OnItemNotification) OnItemNotification(item, opRemove);
-    if (freeIt) item->Free();
+    if (OnItemNotification) NotifyRemoved(item, freeIt);
+    else if (freeIt) item->Free();
     return Index;
+}
+
+// Tells OnItemNotification that Item left, then frees it when FreeIt says so. The handler may
+// free the item itself, or this node (and with it the item it owns): then nothing is freed
+// twice.
+void TZynNode::NotifyRemoved(TZynRender* Item, bool FreeIt) {
+    const TComponentGuard node(this), item(Item);
+    OnItemNotification(Item, opRemove);
+    if (FreeIt && !node.Freed() && !item.Freed()) Item->Free();
 }
 
 int32_t TZynNode::Remove(TZynRender* Item) {
@@ -352,8 +367,12 @@ int32_t TZynNode::IndexOf(const TZynRender* Item) const {
 }
 
 void TZynNode::Clear() {
-    for (int32_t i = Count() - 1; i >= 0; --i)
+    // OnItemNotification may free the node while it empties: that ends the clearing.
+    const TComponentGuard guard(this);
+    for (int32_t i = Count() - 1; i >= 0; --i) {
         if (i < Count()) Delete(i);
+        if (guard.Freed()) return;
+    }
     FItems.clear();
     FIndirect.clear();
     FEntryCounts = {};
@@ -383,9 +402,24 @@ void TZynNode::DoRender(TZynCustomView* AView) {
     else RenderItems(AView);
 }
 
+// An entry's handlers may free the entry, which leaves the list (the entries after it still
+// render, each once), or this node, which ends the walk.
 void TZynNode::RenderItems(TZynCustomView* AView) {
-    for (size_t i = 0; i < FItems.size(); ++i)
-        if (TZynRender* item = FItems[i]) item->Render(AView);
+    const TComponentGuard guard(this);
+    for (size_t i = 0; i < FItems.size();) {
+        TZynRender* item = FItems[i];
+        if (item) item->Render(AView);
+        if (guard.Freed()) return;
+        i = NextAfter(i, item);
+    }
+}
+
+// The position after Item, which stood at Index before a handler ran: Index itself when the
+// item left the list meanwhile (the next entry moved up into its place).
+size_t TZynNode::NextAfter(size_t Index, const TZynRender* Item) const {
+    if (Index < FItems.size() && FItems[Index] == Item) return Index + 1;
+    const int32_t now = IndexOf(Item);
+    return now < 0 ? Index : static_cast<size_t>(now) + 1;
 }
 
 void TZynNode::Notification(TComponent* AComponent, TOperation Operation) {
@@ -461,26 +495,35 @@ TZynRenderArray TZynNode::FindItemList(const std::string& Name) const {
     return result;
 }
 
-void TZynNode::Traverse() { DoTraverse(this, OnTraverseDown, OnTraverse, OnTraverseUp, 0); }
+void TZynNode::Traverse() {
+    // The walk keeps its own copies of the events: a handler may free this node.
+    const TZynTraverseDownEvent down = OnTraverseDown;
+    const TZynTraverseEvent each = OnTraverse, up = OnTraverseUp;
+    DoTraverse(this, down, each, up, 0);
+}
 
+// A handler may free the node being walked: its walk ends there.
 void TZynNode::DoTraverse(TObject* Sender, const TZynTraverseDownEvent& Down,
                           const TZynTraverseEvent& Each, const TZynTraverseEvent& Up,
                           int32_t Level) {
+    const TComponentGuard guard(this);
     bool stop = false;
     if (Down) Down(Sender, this, Level, stop);
-    if (stop) return;
-    for (int32_t i = 0; i < Count(); ++i) {
-        TZynRender* item = FItems[static_cast<size_t>(i)];
+    if (stop || guard.Freed()) return;
+    for (size_t i = 0; i < FItems.size();) {
+        TZynRender* item = FItems[i];
         if (Each) {
             Each(Sender, item, Level);
+            if (guard.Freed()) return;
             // The handler may have removed (or freed) the entry: it is not walked then, and the
             // entry that moved up into its place comes next.
-            if (IndexOf(item) < 0) {
-                --i;
-                continue;
-            }
+            if (IndexOf(item) < 0) continue;
         }
-        if (auto* node = dynamic_cast<TZynNode*>(item)) node->DoTraverse(Sender, Down, Each, Up, Level + 1);
+        if (auto* node = dynamic_cast<TZynNode*>(item)) {
+            node->DoTraverse(Sender, Down, Each, Up, Level + 1);
+            if (guard.Freed()) return;
+        }
+        i = NextAfter(i, item);
     }
     if (Up) Up(Sender, this, Level);
 }

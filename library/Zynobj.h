@@ -66,9 +66,11 @@ protected:
     void BeforeRender(TZynCustomView* AView) override;
     void DoRender(TZynCustomView* AView) override;
     void AfterRender(TZynCustomView* AView) override;
+    bool PushesName(const TZynCustomView* AView) const override {
+        return AView && AView->NamesPass();
+    }
 
 private:
-    bool PushesName(const TZynCustomView* AView) const { return AView && AView->NamesPass(); }
     void AssignColor(TZynColor* c);
 
     std::unique_ptr<TZynColor> FColor;
@@ -146,6 +148,8 @@ private:
     void CheckIndex(int32_t Index, int32_t Limit) const;
     void CheckNoCycle(const TZynRender* Item) const;
     int32_t RemoveAt(int32_t Index, bool FreeOwned);
+    void NotifyRemoved(TZynRender* Item, bool FreeIt);
+    size_t NextAfter(size_t Index, const TZynRender* Item) const;
     void StoreAt(int32_t Index, TZynRender* Item, bool Indirect);
     void EraseAt(int32_t Index);
     bool HoldsEntry(const TComponent* Item) const { return Item && FEntryCounts.Find(Item); }

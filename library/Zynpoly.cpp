@@ -111,7 +111,7 @@ void TZynPolygon::InitPrimitives() {
     StoreMode = smPoints;
     ChangePrimitiveType();
     if (OnConstruct) {
-        OnConstruct(this);
+        if (!RunBuildHandler(OnConstruct)) return;
     } else {
         TZynPrimitiveArray* outline = Outline();
         const int32_t count = Points()->Count();

@@ -467,13 +467,23 @@ void TZynPrimitiveObj::SetTextureFlags(TZynTextureFlags* Value) {
     if (Value) FTextureFlags.Assign(Value);
 }
 
+// The build handlers (OnConstruct, OnAfterInit) may free the object: the build stops there.
 void TZynPrimitiveObj::Init() {
+    const TComponentGuard guard(this);
     ClearAll();
     InitPoints();
+    if (guard.Freed()) return;
     CalcTexture();
     InitPrimitives();
+    if (guard.Freed()) return;
     Inited = true;
     if (OnAfterInit) OnAfterInit(this);
+}
+
+bool TZynPrimitiveObj::RunBuildHandler(const TNotifyEvent& Handler) {
+    const TComponentGuard guard(this);
+    Handler(this);
+    return !guard.Freed();
 }
 
 void TZynPrimitiveObj::ClearAll() {
@@ -563,7 +573,11 @@ void TZynPrimitiveObj::Notification(TComponent* AComponent, TOperation Operation
 // Rendering
 
 void TZynPrimitiveObj::DoRender(TZynCustomView* AView) {
-    if (!Inited) Init();
+    if (!Inited) {
+        const TComponentGuard guard(this);
+        Init();
+        if (guard.Freed()) return;
+    }
     TZynObject::DoRender(AView);
     FPoints.BeforeRender(AView);
     for (size_t i = 0; i < FPrimitives.size(); ++i) {
@@ -1171,7 +1185,13 @@ void TZynPrimitiveObj::GetOpenEdges(P2DIntPointArr& Edges, int32_t& Count) {
 
 int32_t TZynPrimitiveObj::AddPrimitiveObj(TZynPrimitiveObj* Other) {
     if (!Other) return FPoints.Count();
-    if (!Other->Inited) Other->Init();
+    if (!Other->Inited) {
+        // Its build handlers may free it, or this object: nothing is added then.
+        const TComponentGuard self(this), other(Other);
+        Other->Init();
+        if (self.Freed()) return 0;
+        if (other.Freed()) return FPoints.Count();
+    }
     const int32_t offset = FPoints.Add(&Other->FPoints);
     const size_t arrays = Other->FPrimitives.size();  // Other may be this object
     for (size_t i = 0; i < arrays; ++i) {

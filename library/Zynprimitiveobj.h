@@ -131,6 +131,9 @@ public:
 protected:
     void DoRender(TZynCustomView* AView) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    // Runs a build handler (OnConstruct) on this object; false when the handler freed it, and
+    // the build must stop.
+    bool RunBuildHandler(const TNotifyEvent& Handler);
 
 private:
     void RenderArray(TZynCustomView* AView, TZynPrimitiveArray* Array, int32_t Index);

@@ -434,7 +434,7 @@ TZynMathVector TZynTube::CalcTexture(const TZynMathVector&, double u, double w) 
 }
 
 void TZynTube::InitPoints() {
-    if (OnConstruct) OnConstruct(this);
+    if (OnConstruct && !RunBuildHandler(OnConstruct)) return;
     if (SegmentCount() == 1 && GetSegCount() > 0) UpdateSections(0, 1);
     if (SegmentCount() < 2) return;
     TZynPrimitivePoints* points = Points();

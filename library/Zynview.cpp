@@ -540,9 +540,15 @@ void TZynView::InvalidateGL() {
     if (GetActive()) Invalidate();
 }
 
+// OnRender may free the view. The passes below then stop at once and restore nothing of the
+// view's: its context and window went with it.
+
 void TZynView::Paint() {
     if (!GetActive()) return;
-    TScopeExit restore([this] { DrawMode = dmNothing; });
+    const TComponentGuard guard(this);
+    TScopeExit restore([&] {
+        if (!guard.Freed()) DrawMode = dmNothing;
+    });
     DrawMode = dmWindow;
     RenderScene();
 }
@@ -554,7 +560,10 @@ void TZynView::SubChange(TObject*) {
 void TZynView::RenderScene() {
     if (!GetActive()) return;
     SetCurrent(true);
-    TScopeExit release([this] { SetCurrent(false); });
+    const TComponentGuard guard(this);
+    TScopeExit release([&] {
+        if (!guard.Freed()) SetCurrent(false);
+    });
     if (!GetCurrent()) return;
     ViewportWidth = ClientWidth();
     ViewportHeight = ClientHeight();
@@ -564,6 +573,7 @@ void TZynView::RenderScene() {
     SetLastRenderedAttributes(nullptr);
     SetLastRenderedMaterial(nullptr);
     RenderSceneGL();
+    if (guard.Freed()) return;
     if (DrawMode == dmWindow || DrawMode == dmBitmap) gl::SwapBuffers(DeviceContext);
 }
 
@@ -581,10 +591,13 @@ void TZynView::RenderSceneGL() {
     glEnable(GL_DEPTH_TEST);
     glPushAttrib(0x000FFFFF);
     // The attributes come back also when a handler throws.
-    TScopeExit pop([] { glPopAttrib(); });
+    const TComponentGuard guard(this);
+    TScopeExit pop([&] {
+        if (!guard.Freed()) glPopAttrib();
+    });
     FCoordinates->Render();
     if (OnRender) OnRender(this);
-    glFlush();
+    if (!guard.Freed()) glFlush();
 }
 
 bool TZynView::RenderToBitmap(TBitmap* Bitmap) {
@@ -601,7 +614,9 @@ bool TZynView::RenderToBitmap(TBitmap* Bitmap) {
     ViewportWidth = w;
     ViewportHeight = h;
     if (FCamera) FCamera->Render(this);
+    const TComponentGuard guard(this);
     RenderSceneGL();
+    if (guard.Freed()) return false;
     glFinish();
     std::vector<uint8_t> pixels(gl::ReadPixelsSize(w, h, GL_BGRA));
     if (pixels.empty() ||
@@ -619,12 +634,15 @@ bool TZynView::GetImage(TBitmap* Bitmap) {
         if (!OpenGLConnect()) return false;
         temporary = true;
     }
+    const TComponentGuard guard(this);
     TScopeExit disconnect([&] {
-        if (temporary) OpenGLDisconnect();
+        if (temporary && !guard.Freed()) OpenGLDisconnect();
     });
     if (!Bitmap || Bitmap->Width() <= 0 || Bitmap->Height() <= 0) return false;
     const TZynDrawMode saved = DrawMode;
-    TScopeExit restore([&] { DrawMode = saved; });
+    TScopeExit restore([&] {
+        if (!guard.Freed()) DrawMode = saved;
+    });
     DrawMode = dmBitmap;
     InvalidateTextures();
     SetLastRenderedAttributes(nullptr);
@@ -640,25 +658,44 @@ TZynMathVector TZynView::ProjectVector(TZynTransformed* Node, const TZynMathVect
 // ---------------------------------------------------------------------------------------------
 // Input
 
+// The view's own event handler, and the handlers the controller's moves reach (the camera's
+// OnChange), may free the view: it then goes no further.
+
+// Gives the input to the controller, and repaints when it handled it and the view is still
+// there.
+template <class F>
+void TZynView::HandOn(const TComponentGuard& Guard, F&& Handle) {
+    if (FController && Handle(FController) && !Guard.Freed()) InvalidateGL();
+}
+
 void TZynView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    const TComponentGuard guard(this);
     TZynCanvasView::MouseDown(Button, Shift, X, Y);
+    if (guard.Freed()) return;
     if (CanFocus()) SetFocus();
-    if (FController && FController->HandleMouseDown(Button, Shift, X, Y)) InvalidateGL();
+    if (guard.Freed()) return;
+    HandOn(guard, [&](TZynCustomController* c) { return c->HandleMouseDown(Button, Shift, X, Y); });
 }
 
 void TZynView::MouseMove(TShiftState Shift, int X, int Y) {
+    const TComponentGuard guard(this);
     TZynCanvasView::MouseMove(Shift, X, Y);
-    if (FController && FController->HandleMouseMove(Shift, X, Y)) InvalidateGL();
+    if (guard.Freed()) return;
+    HandOn(guard, [&](TZynCustomController* c) { return c->HandleMouseMove(Shift, X, Y); });
 }
 
 void TZynView::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    const TComponentGuard guard(this);
     TZynCanvasView::MouseUp(Button, Shift, X, Y);
-    if (FController && FController->HandleMouseUp(Button, Shift, X, Y)) InvalidateGL();
+    if (guard.Freed()) return;
+    HandOn(guard, [&](TZynCustomController* c) { return c->HandleMouseUp(Button, Shift, X, Y); });
 }
 
 void TZynView::KeyDown(uint16_t& Key, TShiftState Shift) {
+    const TComponentGuard guard(this);
     TZynCanvasView::KeyDown(Key, Shift);
-    if (FController && FController->HandleKey(Key, Shift)) InvalidateGL();
+    if (guard.Freed()) return;
+    HandOn(guard, [&](TZynCustomController* c) { return c->HandleKey(Key, Shift); });
 }
 
 bool TZynView::WantsKey(uint16_t, TShiftState) const { return true; }
@@ -680,8 +717,11 @@ void TZynView::GetNextIdObj(TObject* Obj, int32_t SubId) {
 }
 
 void TZynView::GetSelection(int32_t x, int32_t y, TZynSelectionList* List) {
+    const TComponentGuard guard(this);
     const TZynDrawMode saved = DrawMode;
-    TScopeExit restore([&] { DrawMode = saved; });
+    TScopeExit restore([&] {
+        if (!guard.Freed()) DrawMode = saved;
+    });
     DrawMode = dmSelection;
     PickPoint = {x, y};
     std::array<GLuint, kSelectBufferSize> buffer{};
@@ -697,7 +737,7 @@ void TZynView::GetSelection(int32_t x, int32_t y, TZynSelectionList* List) {
     {
         // Whatever happens in the pass, the context leaves selection mode.
         TScopeExit leave([&] {
-            if (!current) return;
+            if (!current || guard.Freed()) return;
             SetCurrent(true);
             hits = glRenderMode(GL_RENDER);
             SetCurrent(false);
@@ -712,28 +752,38 @@ int32_t TZynView::GetObj(int32_t x, int32_t y, TObject*& Obj) {
     PickTarget = 0;
     PickObject = nullptr;
     const TZynNotifyNextID saved = OnNextID;
+    const TComponentGuard guard(this);
     {
-        TScopeExit restore([&] { OnNextID = saved; });
+        TScopeExit restore([&] {
+            if (!guard.Freed()) OnNextID = saved;
+        });
         OnNextID = TZynNotifyNextID(this, &TZynView::GetNextIdObj);
         TZynSelectionList list;
         GetSelection(x, y, &list);
+        if (guard.Freed()) {
+            Obj = nullptr;
+            return -2;
+        }
         TZynSelection* top = list.GetTopMost();
         if (top && top->GetCount() > 0) {
             PickTarget = static_cast<int32_t>(top->GetNames(top->GetCount() - 1));
             RenderScene();
         }
     }
-    Obj = PickObject;
-    return PickSubId;
+    Obj = guard.Freed() ? nullptr : PickObject;
+    return guard.Freed() ? -2 : PickSubId;
 }
 
 bool TZynView::GetPoint(int32_t x, int32_t y, TZynMathVector& v) {
     PickTarget = 0;
+    const TComponentGuard guard(this);
     const TZynDrawMode saved = DrawMode;
-    TScopeExit restore([&] { DrawMode = saved; });
+    TScopeExit restore([&] {
+        if (!guard.Freed()) DrawMode = saved;
+    });
     bool madeCurrent = false;
     TScopeExit release([&] {
-        if (madeCurrent) SetCurrent(false);
+        if (madeCurrent && !guard.Freed()) SetCurrent(false);
     });
     if (!GetCurrent()) {
         if (!GetActive()) return false;
@@ -746,6 +796,7 @@ bool TZynView::GetPoint(int32_t x, int32_t y, TZynMathVector& v) {
         ViewportHeight = ClientHeight();
         if (FCamera) FCamera->Render(this);
         RenderSceneGL();
+        if (guard.Freed()) return false;
     }
     const TGLProjectionState gl = CurrentProjectionState();
     const int wy = Height() - 1 - y;

@@ -210,6 +210,8 @@ protected:
     bool WantsKey(uint16_t Key, TShiftState Shift) const override;
 
 private:
+    template <class F>
+    void HandOn(const TComponentGuard& Guard, F&& Handle);
     void ApplyWriteMasks();
     bool MakeOwnCurrent();  // makes the view's context current when it is not; false if inactive
     int ChooseFormat(gl::HDC dc);

@@ -72,8 +72,7 @@ public:
         return *this;
     }
     ~TEvent() {
-        const TCallable* callable = Callable();
-        if (callable && --callable->Shares == 0) delete callable;
+        if (const TCallable* callable = Callable()) Release(callable);
     }
 
     bool Assigned() const { return call_ || data_; }
@@ -83,9 +82,16 @@ public:
     // The object a member-function event is bound to (nullptr for callables).
     const void* Data() const { return call_ ? data_ : nullptr; }
 
+    // A call holds a share of the callable until it returns: a handler may clear or reassign
+    // its own event, or free the object that holds it, and go on using its captures. A member
+    // event reads its object and method before the call, so it needs nothing of the event.
     void operator()(Args... args) const {
-        if (call_) call_(data_, code_, std::forward<Args>(args)...);
-        else if (const TCallable* callable = Callable()) callable->Fn(std::forward<Args>(args)...);
+        if (call_) {
+            call_(data_, code_, std::forward<Args>(args)...);
+        } else if (const TCallable* callable = Callable()) {
+            const TCallShare share(callable);
+            callable->Fn(std::forward<Args>(args)...);
+        }
     }
 
     bool operator==(const TEvent& other) const {
@@ -99,6 +105,20 @@ private:
     struct TCallable {
         std::function<void(Args...)> Fn;
         mutable size_t Shares = 1;
+    };
+    static void Release(const TCallable* Callable) {
+        if (--Callable->Shares == 0) delete Callable;
+    }
+    // The share a running call holds; the last share to go deletes the callable.
+    class TCallShare {
+    public:
+        explicit TCallShare(const TCallable* Callable) : FCallable(Callable) { ++FCallable->Shares; }
+        ~TCallShare() { Release(FCallable); }
+        TCallShare(const TCallShare&) = delete;
+        TCallShare& operator=(const TCallShare&) = delete;
+
+    private:
+        const TCallable* FCallable;
     };
 
     template <class C, class M>

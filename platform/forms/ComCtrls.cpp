@@ -60,15 +60,20 @@ TTrackBar::TTrackBar(TComponent* AOwner) : TWinControl(AOwner) {
 void TTrackBar::SetMin(int Value) {
     FMin = Value;
     if (FMax < FMin) FMax = FMin;
-    SetPosition(FPosition);
-    PeerChanged();
+    ShowRange();
 }
 
 void TTrackBar::SetMax(int Value) {
     FMax = Value;
     if (FMin > FMax) FMin = FMax;
+    ShowRange();
+}
+
+// The position is brought into the new range first; its OnChange may free the bar.
+void TTrackBar::ShowRange() {
+    const TComponentGuard guard(this);
     SetPosition(FPosition);
-    PeerChanged();
+    if (!guard.Freed()) PeerChanged();
 }
 
 void TTrackBar::SetPosition(int Value) {
@@ -98,7 +103,9 @@ bool TTrackBar::WantsKey(uint16_t Key, TShiftState) const {
 }
 
 void TTrackBar::KeyDown(uint16_t& Key, TShiftState Shift) {
+    const TComponentGuard guard(this);
     TWinControl::KeyDown(Key, Shift);
+    if (guard.Freed()) return;
     auto step = [this](int64_t to) {
         SetPosition(static_cast<int>(std::clamp<int64_t>(to, FMin, FMax)));
     };
@@ -149,8 +156,10 @@ void TUpDown::SetPosition(int Value) {
     if (!ComponentState().Contains(csLoading))
         Value = Clamp(Value, std::min(FMin, FMax), std::max(FMin, FMax));
     FPosition = Value;
+    // The associate's OnChange, which the new text reaches, may free these buttons.
+    const TComponentGuard guard(this);
     UpdateAssociate();
-    PeerChanged();
+    if (!guard.Freed()) PeerChanged();
 }
 
 void TUpDown::SetAssociate(TWinControl* Value) {
@@ -194,12 +203,15 @@ void TUpDown::ClickButton(TUDBtnType Button) {
     int64_t next = Stepped(FPosition, sign * int64_t(FIncrement));
     if (next > hi) next = FWrap ? lo : hi;
     if (next < lo) next = FWrap ? hi : lo;
+    const TComponentGuard guard(this);
     SetPosition(static_cast<int>(next));
-    OnClick(this, Button);
+    if (!guard.Freed()) OnClick(this, Button);
 }
 
 void TUpDown::KeyDown(uint16_t& Key, TShiftState Shift) {
+    const TComponentGuard guard(this);
     TWinControl::KeyDown(Key, Shift);
+    if (guard.Freed()) return;
     if (Key == VK_UP || Key == VK_RIGHT) ClickButton(btNext);
     else if (Key == VK_DOWN || Key == VK_LEFT) ClickButton(btPrev);
 }

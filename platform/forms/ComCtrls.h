@@ -45,6 +45,8 @@ protected:
     void Loaded() override;
 
 private:
+    void ShowRange();
+
     int FMin = 0, FMax = 10, FPosition = 0;
     int FFrequency = 1, FLineSize = 1, FPageSize = 2;
     TTrackBarOrientation FOrientation = trHorizontal;

@@ -246,10 +246,12 @@ void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
 
 void TControl::Resize() { OnResize(this); }
 
+// A control that OnMouseWheel frees counts the turn as handled.
 bool TControl::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
+    const TComponentGuard guard(this);
     bool handled = false;
     OnMouseWheel(this, Shift, WheelDelta, MousePos, handled);
-    if (handled) return true;
+    if (handled || guard.Freed()) return true;
     if (WheelDelta < 0) OnMouseWheelDown(this, Shift, MousePos, handled);
     else if (WheelDelta > 0) OnMouseWheelUp(this, Shift, MousePos, handled);
     return handled;
@@ -539,9 +541,14 @@ void FocusClickedControl(TControl* Control) {
         win->SetFocus();
 }
 
+// The senders below call handlers that may free the control (or its form); whatever they do
+// after a handler first asks a guard whether the control is still there.
+
 void SendMouseDown(TControl* Control, TMouseButton Button, TShiftState Shift, int X, int Y) {
     if (!Control || !Control->Enabled()) return;
+    const TComponentGuard guard(Control);
     FocusClickedControl(Control);
+    if (guard.Freed()) return;
     if (Button == mbLeft) Control->FMouseDownInside = true;
     Control->MouseDown(Button, Shift, X, Y);
 }
@@ -552,8 +559,9 @@ void SendMouseUp(TControl* Control, TMouseButton Button, TShiftState Shift, int 
                        X < Control->Width() && Y < Control->Height();
     if (Button == mbLeft) Control->FMouseDownInside = false;
     if (!Control->Enabled()) return;
+    const TComponentGuard guard(Control);
     Control->MouseUp(Button, Shift, X, Y);
-    if (click) Control->Click();
+    if (click && !guard.Freed()) Control->Click();
 }
 
 void SendMouseMove(TControl* Control, TShiftState Shift, int X, int Y) {
@@ -564,16 +572,20 @@ void SendDblClick(TControl* Control, TMouseButton Button, TShiftState Shift, int
     if (!Control || !Control->Enabled()) return;
     Shift.Include(ssDouble);
     if (Button == mbLeft) Control->FMouseDownInside = true;
+    const TComponentGuard guard(Control);
     Control->MouseDown(Button, Shift, X, Y);
-    if (Button == mbLeft) Control->DblClick();
+    if (Button == mbLeft && !guard.Freed()) Control->DblClick();
 }
 
 bool SendMouseWheel(TControl* Control, TShiftState Shift, int WheelDelta, int X, int Y) {
-    // Unhandled turns go up to the parents, as the class library does.
+    // Unhandled turns go up to the parents, as the class library does. A control freed by its
+    // handler counts the turn as handled, which ends the walk; the point is taken in form
+    // coordinates first, as a parent's handler may free the control it was sent to.
+    if (!Control) return false;
+    const int formX = X + Control->FormLeft(), formY = Y + Control->FormTop();
     for (TControl* c = Control; c; c = c->Parent()) {
         if (!c->Enabled()) return false;
-        if (c->DoMouseWheel(Shift, WheelDelta, Point(X + Control->FormLeft() - c->FormLeft(),
-                                                    Y + Control->FormTop() - c->FormTop())))
+        if (c->DoMouseWheel(Shift, WheelDelta, Point(formX - c->FormLeft(), formY - c->FormTop())))
             return true;
     }
     return false;
@@ -585,8 +597,9 @@ bool SendKeyDown(TWinControl* Control, uint16_t Key, TShiftState Shift) {
     if (form && form->IsShortCut(Key, Shift)) return true;
     if (form && !Control->WantsKey(Key, Shift) && form->DialogKey(Key, Shift)) return true;
     if (form && form != Control && form->KeyPreview()) {
+        const TComponentGuard guard(Control);
         form->KeyDown(Key, Shift);
-        if (Key == 0) return true;
+        if (Key == 0 || guard.Freed()) return true;
     }
     Control->KeyDown(Key, Shift);
     return Key == 0;
@@ -596,8 +609,9 @@ void SendKeyUp(TWinControl* Control, uint16_t Key, TShiftState Shift) {
     if (!Control || !Control->Enabled()) return;
     TCustomForm* form = Control->ParentForm();
     if (form && form != Control && form->KeyPreview()) {
+        const TComponentGuard guard(Control);
         form->KeyUp(Key, Shift);
-        if (Key == 0) return;
+        if (Key == 0 || guard.Freed()) return;
     }
     Control->KeyUp(Key, Shift);
 }
@@ -606,8 +620,9 @@ void SendKeyPress(TWinControl* Control, char Key) {
     if (!Control || !Control->Enabled()) return;
     TCustomForm* form = Control->ParentForm();
     if (form && form != Control && form->KeyPreview()) {
+        const TComponentGuard guard(Control);
         form->KeyPress(Key);
-        if (Key == 0) return;
+        if (Key == 0 || guard.Freed()) return;
     }
     Control->KeyPress(Key);
 }

@@ -641,7 +641,9 @@ public:
         TControl* c = peer ? peer->Control() : nullptr;
         if (!c || c->EraseBackground()) TPeered<Fl_Window>::draw();
         if (!c) return;
+        const TComponentGuard guard(c);
         Guarded([&] { c->PaintControl(); });
+        if (guard.Freed()) return;  // its paint handler freed the control
         if (auto* custom = dynamic_cast<TCustomControl*>(c); custom && custom->CanvasBitmap())
             DrawBitmap(*custom->CanvasBitmap(), 0, 0);
     }

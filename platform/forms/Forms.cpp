@@ -145,7 +145,9 @@ void TCustomForm::InitForm() {
     if (FCreated) return;
     ReadFormResource(this);
     FCreated = true;
+    const TComponentGuard guard(this);
     OnCreate(this);
+    if (guard.Freed()) return;
     if (Visible()) {
         TControl::SetVisible(false);
         Show();
@@ -233,7 +235,10 @@ void TCustomForm::SetVisible(bool Value) {
         TWinControl::SetVisible(true);
         OnShow(this);
     } else {
+        // A form freed by its OnHide is gone, which hides it.
+        const TComponentGuard guard(this);
         OnHide(this);
+        if (guard.Freed()) return;
         TWinControl::SetVisible(false);
         if (FActive) Deactivate();
     }
@@ -263,7 +268,10 @@ void TCustomForm::PlaceOnScreen() {
 }
 
 void TCustomForm::Show() {
+    // A form freed by its OnShow is not brought forward or activated.
+    const TComponentGuard guard(this);
     SetVisible(true);
+    if (guard.Freed()) return;
     if (Peer()) Peer()->BringToFront();
     Activate();
 }
@@ -295,21 +303,37 @@ void TCustomForm::Close() {
         FModalResult = mrCancel;
         return;
     }
-    bool canClose = true;
-    OnCloseQuery(this, canClose);
-    if (!canClose) return;
-    TCloseAction action = caHide;
-    OnClose(this, action);
+    const bool mainForm = Application->MainForm() == this;
+    const TComponentGuard guard(this);
+    const TCloseAction action = QueryClose();
+    if (guard.Freed()) {
+        // Its handlers freed the form, which closes it; the main form so still ends the
+        // application.
+        if (mainForm) Application->Terminate();
+        return;
+    }
     if (action == caNone) return;
     if (Application->MainForm() == this) {
         Application->Terminate();
         Hide();
     } else if (action == caFree) {
         Hide();
-        Release();
+        if (!guard.Freed()) Release();  // OnHide may have freed it already
     } else {
         Hide();
     }
+}
+
+// OnCloseQuery, then OnClose: the action, caNone when the form may not close. A handler may
+// free the form; the caller asks a guard.
+TCloseAction TCustomForm::QueryClose() {
+    const TComponentGuard guard(this);
+    bool canClose = true;
+    OnCloseQuery(this, canClose);
+    if (!canClose || guard.Freed()) return caNone;
+    TCloseAction action = caHide;
+    OnClose(this, action);
+    return action;
 }
 
 TModalResult TCustomForm::ShowModal() {
@@ -318,17 +342,19 @@ TModalResult TCustomForm::ShowModal() {
     TCustomForm* previous = Screen->ActiveForm();
     FModal = true;
     FModalResult = mrNone;
+    // A handler may free the form while it is shown: the loop ends with the result it was
+    // closing with, or mrCancel.
+    const TComponentGuard guard(this);
+    TModalResult closing = mrCancel;
     Show();
     try {
-        while (true) {
+        while (!guard.Freed()) {
             if (FModalResult != mrNone) {
                 // The form may refuse to close, which continues the modal loop.
-                bool canClose = true;
-                OnCloseQuery(this, canClose);
-                TCloseAction action = caHide;
-                if (canClose) OnClose(this, action);
-                if (canClose && action != caNone) break;
+                closing = FModalResult;
+                if (QueryClose() != caNone || guard.Freed()) break;
                 FModalResult = mrNone;
+                closing = mrCancel;
             }
             if (Application->Terminated()) {
                 FModalResult = mrCancel;
@@ -338,14 +364,19 @@ TModalResult TCustomForm::ShowModal() {
             if (!Application->HandleMessage() && FModalResult == mrNone) FModalResult = mrCancel;
         }
     } catch (...) {
-        FModal = false;
-        Hide();
+        if (!guard.Freed()) {
+            FModal = false;
+            Hide();
+        }
         throw;
     }
-    FModal = false;
-    Hide();
+    const TModalResult result = guard.Freed() ? closing : FModalResult;
+    if (!guard.Freed()) {
+        FModal = false;
+        Hide();
+    }
     if (previous && previous != this) previous->Activate();
-    return FModalResult;
+    return result;
 }
 
 void TCustomForm::Release() { Application->ReleaseLater(this); }

@@ -83,7 +83,7 @@ public:
     void Show();
     void Hide();
     // OnCloseQuery, then OnClose with caHide (caFree... as the handler decides); a modal form
-    // gets mrCancel; closing the main form ends the application.
+    // gets mrCancel; closing the main form ends the application, also when a handler frees it.
     void Close();
     // Shows the form modally and runs the message loop until ModalResult is set (a button
     // with a ModalResult, Close, or code); returns it and hides the form.
@@ -129,6 +129,8 @@ protected:
     void PlaceOnScreen();
 
 private:
+    TCloseAction QueryClose();
+
     TFormBorderStyle FBorderStyle = bsSizeable;
     TBorderIcons FBorderIcons{biSystemMenu, biMinimize, biMaximize};
     TPosition FPosition = poDesigned;

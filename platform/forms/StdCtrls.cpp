@@ -108,8 +108,9 @@ void TButton::Click() {
 }
 
 void TButton::KeyPress(char& Key) {
+    const TComponentGuard guard(this);
     TWinControl::KeyPress(Key);
-    if (Key == ' ') Click();
+    if (Key == ' ' && !guard.Freed()) Click();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -200,8 +201,9 @@ void TCheckBox::SetChecked(bool Value) {
 void TCheckBox::Click() { SetChecked(!FChecked); }
 
 void TCheckBox::KeyPress(char& Key) {
+    const TComponentGuard guard(this);
     TWinControl::KeyPress(Key);
-    if (Key == ' ') Click();
+    if (Key == ' ' && !guard.Freed()) Click();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -260,8 +262,9 @@ void TComboBox::DropDown() {
 }
 
 void TComboBox::KeyDown(uint16_t& Key, TShiftState Shift) {
+    const TComponentGuard guard(this);
     TWinControl::KeyDown(Key, Shift);
-    if (Key != VK_UP && Key != VK_DOWN) return;
+    if (guard.Freed() || (Key != VK_UP && Key != VK_DOWN)) return;
     if (Shift.Contains(ssAlt)) {
         if (Key == VK_DOWN) DropDown();
     } else {

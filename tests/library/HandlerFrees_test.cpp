@@ -1,0 +1,574 @@
+// Handlers that free their sender, their own event, its owner, or what the calling code is
+// working on. One table: a row per event, trigger and what the handler frees. Each row builds
+// the small fixture of its kind of caller, runs the trigger and checks that what should go on
+// does; the sanitizer build checks that nothing freed is read on the way.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "Zyncam.h"
+#include "Zyncntrl.h"
+#include "Zyncustomobj.h"
+#include "Zynexchange.h"
+#include "Zynobj.h"
+#include "Zynshape.h"
+#include "Zynstartup.h"
+#include "Zyntimer.h"
+#include "Zynview.h"
+#include "classes/Component.h"
+#include "forms/ComCtrls.h"
+#include "forms/Forms.h"
+#include "forms/StdCtrls.h"
+#include "graphics/Bitmap.h"
+#include "sysutils/Counter.h"
+
+using namespace vcl;
+using namespace zyn;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Fixtures, one per kind of caller
+
+// Timers on a counter the row drives: a parent timer whose children fire in order.
+struct TimerFixture {
+    static constexpr int64_t kSecond = 1000000000;
+    TimerFixture() {
+        savedIdle = Application->OnIdle;
+        savedActive = Application->Active();
+        Application->OnIdle.Clear();
+        Application->SetActive(true);
+        SetPerformanceCounterSource([this] { return clock; });
+        top = new TZynTimer(nullptr);
+        first = new TZynTimer(nullptr);
+        next = new TZynTimer(nullptr);
+        first->SetParent(top);
+        next->SetParent(top);
+        next->OnTimer = [this](TObject*, int32_t) { ++nextFired; };
+    }
+    ~TimerFixture() {
+        delete next;
+        delete top;
+        RestorePerformanceCounter();
+        Application->OnIdle = savedIdle;
+        Application->SetActive(savedActive);
+    }
+    void Tick() {
+        clock += 2 * kSecond;
+        Application->Idle();
+    }
+
+    int64_t clock = 5 * kSecond;
+    TZynTimer* top;
+    TZynTimer* first;  // the row's handler goes here; it may free it
+    TZynTimer* next;
+    int nextFired = 0;
+    TIdleEvent savedIdle;
+    bool savedActive = false;
+};
+
+// A shown form with the controls the rows press; `other` is never freed.
+struct ControlsFixture {
+    ControlsFixture() {
+        for (TWinControl* c : std::initializer_list<TWinControl*>{button, check, bar, other}) {
+            c->SetParent(form);
+            c->SetBounds(0, 0, 60, 20);
+        }
+        other->OnClick = [this](TObject*) { ++otherClicks; };
+        button->OnClick = [this](TObject*) { ++buttonClicks; };
+        button->OnDblClick = [this](TObject*) { ++buttonClicks; };
+        form->Show();
+    }
+    ~ControlsFixture() {
+        if (!formFreed.Freed()) form->Free();
+    }
+    // Clicks `other` with the mouse: the form still takes input.
+    void ExpectStillTakesInput() {
+        SendMouseDown(other, mbLeft, {}, 1, 1);
+        SendMouseUp(other, mbLeft, {}, 1, 1);
+        EXPECT_EQ(otherClicks, 1);
+    }
+    void FreeBarOnItsChange() {
+        bar->OnChange = [](TObject* b) { static_cast<TTrackBar*>(b)->Free(); };
+    }
+
+    TForm* form = new TForm(nullptr);
+    TButton* button = new TButton(form);
+    TCheckBox* check = new TCheckBox(form);
+    TTrackBar* bar = new TTrackBar(form);
+    TButton* other = new TButton(form);
+    TComponentGuard formFreed{form};
+    int otherClicks = 0;
+    int buttonClicks = 0;  // clicks and double clicks
+};
+
+// A form with two connected views; the first has a camera, a person controller and a scene
+// of three objects that its OnRender draws. `second` is never freed.
+struct ViewFixture {
+    ViewFixture() {
+        ZynInitialize();
+        form->SetBounds(0, 0, 200, 100);
+        for (TZynView* v : {view, second}) {
+            v->SetParent(form);
+            v->SetBounds(0, 0, 64, 64);
+        }
+        view->SetCamera(camera);
+        view->SetController(controller);
+        second->SetBackgroundColor(0xFF0000);  // blue
+        for (TZynSphere* s : {before, middle, after}) scene->Add(s);
+        after->OnBeforeRender = [this](TZynCustomView*) { ++afterRendered; };
+        view->OnRender = [this](TZynView* v) {
+            GLint depth = 0;
+            glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+            scene->Render(v);
+            glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depthAfter);
+            depthAfter -= depth;
+        };
+        form->HandleNeeded();
+    }
+    ~ViewFixture() { form->Free(); }
+
+    bool Ready() const { return view->Active() && second->Active(); }
+    // Paints the view: the entry after `middle` still renders, with the matrix stack as it was.
+    void ExpectTheRestDrawsAsBefore() {
+        view->PaintControl();
+        EXPECT_EQ(afterRendered, 1);
+        EXPECT_EQ(depthAfter, 0);
+    }
+    // Paints the second view and reads its middle pixel: blue when it still paints.
+    bool SecondPaints() {
+        second->PaintControl();
+        GLubyte rgba[4] = {};
+        second->SetCurrent(true);
+        glReadPixels(32, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        second->SetCurrent(false);
+        return rgba[0] == 0 && rgba[2] == 255;
+    }
+
+    TForm* form = new TForm(nullptr);
+    TZynView* view = new TZynView(form);
+    TZynView* second = new TZynView(form);
+    TZynCamera* camera = new TZynPerspectiveCamera(form);
+    TZynPersonController* controller = new TZynPersonController(form);
+    TZynNode* scene = new TZynNode(form);
+    TZynSphere* before = new TZynSphere(scene);
+    TZynSphere* middle = new TZynSphere(scene);  // the rows' handlers go here
+    TZynSphere* after = new TZynSphere(scene);
+    int afterRendered = 0;
+    GLint depthAfter = -1;  // what the scene's render left on the matrix stack
+};
+
+// A group node with three entries it owns; the middle one is a node with an entry of its own.
+struct NodeFixture {
+    NodeFixture() {
+        group->Add(first);
+        group->Add(inner);
+        group->Add(last);
+        inner->Add(new TZynSphere(inner));
+    }
+    ~NodeFixture() {
+        if (!groupFreed.Freed()) group->Free();
+    }
+
+    TZynNode* group = new TZynNode(nullptr);
+    TZynSphere* first = new TZynSphere(group);
+    TZynNode* inner = new TZynNode(group);
+    TZynSphere* last = new TZynSphere(group);
+    TComponentGuard groupFreed{group};
+};
+
+// A scene file large enough for the reader to report progress while it reads, and a node to
+// load it into.
+struct LoadFixture {
+    LoadFixture() {
+        ZynInitialize();
+        std::filesystem::create_directories(dir);
+        auto* scene = new TZynNode(nullptr);
+        for (int i = 0; i < 40; ++i) scene->Add(new TZynSphere(scene));
+        EXPECT_TRUE(exchange->SaveToFile(file, scene));
+        scene->Free();
+    }
+    ~LoadFixture() {
+        exchange->Free();
+        if (!targetFreed.Freed()) target->Free();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    bool Said(const std::string& text) const {
+        return exchange->Messages.Text().find(text) != std::string::npos;
+    }
+
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("zyn_handler_frees_" + std::to_string(::getpid()));
+    std::string file = (dir / "scene.xml").string();
+    TZynExchange* exchange = new TZynExchange(nullptr);
+    TZynNode* target = new TZynNode(nullptr);
+    TComponentGuard targetFreed{target};
+};
+
+// ---------------------------------------------------------------------------------------------
+// The table
+
+struct Row {
+    const char* event;
+    const char* trigger;
+    const char* frees;
+    void (*run)();
+};
+
+const Row kRows[] = {
+    // An event keeps its callable while it runs.
+    {"OnClick", "a plain event's call", "its own event", [] {
+         struct Holder { TNotifyEvent OnClick; } k;
+         int n = 0;
+         k.OnClick = [&n, &k](TObject*) { k.OnClick = nullptr; ++n; };
+         k.OnClick(nullptr);
+         EXPECT_EQ(n, 1);
+         EXPECT_FALSE(k.OnClick.Assigned());
+     }},
+    {"OnTimer", "an idle tick", "its own event", [] {
+         TimerFixture f;
+         int n = 0;
+         f.first->OnTimer = [&n, t = f.first](TObject*, int32_t) { t->OnTimer = nullptr; ++n; };
+         f.Tick();
+         EXPECT_EQ(n, 1);
+         EXPECT_EQ(f.nextFired, 1);  // the next timer still fires
+         delete f.first;
+     }},
+    {"OnTimer", "an idle tick", "the sender", [] {
+         TimerFixture f;
+         int n = 0;
+         f.first->OnTimer = [&n](TObject* t, int32_t) { static_cast<TZynTimer*>(t)->Free(); ++n; };
+         f.Tick();
+         EXPECT_EQ(n, 1);
+         EXPECT_EQ(f.nextFired, 1);
+         f.Tick();
+         EXPECT_EQ(f.nextFired, 2);
+     }},
+    {"OnClick", "TControl::Click", "the sender", [] {
+         ControlsFixture f;
+         int n = 0;
+         f.button->OnClick = [&n](TObject* b) { static_cast<TButton*>(b)->Free(); ++n; };
+         f.button->Click();
+         EXPECT_EQ(n, 1);
+         f.ExpectStillTakesInput();
+     }},
+
+    // Controls and forms.
+    {"OnMouseUp", "SendMouseUp", "the sender", [] {
+         ControlsFixture f;
+         f.button->OnMouseUp = [](TObject* b, TMouseButton, TShiftState, int, int) {
+             static_cast<TButton*>(b)->Free();
+         };
+         SendMouseDown(f.button, mbLeft, {}, 1, 1);
+         SendMouseUp(f.button, mbLeft, {}, 1, 1);
+         EXPECT_EQ(f.buttonClicks, 0);  // a freed control gets no click
+         f.ExpectStillTakesInput();
+     }},
+    {"OnMouseUp", "SendMouseUp", "its owner (the form)", [] {
+         ControlsFixture f;
+         f.button->OnMouseUp = [&f](TObject*, TMouseButton, TShiftState, int, int) { f.form->Free(); };
+         SendMouseDown(f.button, mbLeft, {}, 1, 1);
+         SendMouseUp(f.button, mbLeft, {}, 1, 1);
+         EXPECT_TRUE(f.formFreed.Freed());
+     }},
+    {"OnMouseDown", "SendDblClick", "the sender", [] {
+         ControlsFixture f;
+         f.button->OnMouseDown = [](TObject* b, TMouseButton, TShiftState, int, int) {
+             static_cast<TButton*>(b)->Free();
+         };
+         SendDblClick(f.button, mbLeft, {}, 1, 1);
+         EXPECT_EQ(f.buttonClicks, 0);
+         f.ExpectStillTakesInput();
+     }},
+    {"OnKeyPress", "SendKeyPress Space", "the sender (a check box)", [] {
+         ControlsFixture f;
+         f.check->OnKeyPress = [](TObject* c, char&) { static_cast<TCheckBox*>(c)->Free(); };
+         SendKeyPress(f.check, ' ');
+         f.ExpectStillTakesInput();
+     }},
+    {"OnKeyPress", "SendKeyPress Space", "the sender (a button)", [] {
+         ControlsFixture f;
+         f.button->OnKeyPress = [](TObject* b, char&) { static_cast<TButton*>(b)->Free(); };
+         SendKeyPress(f.button, ' ');
+         EXPECT_EQ(f.buttonClicks, 0);
+     }},
+    {"the form's OnKeyDown", "SendKeyDown with KeyPreview", "the focused control", [] {
+         ControlsFixture f;
+         f.form->SetKeyPreview(true);
+         f.form->OnKeyDown = [&f](TObject*, uint16_t&, TShiftState) { f.button->Free(); };
+         EXPECT_TRUE(SendKeyDown(f.button, 'A', {}));  // it counts as handled
+         f.ExpectStillTakesInput();
+     }},
+    {"OnChange", "TTrackBar::SetMin", "the sender", [] {
+         ControlsFixture f;
+         f.bar->SetPosition(2);
+         f.FreeBarOnItsChange();
+         f.bar->SetMin(5);
+         f.ExpectStillTakesInput();
+     }},
+    {"OnChange", "TTrackBar::SetMax", "the sender", [] {
+         ControlsFixture f;
+         f.bar->SetPosition(8);
+         f.FreeBarOnItsChange();
+         f.bar->SetMax(5);
+         f.ExpectStillTakesInput();
+     }},
+    {"OnKeyDown", "SendKeyDown Right on a track bar", "the sender", [] {
+         ControlsFixture f;
+         f.bar->OnKeyDown = [](TObject* b, uint16_t&, TShiftState) { static_cast<TTrackBar*>(b)->Free(); };
+         SendKeyDown(f.bar, VK_RIGHT, {});
+         f.ExpectStillTakesInput();
+     }},
+    {"the associate's OnChange", "TUpDown::ClickButton", "the up-down buttons", [] {
+         ControlsFixture f;
+         auto* edit = new TEdit(f.form);
+         auto* updown = new TUpDown(f.form);
+         edit->SetParent(f.form);
+         updown->SetParent(f.form);
+         updown->SetAssociate(edit);
+         int clicks = 0;
+         updown->OnClick = [&](TObject*, TUDBtnType) { ++clicks; };
+         edit->OnChange = [updown](TObject*) { updown->Free(); };
+         updown->ClickButton(btNext);
+         EXPECT_EQ(clicks, 0);
+         f.ExpectStillTakesInput();
+     }},
+    {"OnMouseWheel", "SendMouseWheel", "the sender", [] {
+         ControlsFixture f;
+         f.button->OnMouseWheel = [](TObject* b, TShiftState, int, TPoint, bool&) {
+             static_cast<TButton*>(b)->Free();
+         };
+         EXPECT_TRUE(SendMouseWheel(f.button, {}, 120, 1, 1));  // it counts as handled
+         f.ExpectStillTakesInput();
+     }},
+    {"OnShow", "TForm::Show", "the sender (the form)", [] {
+         auto* form = new TForm(nullptr);
+         const TComponentGuard freed(form);
+         form->OnShow = [](TObject* s) { static_cast<TForm*>(s)->Free(); };
+         form->Show();
+         EXPECT_TRUE(freed.Freed());
+     }},
+    {"OnClose", "TForm::Close", "the sender (the form)", [] {
+         auto* form = new TForm(nullptr);
+         const TComponentGuard freed(form);
+         form->Show();
+         form->OnClose = [](TObject* s, TCloseAction&) { static_cast<TForm*>(s)->Free(); };
+         form->Close();
+         EXPECT_TRUE(freed.Freed());  // the form still closes: it is gone
+         EXPECT_FALSE(Application->Terminated());  // it was not the main form
+     }},
+
+    {"OnHide", "TForm::Close", "the sender (the form)", [] {
+         auto* form = new TForm(nullptr);
+         const TComponentGuard freed(form);
+         form->Show();
+         form->OnClose = [](TObject*, TCloseAction& action) { action = caFree; };
+         form->OnHide = [](TObject* s) { static_cast<TForm*>(s)->Free(); };
+         form->Close();
+         EXPECT_TRUE(freed.Freed());
+     }},
+    {"OnCloseQuery", "TForm::ShowModal", "the sender (the form)", [] {
+         auto* form = new TForm(nullptr);
+         const TComponentGuard freed(form);
+         form->OnShow = [](TObject* s) { static_cast<TForm*>(s)->SetModalResult(mrOk); };
+         form->OnCloseQuery = [](TObject* s, bool&) { static_cast<TForm*>(s)->Free(); };
+         EXPECT_EQ(form->ShowModal(), mrOk);  // the result it was closing with
+         EXPECT_TRUE(freed.Freed());
+     }},
+
+    // The view.
+    {"OnRender", "TZynView::PaintControl", "the sender (the view)", [] {
+         ViewFixture f;
+         ASSERT_TRUE(f.Ready());
+         f.view->OnRender = [](TZynView* v) { v->Free(); };
+         f.view->PaintControl();
+         EXPECT_TRUE(f.SecondPaints());
+     }},
+    {"OnRender", "TZynView::GetImage", "the sender (the view)", [] {
+         ViewFixture f;
+         ASSERT_TRUE(f.Ready());
+         f.view->OnRender = [](TZynView* v) { v->Free(); };
+         TBitmap bitmap;
+         bitmap.SetSize(16, 16);
+         EXPECT_FALSE(f.view->GetImage(&bitmap));
+         EXPECT_TRUE(f.SecondPaints());
+     }},
+    {"OnRender", "TZynView::GetObj (a selection)", "the sender (the view)", [] {
+         ViewFixture f;
+         ASSERT_TRUE(f.Ready());
+         f.view->OnRender = [](TZynView* v) { v->Free(); };
+         TObject* picked = f.form;
+         EXPECT_EQ(f.view->GetObj(10, 10, picked), -2);
+         EXPECT_EQ(picked, nullptr);
+         EXPECT_TRUE(f.SecondPaints());
+     }},
+    {"OnMouseDown", "SendMouseDown on the view", "the sender (the view)", [] {
+         ViewFixture f;
+         ASSERT_TRUE(f.Ready());
+         f.view->OnMouseDown = [](TObject* v, TMouseButton, TShiftState, int, int) {
+             static_cast<TZynView*>(v)->Free();
+         };
+         SendMouseDown(f.view, mbLeft, {}, 5, 5);
+         EXPECT_TRUE(f.SecondPaints());
+     }},
+    {"OnKeyDown", "SendKeyDown on the view", "the sender (the view)", [] {
+         ViewFixture f;
+         ASSERT_TRUE(f.Ready());
+         f.view->OnKeyDown = [](TObject* v, uint16_t&, TShiftState) { static_cast<TZynView*>(v)->Free(); };
+         SendKeyDown(f.view, VK_UP, {});
+         EXPECT_TRUE(f.SecondPaints());
+     }},
+    {"the camera's OnChange", "TZynPersonController::HandleKey (through the view)",
+     "the controller", [] {
+         ViewFixture f;
+         ASSERT_TRUE(f.Ready());
+         TZynTranslation* at = f.camera->Transformation()->Translation();
+         const float place[] = {at->X(), at->Y(), at->Z()};
+         f.camera->OnChange = [&f](TObject*) { f.controller->Free(); };
+         SendKeyDown(f.view, VK_UP, {});
+         EXPECT_EQ(f.view->Controller(), nullptr);
+         EXPECT_TRUE(at->X() != place[0] || at->Y() != place[1] || at->Z() != place[2])
+             << "the step was not made";
+         f.view->PaintControl();  // the view goes on
+         EXPECT_EQ(f.afterRendered, 1);
+     }},
+
+    // Scene objects rendered by a node.
+    {"OnBeforeRender", "a node rendering its entries", "the sender (the object)", [] {
+         ViewFixture f;
+         ASSERT_TRUE(f.Ready());
+         f.middle->ColorAsMaterial = cmDiffuse;
+         f.middle->OnBeforeRender = [&f](TZynCustomView*) { f.middle->Free(); };
+         f.ExpectTheRestDrawsAsBefore();
+         EXPECT_EQ(f.scene->Count(), 2);
+     }},
+    {"OnTransform", "a node rendering its entries", "the sender (the object)", [] {
+         ViewFixture f;
+         ASSERT_TRUE(f.Ready());
+         f.middle->OnTransform = [&f](TObject*) { f.middle->Free(); };
+         f.ExpectTheRestDrawsAsBefore();
+     }},
+    {"OnAfterRender", "a node rendering its entries", "the sender (the object)", [] {
+         ViewFixture f;
+         ASSERT_TRUE(f.Ready());
+         f.middle->ColorAsMaterial = cmDiffuse;
+         f.middle->OnAfterRender = [&f](TZynCustomView*) { f.middle->Free(); };
+         f.ExpectTheRestDrawsAsBefore();
+     }},
+    {"OnConstruct", "the first render of a custom mesh", "the sender (the mesh)", [] {
+         ViewFixture f;
+         ASSERT_TRUE(f.Ready());
+         auto* mesh = new TZynCustomObj(f.scene);
+         f.scene->Insert(1, mesh);
+         mesh->OnConstruct = [](TObject* m) { static_cast<TZynCustomObj*>(m)->Free(); };
+         f.ExpectTheRestDrawsAsBefore();
+         EXPECT_EQ(f.scene->Count(), 3);
+     }},
+    {"OnConstruct", "the first render of a cached custom mesh", "the sender (the mesh)", [] {
+         ViewFixture f;
+         ASSERT_TRUE(f.Ready());
+         auto* mesh = new TZynCustomObj(f.scene);
+         f.scene->Insert(1, mesh);
+         mesh->SetCached(true);
+         mesh->OnConstruct = [](TObject* m) { static_cast<TZynCustomObj*>(m)->Free(); };
+         f.ExpectTheRestDrawsAsBefore();
+     }},
+    {"OnAfterInit", "the first render of a sphere", "the sender (the sphere)", [] {
+         ViewFixture f;
+         ASSERT_TRUE(f.Ready());
+         f.middle->OnAfterInit = [](TObject* s) { static_cast<TZynSphere*>(s)->Free(); };
+         f.ExpectTheRestDrawsAsBefore();
+     }},
+
+    // Group nodes.
+    {"OnItemNotification", "TZynNode::Delete", "the node (a group that goes when emptied)", [] {
+         NodeFixture f;
+         f.group->OnItemNotification = [&f](TComponent* item, TOperation op) {
+             if (op == opRemove && item != f.group && f.group->Count() == 0) f.group->Free();
+         };
+         f.group->Delete(2);
+         f.group->Delete(1);
+         f.group->Delete(0);
+         EXPECT_TRUE(f.groupFreed.Freed());
+     }},
+    {"OnItemNotification", "TZynNode::Clear", "the node (a group that goes when emptied)", [] {
+         NodeFixture f;
+         f.group->OnItemNotification = [&f](TComponent* item, TOperation op) {
+             if (op == opRemove && item != f.group && f.group->Count() == 0) f.group->Free();
+         };
+         f.group->Clear();
+         EXPECT_TRUE(f.groupFreed.Freed());
+     }},
+    {"OnItemNotification", "TZynNode::Remove", "the entry it hears removed", [] {
+         NodeFixture f;
+         int freed = 0;
+         f.group->OnItemNotification = [&](TComponent* item, TOperation op) {
+             if (op == opRemove && item == f.first && freed++ == 0) item->Free();
+         };
+         EXPECT_EQ(f.group->Remove(f.first), 0);
+         EXPECT_EQ(f.group->Count(), 2);
+         EXPECT_EQ(f.group->ComponentCount(), 2);
+     }},
+    {"OnTraverseDown", "TZynNode::Traverse", "the node being walked", [] {
+         NodeFixture f;
+         std::vector<TZynRender*> walked;
+         f.group->OnTraverseDown = [&f](TObject*, TZynRender* node, int32_t, bool&) {
+             if (node == f.inner) f.inner->Free();
+         };
+         f.group->OnTraverse = [&walked](TObject*, TZynRender* item, int32_t) { walked.push_back(item); };
+         f.group->Traverse();
+         EXPECT_EQ(walked, (std::vector<TZynRender*>{f.first, f.inner, f.last}));
+         EXPECT_EQ(f.group->Count(), 2);
+     }},
+    {"OnTraverse", "TZynNode::Traverse", "the node being walked (the root)", [] {
+         NodeFixture f;
+         int walked = 0;
+         f.group->OnTraverse = [&](TObject*, TZynRender*, int32_t) {
+             ++walked;
+             f.group->Free();
+         };
+         f.group->Traverse();
+         EXPECT_EQ(walked, 1);
+         EXPECT_TRUE(f.groupFreed.Freed());
+     }},
+
+    // The XML load.
+    {"OnProgress", "TZynExchange::LoadFromFile", "the load target", [] {
+         LoadFixture f;
+         f.exchange->OnProgress = [&f](double p, const std::string&) {
+             if (p > 0 && p < 1 && !f.targetFreed.Freed()) f.target->Free();
+         };
+         f.exchange->LoadFromFile(f.file, f.target);
+         EXPECT_TRUE(f.targetFreed.Freed());
+         EXPECT_TRUE(f.Said("stopped: the object it was read into was freed"))
+             << f.exchange->Messages.Text();
+         // The exchange is ready for the next load.
+         auto* again = new TZynNode(nullptr);
+         f.exchange->OnProgress = nullptr;
+         f.exchange->LoadFromFile(f.file, again);
+         EXPECT_EQ(again->Count(), 40);
+         again->Free();
+     }},
+};
+
+class HandlerFrees : public ::testing::TestWithParam<Row> {};
+
+TEST_P(HandlerFrees, CallerGoesOnWithoutTheFreed) { GetParam().run(); }
+
+std::string RowName(const ::testing::TestParamInfo<Row>& info) {
+    std::string name = std::string(info.param.event) + "_" + info.param.trigger + "_" + info.param.frees;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return std::to_string(info.index) + "_" + name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HandlerFrees, ::testing::ValuesIn(kRows), RowName);
+
+} // namespace
