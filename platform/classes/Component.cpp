@@ -50,7 +50,9 @@ TComponent::TComponent(TComponent* AOwner) {
 
 TComponent::~TComponent() {
     // Fallback for a plain delete: only the base is left, but no other component may keep a
-    // pointer to this one.
+    // pointer to this one. After Free it finds nothing left to do, unless a component was
+    // taken in meanwhile, which goes with it.
+    FFree = TFreeState::Running;
     BeginDestroy();
     TellGuards();
 }
@@ -65,12 +67,33 @@ void TComponent::TellGuards() {
 }
 
 void TComponent::Free() {
-    BeginDestroy();
+    // Under way already, or waiting for the notices it takes part in to end.
+    if (FFree != TFreeState::None) return;
+    FFree = TFreeState::Waiting;
+    if (FBusy == 0) Destroy();
+}
+
+// Runs the destruction a Free asked for. A handler that throws meanwhile leaves it where the
+// destruction got to, and a later Free goes on from there.
+void TComponent::Destroy() {
+    FFree = TFreeState::Running;
+    try {
+        BeginDestroy();
+    } catch (...) {
+        FFree = TFreeState::None;
+        throw;
+    }
     delete this;
 }
 
+// Ends one notice it hears or whose subject it is; once it takes part in none, a Free asked
+// for meanwhile runs.
+void TComponent::EndNotice() {
+    if (--FBusy == 0 && FFree == TFreeState::Waiting) Destroy();
+}
+
+// Each step finds what is left to do, so it may run again after an interrupted Free.
 void TComponent::BeginDestroy() {
-    if (FDestroyStarted) return;
     FDestroyStarted = true;
     Destroying();
     RemoveFreeNotifications();
@@ -164,6 +187,8 @@ void TComponent::SetDesigning(bool Value) {
 
 void TComponent::InsertComponent(TComponent* AComponent) {
     if (!AComponent || AComponent->FOwner == this) return;
+    // A component being freed goes with its destruction: it is not taken in.
+    if (AComponent->Doomed()) return;
     if (AComponent == this) throw EComponentError("A component cannot own itself");
     for (TComponent* o = FOwner; o; o = o->FOwner)
         if (o == AComponent) throw EComponentError("A component cannot own its owner");
@@ -172,7 +197,7 @@ void TComponent::InsertComponent(TComponent* AComponent) {
         const TComponentGuard guard(AComponent);
         AComponent->FOwner->RemoveComponent(AComponent);
         // A handler of the removal may have freed it or taken it elsewhere: that stands.
-        if (guard.Freed() || AComponent->FOwner) return;
+        if (guard.Freed() || AComponent->FOwner || AComponent->Doomed()) return;
     }
     Insert(AComponent);
     if (FComponentState.Contains(csDesigning)) AComponent->SetDesigning(true);
@@ -181,22 +206,27 @@ void TComponent::InsertComponent(TComponent* AComponent) {
 
 void TComponent::RemoveComponent(TComponent* AComponent) {
     if (!AComponent || AComponent->FOwner != this) return;
-    // A handler of its removal notice frees it or takes it elsewhere: the notice is on its way.
+    // A handler of its removal notice takes it elsewhere, or its owner is freed: the notice is
+    // on its way.
     if (AComponent->FLeaving) {
         Remove(AComponent);
         return;
     }
+    // While its removal is announced AComponent is not freed: a Free asked for meanwhile waits
+    // until every component concerned has heard of it.
     AComponent->FLeaving = true;
-    const TComponentGuard guard(AComponent);
+    ++AComponent->FBusy;
     try {
         Notify(this, AComponent, opRemove);
     } catch (...) {
         // A handler that throws ends the announcement; the component stays here.
-        if (!guard.Freed()) AComponent->FLeaving = false;
+        AComponent->FLeaving = false;
+        AComponent->EndNotice();
         throw;
     }
-    // Unless a handler freed it or took it out already (which ends its leaving).
-    if (!guard.Freed() && AComponent->FLeaving) Remove(AComponent);
+    // A handler may have freed this owner; while AComponent is leaving, it is still here.
+    if (AComponent->FLeaving) Remove(AComponent);
+    AComponent->EndNotice();
 }
 
 void TComponent::Insert(TComponent* AComponent) {
@@ -214,9 +244,19 @@ void TComponent::Remove(TComponent* AComponent) {
     if (AComponent->Observing()) TrackObserver(AComponent, false);
 }
 
+// Target is not freed while it hears the notice: a Free it or a handler asks for meanwhile
+// (of Target itself, or of an owner of it) waits until the notice has reached everything
+// Target passes it on to.
 void TComponent::Notify(TComponent* Target, TComponent* AComponent, TOperation Operation) {
-    Target->Notification(AComponent, Operation);
-    if (Operation == opRemove) Target->ReleaseRefs(AComponent);
+    ++Target->FBusy;
+    try {
+        Target->Notification(AComponent, Operation);
+        if (Operation == opRemove) Target->ReleaseRefs(AComponent);
+    } catch (...) {
+        Target->EndNotice();
+        throw;
+    }
+    Target->EndNotice();
 }
 
 void TComponent::ReleaseRefs(TComponent* AComponent) {
@@ -232,8 +272,9 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
 }
 
 void TComponent::NotifyConcernedOwned(TComponent* AComponent, TOperation Operation) {
-    // One of them may free another, or take it elsewhere, meanwhile; or free AComponent (its
-    // removal has then been announced) or, for an insertion, take it away again.
+    // One of them may free another, or take it elsewhere, meanwhile; or, for an insertion,
+    // free AComponent (its removal has then been announced) or take it away again. Neither
+    // this owner nor AComponent leaving is freed before the notice ends (see Notify).
     const std::vector<TComponent*> concerned = ConcernedOwned(AComponent);
     if (concerned.empty()) return;
     const TComponentGuard guard(AComponent);
