@@ -1,6 +1,8 @@
 #include "classes/Component.h"
 
 #include <algorithm>
+#include <exception>
+#include <utility>
 
 #include "classes/TypInfo.h"
 #include "sysutils/Exceptions.h"
@@ -68,7 +70,7 @@ void TComponent::TellGuards() {
 
 void TComponent::Free() {
     // Under way already, or waiting for the notices it takes part in to end.
-    if (FFree != TFreeState::None) return;
+    if (FFree != TFreeState::Alive) return;
     FFree = TFreeState::Waiting;
     if (FBusy == 0) Destroy();
 }
@@ -80,10 +82,24 @@ void TComponent::Destroy() {
     try {
         BeginDestroy();
     } catch (...) {
-        FFree = TFreeState::None;
+        FFree = TFreeState::Alive;
         throw;
     }
     delete this;
+}
+
+// Runs Work, which sends notices, with this component kept whole meanwhile: a Free asked for
+// by a handler waits until Work is done.
+template <class F>
+void TComponent::Hold(F Work) {
+    ++FBusy;
+    try {
+        Work();
+    } catch (...) {
+        EndNotice();
+        throw;
+    }
+    EndNotice();
 }
 
 // Ends one notice it hears or whose subject it is; once it takes part in none, a Free asked
@@ -99,27 +115,95 @@ void TComponent::BeginDestroy() {
     RemoveFreeNotifications();
     DestroyComponents();
     if (FOwner) FOwner->RemoveComponent(this);
+    // Those linked that did not hear it leave after all (a handler took them elsewhere).
+    RemoveFreeNotifications();
 }
 
 void TComponent::Destroying() {
     if (FDestroyingSent) return;
     FDestroyingSent = true;
     FComponentState.Include(csDestroying);
-    FComponents.ForEach([](TComponent* c) { c->Destroying(); });
+    TellOwnedDestroying();
+}
+
+// An override of Destroying may call handlers, which may free any of the owned components or
+// take new ones in: each of those it had hears it, and none is freed before all have.
+void TComponent::TellOwnedDestroying() {
+    if (FComponents.Empty()) return;
+    const std::vector<TComponent*> owned = FComponents.Items();
+    for (TComponent* c : owned) ++c->FBusy;
+    try {
+        for (TComponent* c : owned) c->Destroying();
+    } catch (...) {
+        EndNotices(owned);
+        throw;
+    }
+    EndNotices(owned);
+}
+
+// Ends a notice for each of them. A Free that then runs and throws keeps none of the others
+// waiting; the first exception goes on once all are done.
+void TComponent::EndNotices(const std::vector<TComponent*>& Components) {
+    std::exception_ptr thrown;
+    for (TComponent* c : Components) {
+        try {
+            c->EndNotice();
+        } catch (...) {
+            if (!thrown) thrown = std::current_exception();
+        }
+    }
+    if (thrown) std::rethrow_exception(thrown);
 }
 
 void TComponent::MarkDestroying() { FComponentState.Include(csDestroying); }
 
+// Tells the linked components that it goes. Those that hear it leave its owner next (the owner
+// itself, or one that observes every notice below it) keep the link and are told then, so
+// that each hears it go once.
 void TComponent::RemoveFreeNotifications() {
+    std::vector<TComponent*> toldByOwner;  // no allocation while nothing is there
     while (TComponent* other = FFreeNotifies.Last()) {
         FFreeNotifies.Remove(other);
+        if (HearsRemovalFromOwner(other)) {
+            toldByOwner.push_back(other);
+            continue;
+        }
         other->FFreeNotifies.Remove(this);
         Notify(other, this, opRemove);
     }
+    for (TComponent* other : toldByOwner) FFreeNotifies.Add(other);
 }
 
+// Whether Other hears of this component's removal from its owner: it is the owner, or it
+// observes every notice and the owners from it up to that one pass them on.
+bool TComponent::HearsRemovalFromOwner(const TComponent* Other) const {
+    if (!FOwner) return false;
+    if (Other == FOwner) return true;
+    if (!Other->Observing()) return false;
+    for (const TComponent* o = Other->FOwner; o; o = o->FOwner) {
+        if (o->FComponentState.Contains(csDestroying)) return false;
+        if (o == FOwner) return true;
+    }
+    return false;
+}
+
+// Marked as being destroyed meanwhile, it passes none of the removals on: what it owns goes.
+// A component that goes on living passes notices on again afterwards.
 void TComponent::DestroyComponents() {
+    const bool living = !FComponentState.Contains(csDestroying);
     FComponentState.Include(csDestroying);
+    Hold([&] {
+        try {
+            FreeOwned();
+        } catch (...) {
+            if (living) FComponentState.Exclude(csDestroying);
+            throw;
+        }
+        if (living) FComponentState.Exclude(csDestroying);
+    });
+}
+
+void TComponent::FreeOwned() {
     while (TComponent* instance = FComponents.Last()) {
         const TComponentGuard guard(instance);
         RemoveComponent(instance);
@@ -193,6 +277,37 @@ void TComponent::InsertComponent(TComponent* AComponent) {
     for (TComponent* o = FOwner; o; o = o->FOwner)
         if (o == AComponent) throw EComponentError("A component cannot own its owner");
     ValidateRename(AComponent, "", AComponent->FName);
+    // Its removal from its owner is being announced: it comes here once that is done.
+    if (AComponent->FLeaving) {
+        AComponent->GoTo(this);
+        return;
+    }
+    // A handler of its removal from the previous owner may free this owner: it then goes with it.
+    Hold([&] { TakeIn(AComponent); });
+}
+
+// Keeps NewOwner whole until this component, whose removal is being announced, goes there.
+void TComponent::GoTo(TComponent* NewOwner) {
+    ++NewOwner->FBusy;
+    if (TComponent* before = std::exchange(FGoingTo, NewOwner)) before->EndNotice();
+}
+
+// Once its removal has been announced, goes to the owner a handler gave it to meanwhile, unless
+// it was freed or taken elsewhere.
+void TComponent::MoveOn() {
+    TComponent* to = std::exchange(FGoingTo, nullptr);
+    if (!to) return;
+    to->Hold([&] {
+        to->EndNotice();
+        if (!FOwner && !Doomed()) to->InsertComponent(this);
+    });
+}
+
+void TComponent::CancelMove() {
+    if (TComponent* to = std::exchange(FGoingTo, nullptr)) to->EndNotice();
+}
+
+void TComponent::TakeIn(TComponent* AComponent) {
     if (AComponent->FOwner) {
         const TComponentGuard guard(AComponent);
         AComponent->FOwner->RemoveComponent(AComponent);
@@ -221,11 +336,18 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
     } catch (...) {
         // A handler that throws ends the announcement; the component stays here.
         AComponent->FLeaving = false;
+        AComponent->CancelMove();
         AComponent->EndNotice();
         throw;
     }
     // A handler may have freed this owner; while AComponent is leaving, it is still here.
     if (AComponent->FLeaving) Remove(AComponent);
+    try {
+        AComponent->MoveOn();
+    } catch (...) {
+        AComponent->EndNotice();
+        throw;
+    }
     AComponent->EndNotice();
 }
 
@@ -248,15 +370,10 @@ void TComponent::Remove(TComponent* AComponent) {
 // (of Target itself, or of an owner of it) waits until the notice has reached everything
 // Target passes it on to.
 void TComponent::Notify(TComponent* Target, TComponent* AComponent, TOperation Operation) {
-    ++Target->FBusy;
-    try {
+    Target->Hold([&] {
         Target->Notification(AComponent, Operation);
         if (Operation == opRemove) Target->ReleaseRefs(AComponent);
-    } catch (...) {
-        Target->EndNotice();
-        throw;
-    }
-    Target->EndNotice();
+    });
 }
 
 void TComponent::ReleaseRefs(TComponent* AComponent) {
@@ -281,7 +398,7 @@ void TComponent::NotifyConcernedOwned(TComponent* AComponent, TOperation Operati
     const TComponent* takenInBy = AComponent->FOwner;
     for (TComponent* c : concerned) {
         if (guard.Freed() || (Operation == opInsert && AComponent->FOwner != takenInBy)) return;
-        if (Concerns(c, AComponent)) Notify(c, AComponent, Operation);
+        if (Concerns(c, AComponent) && !HearsItLater(c, AComponent, Operation)) Notify(c, AComponent, Operation);
     }
 }
 
@@ -298,6 +415,13 @@ std::vector<TComponent*> TComponent::ConcernedOwned(const TComponent* AComponent
               [](const TComponent* a, const TComponent* b) { return a->FOwnerSlot > b->FOwnerSlot; });
     concerned.erase(std::unique(concerned.begin(), concerned.end()), concerned.end());
     return concerned;
+}
+
+// Whether Owned, told of AComponent's going by a free notification this component passes on,
+// hears it leave its owner next (see RemoveFreeNotifications).
+bool TComponent::HearsItLater(const TComponent* Owned, const TComponent* AComponent, TOperation Operation) const {
+    return Operation == opRemove && AComponent->FDestroyStarted && !AComponent->FLeaving &&
+           AComponent->HearsRemovalFromOwner(Owned);
 }
 
 // Whether Owned (which may have been freed) is still owned here and concerned by AComponent.

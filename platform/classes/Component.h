@@ -167,17 +167,28 @@ private:
     void Insert(TComponent* AComponent);
     void Remove(TComponent* AComponent);
     void RemoveFreeNotifications();
+    bool HearsRemovalFromOwner(const TComponent* Other) const;
+    void FreeOwned();
     void TellGuards();
     void Destroy();
+    template <class F> void Hold(F Work);
     void EndNotice();
-    // Free was called, or its destruction began (and may have been interrupted).
-    bool Doomed() const { return FFree != TFreeState::None || FDestroyStarted; }
+    void TakeIn(TComponent* AComponent);
+    void GoTo(TComponent* NewOwner);
+    void MoveOn();
+    void CancelMove();
+    static void EndNotices(const std::vector<TComponent*>& Components);
+    void TellOwnedDestroying();
+    // Free was called, its destruction began (and may have been interrupted), or it goes with
+    // an owner being destroyed.
+    bool Doomed() const { return FFree != TFreeState::Alive || FDestroyStarted || FDestroyingSent; }
     // Delivers Notification to Target, then clears Target's watched references to AComponent.
     static void Notify(TComponent* Target, TComponent* AComponent, TOperation Operation);
     void ReleaseRefs(TComponent* AComponent);
     void NotifyConcernedOwned(TComponent* AComponent, TOperation Operation);
     std::vector<TComponent*> ConcernedOwned(const TComponent* AComponent) const;
     bool Concerns(const TComponent* Owned, const TComponent* AComponent) const;
+    bool HearsItLater(const TComponent* Owned, const TComponent* AComponent, TOperation Operation) const;
     // True when this component, or one it owns (at any depth), observes every notice.
     bool Observing() const { return FObservesAll || (FObservers && !FObservers->Empty()); }
     void TrackObserver(TComponent* AComponent, bool Observes);
@@ -199,16 +210,18 @@ private:
     TFlatTable<uint64_t, TComponent*> FNames;
     detail::TComponentRefBase* FRefs = nullptr;  // the watched references held, newest first
     TComponentGuard* FGuards = nullptr;  // the guards watching it, newest first
-    // None; Waiting: Free was called while it takes part in a notice (FBusy), and runs when the
+    // Alive; Waiting: Free was called while it takes part in a notice (FBusy), and runs when the
     // last one ends; Running: its destruction is under way.
-    enum class TFreeState : uint8_t { None, Waiting, Running };
-    TFreeState FFree = TFreeState::None;
+    enum class TFreeState : uint8_t { Alive, Waiting, Running };
+    TFreeState FFree = TFreeState::Alive;
     // The notices on their way that it hears, or whose subject it is as it leaves its owner.
     uint32_t FBusy = 0;
     bool FDestroyStarted = false;
     bool FDestroyingSent = false;  // Destroying ran (reached the owned components)
     bool FObservesAll = false;     // set by ObserveAllNotifications
     bool FLeaving = false;         // its removal from its owner is being announced
+    // The owner a handler of that notice gave it to, which it goes to once the notice ends.
+    TComponent* FGoingTo = nullptr;
 };
 
 // Tells whether a component has been destroyed, for code that calls a handler which may free

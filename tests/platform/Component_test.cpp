@@ -339,7 +339,7 @@ TEST(Component, HandlersMayFreeOrMoveComponentsWhileANoticeIsPassedOn) {
         {"B takes X it hears of inserted to G", InsertX, [](World& w) { w.g->InsertComponent(w.x); },
          {"F +X", "C +X", "B +X", "F -X", "C -X", "B -X", "A -X", "G +X"}, 1},
         {"B takes X it hears of removed to G", RemoveX, [](World& w) { w.g->InsertComponent(w.x); },
-         {"F -X", "C -X", "B -X", "G +X", "A -X"}, 1},
+         {"F -X", "C -X", "B -X", "A -X", "G +X"}, 1},
         {"B would take X, being freed, to G", FreeX, [](World& w) { w.g->InsertComponent(w.x); },
          {"X destroying", "F -X", "C -X", "B -X", "A -X"}},
         {"B inserts Y", InsertX, [](World& w) { w.f->InsertComponent(new TLogged(nullptr, w.log, "Y")); },
