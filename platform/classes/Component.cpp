@@ -157,21 +157,42 @@ void TComponent::EndNotices(const std::vector<TComponent*>& Components) {
 
 void TComponent::MarkDestroying() { FComponentState.Include(csDestroying); }
 
-// Tells the linked components that it goes. Those that hear it leave its owner next (the owner
-// itself, or one that observes every notice below it) keep the link and are told then, so
-// that each hears it go once.
+// Tells the linked components that it goes, last first. Those that hear it leave its owner next
+// (the owner itself, or one that observes every notice below it) keep the link and are told
+// then, so that each hears it go once.
 void TComponent::RemoveFreeNotifications() {
-    std::vector<TComponent*> toldByOwner;  // no allocation while nothing is there
+    bool someHearLater = false;
+    FFreeNotifies.ForEach([&](TComponent* c) { someHearLater = someHearLater || HearsRemovalFromOwner(c); });
+    if (someHearLater) {
+        TellLinkedExceptThoseToldLater();
+        return;
+    }
     while (TComponent* other = FFreeNotifies.Last()) {
         FFreeNotifies.Remove(other);
-        if (HearsRemovalFromOwner(other)) {
-            toldByOwner.push_back(other);
-            continue;
-        }
         other->FFreeNotifies.Remove(this);
         Notify(other, this, opRemove);
     }
-    for (TComponent* other : toldByOwner) FFreeNotifies.Add(other);
+}
+
+// The others lose their link first and are kept whole until all have been told.
+void TComponent::TellLinkedExceptThoseToldLater() {
+    std::vector<TComponent*> now;
+    FFreeNotifies.ForEach([&](TComponent* c) {
+        if (!HearsRemovalFromOwner(c)) now.push_back(c);
+    });
+    std::reverse(now.begin(), now.end());
+    for (TComponent* c : now) {
+        FFreeNotifies.Remove(c);
+        c->FFreeNotifies.Remove(this);
+        ++c->FBusy;
+    }
+    try {
+        for (TComponent* c : now) Notify(c, this, opRemove);
+    } catch (...) {
+        EndNotices(now);
+        throw;
+    }
+    EndNotices(now);
 }
 
 // Whether Other hears of this component's removal from its owner: it is the owner, or it

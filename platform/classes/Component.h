@@ -168,6 +168,7 @@ private:
     void Remove(TComponent* AComponent);
     void RemoveFreeNotifications();
     bool HearsRemovalFromOwner(const TComponent* Other) const;
+    void TellLinkedExceptThoseToldLater();
     void FreeOwned();
     void TellGuards();
     void Destroy();
