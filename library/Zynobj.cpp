@@ -423,8 +423,10 @@ size_t TZynNode::NextAfter(size_t Index, const TZynRender* Item) const {
 }
 
 void TZynNode::Notification(TComponent* AComponent, TOperation Operation) {
-    // A handler the notice is passed on to may free AComponent: the notice then stops here.
+    // A handler the notice is passed on to may free AComponent, or take it away from where an
+    // insertion took it: the notice then stops here.
     const TComponentGuard guard(AComponent);
+    const TComponent* takenInBy = AComponent ? AComponent->Owner() : nullptr;
     TZynCustomNode::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent) {
         // A freed component leaves every entry it held here, so no entry dangles.
@@ -441,7 +443,9 @@ void TZynNode::Notification(TComponent* AComponent, TOperation Operation) {
         }
         if (AComponent == FAnchor) FAnchor = nullptr;
     }
-    if (OnItemNotification && !guard.Freed()) OnItemNotification(AComponent, Operation);
+    if (!OnItemNotification || guard.Freed()) return;
+    if (Operation == opInsert && AComponent && AComponent->Owner() != takenInBy) return;
+    OnItemNotification(AComponent, Operation);
 }
 
 // ---------------------------------------------------------------------------------------------

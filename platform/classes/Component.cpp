@@ -1,6 +1,8 @@
 #include "classes/Component.h"
 
 #include <algorithm>
+#include <exception>
+#include <utility>
 
 #include "classes/TypInfo.h"
 #include "sysutils/Exceptions.h"
@@ -50,7 +52,9 @@ TComponent::TComponent(TComponent* AOwner) {
 
 TComponent::~TComponent() {
     // Fallback for a plain delete: only the base is left, but no other component may keep a
-    // pointer to this one.
+    // pointer to this one. After Free it finds nothing left to do, unless a component was
+    // taken in meanwhile, which goes with it.
+    FFree = TFreeState::Running;
     BeginDestroy();
     TellGuards();
 }
@@ -65,29 +69,104 @@ void TComponent::TellGuards() {
 }
 
 void TComponent::Free() {
-    BeginDestroy();
+    // Under way already, or waiting for the notices it takes part in to end.
+    if (FFree != TFreeState::Alive) return;
+    FFree = TFreeState::Waiting;
+    if (FBusy == 0) Destroy();
+}
+
+// Runs the destruction a Free asked for. A handler that throws meanwhile leaves it where the
+// destruction got to, and a later Free goes on from there.
+void TComponent::Destroy() {
+    FFree = TFreeState::Running;
+    try {
+        BeginDestroy();
+    } catch (...) {
+        FFree = TFreeState::Alive;
+        throw;
+    }
     delete this;
 }
 
+// Runs Work, which sends notices, with this component kept whole meanwhile: a Free asked for
+// by a handler waits until Work is done.
+template <class F>
+void TComponent::Hold(F Work) {
+    ++FBusy;
+    try {
+        Work();
+    } catch (...) {
+        EndNotice();
+        throw;
+    }
+    EndNotice();
+}
+
+// Ends one notice it hears or whose subject it is; once it takes part in none, a Free asked
+// for meanwhile runs.
+void TComponent::EndNotice() {
+    if (--FBusy == 0 && FFree == TFreeState::Waiting) Destroy();
+}
+
+// Each step finds what is left to do, so it may run again after an interrupted Free.
 void TComponent::BeginDestroy() {
-    if (FDestroyStarted) return;
     FDestroyStarted = true;
     Destroying();
     RemoveFreeNotifications();
     DestroyComponents();
     if (FOwner) FOwner->RemoveComponent(this);
+    // Those linked that did not hear it leave after all (a handler took them elsewhere).
+    RemoveFreeNotifications();
 }
 
 void TComponent::Destroying() {
     if (FDestroyingSent) return;
     FDestroyingSent = true;
     FComponentState.Include(csDestroying);
-    FComponents.ForEach([](TComponent* c) { c->Destroying(); });
+    TellOwnedDestroying();
+}
+
+// An override of Destroying may call handlers, which may free any of the owned components or
+// take new ones in: each of those it had hears it, and none is freed before all have.
+void TComponent::TellOwnedDestroying() {
+    if (FComponents.Empty()) return;
+    const std::vector<TComponent*> owned = FComponents.Items();
+    for (TComponent* c : owned) ++c->FBusy;
+    try {
+        for (TComponent* c : owned) c->Destroying();
+    } catch (...) {
+        EndNotices(owned);
+        throw;
+    }
+    EndNotices(owned);
+}
+
+// Ends a notice for each of them. A Free that then runs and throws keeps none of the others
+// waiting; the first exception goes on once all are done.
+void TComponent::EndNotices(const std::vector<TComponent*>& Components) {
+    std::exception_ptr thrown;
+    for (TComponent* c : Components) {
+        try {
+            c->EndNotice();
+        } catch (...) {
+            if (!thrown) thrown = std::current_exception();
+        }
+    }
+    if (thrown) std::rethrow_exception(thrown);
 }
 
 void TComponent::MarkDestroying() { FComponentState.Include(csDestroying); }
 
+// Tells the linked components that it goes, last first. Those that hear it leave its owner next
+// (the owner itself, or one that observes every notice below it) keep the link and are told
+// then, so that each hears it go once.
 void TComponent::RemoveFreeNotifications() {
+    bool someHearLater = false;
+    FFreeNotifies.ForEach([&](TComponent* c) { someHearLater = someHearLater || HearsRemovalFromOwner(c); });
+    if (someHearLater) {
+        TellLinkedExceptThoseToldLater();
+        return;
+    }
     while (TComponent* other = FFreeNotifies.Last()) {
         FFreeNotifies.Remove(other);
         other->FFreeNotifies.Remove(this);
@@ -95,8 +174,57 @@ void TComponent::RemoveFreeNotifications() {
     }
 }
 
+// The others lose their link first and are kept whole until all have been told.
+void TComponent::TellLinkedExceptThoseToldLater() {
+    std::vector<TComponent*> now;
+    FFreeNotifies.ForEach([&](TComponent* c) {
+        if (!HearsRemovalFromOwner(c)) now.push_back(c);
+    });
+    std::reverse(now.begin(), now.end());
+    for (TComponent* c : now) {
+        FFreeNotifies.Remove(c);
+        c->FFreeNotifies.Remove(this);
+        ++c->FBusy;
+    }
+    try {
+        for (TComponent* c : now) Notify(c, this, opRemove);
+    } catch (...) {
+        EndNotices(now);
+        throw;
+    }
+    EndNotices(now);
+}
+
+// Whether Other hears of this component's removal from its owner: it is the owner, or it
+// observes every notice and the owners from it up to that one pass them on.
+bool TComponent::HearsRemovalFromOwner(const TComponent* Other) const {
+    if (!FOwner) return false;
+    if (Other == FOwner) return true;
+    if (!Other->Observing()) return false;
+    for (const TComponent* o = Other->FOwner; o; o = o->FOwner) {
+        if (o->FComponentState.Contains(csDestroying)) return false;
+        if (o == FOwner) return true;
+    }
+    return false;
+}
+
+// Marked as being destroyed meanwhile, it passes none of the removals on: what it owns goes.
+// A component that goes on living passes notices on again afterwards.
 void TComponent::DestroyComponents() {
+    const bool living = !FComponentState.Contains(csDestroying);
     FComponentState.Include(csDestroying);
+    Hold([&] {
+        try {
+            FreeOwned();
+        } catch (...) {
+            if (living) FComponentState.Exclude(csDestroying);
+            throw;
+        }
+        if (living) FComponentState.Exclude(csDestroying);
+    });
+}
+
+void TComponent::FreeOwned() {
     while (TComponent* instance = FComponents.Last()) {
         const TComponentGuard guard(instance);
         RemoveComponent(instance);
@@ -164,15 +292,48 @@ void TComponent::SetDesigning(bool Value) {
 
 void TComponent::InsertComponent(TComponent* AComponent) {
     if (!AComponent || AComponent->FOwner == this) return;
+    // A component being freed goes with its destruction: it is not taken in.
+    if (AComponent->Doomed()) return;
     if (AComponent == this) throw EComponentError("A component cannot own itself");
     for (TComponent* o = FOwner; o; o = o->FOwner)
         if (o == AComponent) throw EComponentError("A component cannot own its owner");
     ValidateRename(AComponent, "", AComponent->FName);
+    // Its removal from its owner is being announced: it comes here once that is done.
+    if (AComponent->FLeaving) {
+        AComponent->GoTo(this);
+        return;
+    }
+    // A handler of its removal from the previous owner may free this owner: it then goes with it.
+    Hold([&] { TakeIn(AComponent); });
+}
+
+// Keeps NewOwner whole until this component, whose removal is being announced, goes there.
+void TComponent::GoTo(TComponent* NewOwner) {
+    ++NewOwner->FBusy;
+    if (TComponent* before = std::exchange(FGoingTo, NewOwner)) before->EndNotice();
+}
+
+// Once its removal has been announced, goes to the owner a handler gave it to meanwhile, unless
+// it was freed or taken elsewhere.
+void TComponent::MoveOn() {
+    TComponent* to = std::exchange(FGoingTo, nullptr);
+    if (!to) return;
+    to->Hold([&] {
+        to->EndNotice();
+        if (!FOwner && !Doomed()) to->InsertComponent(this);
+    });
+}
+
+void TComponent::CancelMove() {
+    if (TComponent* to = std::exchange(FGoingTo, nullptr)) to->EndNotice();
+}
+
+void TComponent::TakeIn(TComponent* AComponent) {
     if (AComponent->FOwner) {
         const TComponentGuard guard(AComponent);
         AComponent->FOwner->RemoveComponent(AComponent);
         // A handler of the removal may have freed it or taken it elsewhere: that stands.
-        if (guard.Freed() || AComponent->FOwner) return;
+        if (guard.Freed() || AComponent->FOwner || AComponent->Doomed()) return;
     }
     Insert(AComponent);
     if (FComponentState.Contains(csDesigning)) AComponent->SetDesigning(true);
@@ -181,22 +342,34 @@ void TComponent::InsertComponent(TComponent* AComponent) {
 
 void TComponent::RemoveComponent(TComponent* AComponent) {
     if (!AComponent || AComponent->FOwner != this) return;
-    // A handler of its removal notice frees it or takes it elsewhere: the notice is on its way.
+    // A handler of its removal notice takes it elsewhere, or its owner is freed: the notice is
+    // on its way.
     if (AComponent->FLeaving) {
         Remove(AComponent);
         return;
     }
+    // While its removal is announced AComponent is not freed: a Free asked for meanwhile waits
+    // until every component concerned has heard of it.
     AComponent->FLeaving = true;
-    const TComponentGuard guard(AComponent);
+    ++AComponent->FBusy;
     try {
         Notify(this, AComponent, opRemove);
     } catch (...) {
         // A handler that throws ends the announcement; the component stays here.
-        if (!guard.Freed()) AComponent->FLeaving = false;
+        AComponent->FLeaving = false;
+        AComponent->CancelMove();
+        AComponent->EndNotice();
         throw;
     }
-    // Unless a handler freed it or took it out already (which ends its leaving).
-    if (!guard.Freed() && AComponent->FLeaving) Remove(AComponent);
+    // A handler may have freed this owner; while AComponent is leaving, it is still here.
+    if (AComponent->FLeaving) Remove(AComponent);
+    try {
+        AComponent->MoveOn();
+    } catch (...) {
+        AComponent->EndNotice();
+        throw;
+    }
+    AComponent->EndNotice();
 }
 
 void TComponent::Insert(TComponent* AComponent) {
@@ -214,9 +387,14 @@ void TComponent::Remove(TComponent* AComponent) {
     if (AComponent->Observing()) TrackObserver(AComponent, false);
 }
 
+// Target is not freed while it hears the notice: a Free it or a handler asks for meanwhile
+// (of Target itself, or of an owner of it) waits until the notice has reached everything
+// Target passes it on to.
 void TComponent::Notify(TComponent* Target, TComponent* AComponent, TOperation Operation) {
-    Target->Notification(AComponent, Operation);
-    if (Operation == opRemove) Target->ReleaseRefs(AComponent);
+    Target->Hold([&] {
+        Target->Notification(AComponent, Operation);
+        if (Operation == opRemove) Target->ReleaseRefs(AComponent);
+    });
 }
 
 void TComponent::ReleaseRefs(TComponent* AComponent) {
@@ -232,15 +410,16 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
 }
 
 void TComponent::NotifyConcernedOwned(TComponent* AComponent, TOperation Operation) {
-    // One of them may free another, or take it elsewhere, meanwhile; or free AComponent (its
-    // removal has then been announced) or, for an insertion, take it away again.
+    // One of them may free another, or take it elsewhere, meanwhile; or, for an insertion,
+    // free AComponent (its removal has then been announced) or take it away again. Neither
+    // this owner nor AComponent leaving is freed before the notice ends (see Notify).
     const std::vector<TComponent*> concerned = ConcernedOwned(AComponent);
     if (concerned.empty()) return;
     const TComponentGuard guard(AComponent);
     const TComponent* takenInBy = AComponent->FOwner;
     for (TComponent* c : concerned) {
         if (guard.Freed() || (Operation == opInsert && AComponent->FOwner != takenInBy)) return;
-        if (Concerns(c, AComponent)) Notify(c, AComponent, Operation);
+        if (Concerns(c, AComponent) && !HearsItLater(c, AComponent, Operation)) Notify(c, AComponent, Operation);
     }
 }
 
@@ -257,6 +436,13 @@ std::vector<TComponent*> TComponent::ConcernedOwned(const TComponent* AComponent
               [](const TComponent* a, const TComponent* b) { return a->FOwnerSlot > b->FOwnerSlot; });
     concerned.erase(std::unique(concerned.begin(), concerned.end()), concerned.end());
     return concerned;
+}
+
+// Whether Owned, told of AComponent's going by a free notification this component passes on,
+// hears it leave its owner next (see RemoveFreeNotifications).
+bool TComponent::HearsItLater(const TComponent* Owned, const TComponent* AComponent, TOperation Operation) const {
+    return Operation == opRemove && AComponent->FDestroyStarted && !AComponent->FLeaving &&
+           AComponent->HearsRemovalFromOwner(Owned);
 }
 
 // Whether Owned (which may have been freed) is still owned here and concerned by AComponent.

@@ -5,7 +5,9 @@
 // in every owned component), tells every component linked by FreeNotification
 // (Notification(this, opRemove)), frees the owned components (last first; each is removed from
 // this owner with an opRemove notification to the owner, then freed with Free), then removes
-// itself from its owner, and only then deletes the object. The destructor
+// itself from its owner, and only then deletes the object. A component is not freed while it
+// hears a notice, nor while its removal from its owner is announced: a Free asked for then
+// (by a handler, or by an owner being freed) waits until those notices end. The destructor
 // of TComponent runs the same steps when they have not run yet (a plain delete, or a component
 // that is a member or lives on the stack), but by then only the base is left, so library code
 // always frees heap components with Free().
@@ -71,8 +73,9 @@ public:
     TComponent(const TComponent&) = delete;
     TComponent& operator=(const TComponent&) = delete;
 
-    // Destroys the component in the class library's order (see above). For a pointer that may
-    // be nullptr use FreeAndNil.
+    // Destroys the component in the class library's order (see above), at once or, while it
+    // takes part in a notice, once that ends. Does nothing when its Free is under way or
+    // waiting. For a pointer that may be nullptr use FreeAndNil.
     void Free();
 
     TComponent* Owner() const { return FOwner; }
@@ -95,10 +98,12 @@ public:
 
     // Takes AComponent into this owner's list (it leaves its previous owner first); the name
     // must be unique here. Sends Notification(AComponent, opInsert) to this owner, which passes
-    // it on to the components it owns that are concerned (see Notification).
+    // it on to the components it owns that are concerned (see Notification). A component that
+    // is being freed (or waits to be) is not taken in: InsertComponent then does nothing.
     // RemoveComponent sends opRemove the same way, then takes it out of the list. When a
-    // handler of the removal notice frees AComponent or takes it elsewhere, that stands: it is
-    // not announced a second time, and InsertComponent leaves it where the handler put it.
+    // handler of the removal notice takes AComponent elsewhere, that stands: it is not
+    // announced a second time, and InsertComponent leaves it where the handler put it. When a
+    // handler frees it, the notice still reaches everyone concerned, and it is freed after.
     void InsertComponent(TComponent* AComponent);
     void RemoveComponent(TComponent* AComponent);
     void DestroyComponents();
@@ -131,10 +136,12 @@ protected:
     // component of every change would make filling and emptying an owner quadratic. A
     // component being destroyed passes nothing on: its owned components go with it, and the
     // links among them are served directly. Overrides call the inherited one.
-    // The handlers the notice reaches may free AComponent: the notice then goes no further
-    // (as it was freed, its removal was announced). An insertion notice also stops once
-    // AComponent has left the owner that took it in. An override that uses AComponent after
-    // the inherited call, beyond comparing the pointer, first checks a TComponentGuard.
+    // The handlers the notice reaches may free components. This component and AComponent,
+    // when the notice is its removal, stay whole until the notice ends (see Free), so an
+    // override may use both after the inherited call. A handler of an insertion that frees
+    // AComponent ends the notice (its removal was announced as it was freed), as does one that
+    // takes it out of the owner that took it in; an override that uses AComponent after the
+    // inherited call, beyond comparing the pointer, then first checks a TComponentGuard.
     virtual void Notification(TComponent* AComponent, TOperation Operation);
     // Makes this component hear every notice that reaches its owner, not only those about the
     // components it is linked to: an override of Notification that follows components it holds
@@ -160,13 +167,29 @@ private:
     void Insert(TComponent* AComponent);
     void Remove(TComponent* AComponent);
     void RemoveFreeNotifications();
+    bool HearsRemovalFromOwner(const TComponent* Other) const;
+    void TellLinkedExceptThoseToldLater();
+    void FreeOwned();
     void TellGuards();
+    void Destroy();
+    template <class F> void Hold(F Work);
+    void EndNotice();
+    void TakeIn(TComponent* AComponent);
+    void GoTo(TComponent* NewOwner);
+    void MoveOn();
+    void CancelMove();
+    static void EndNotices(const std::vector<TComponent*>& Components);
+    void TellOwnedDestroying();
+    // Free was called, its destruction began (and may have been interrupted), or it goes with
+    // an owner being destroyed.
+    bool Doomed() const { return FFree != TFreeState::Alive || FDestroyStarted || FDestroyingSent; }
     // Delivers Notification to Target, then clears Target's watched references to AComponent.
     static void Notify(TComponent* Target, TComponent* AComponent, TOperation Operation);
     void ReleaseRefs(TComponent* AComponent);
     void NotifyConcernedOwned(TComponent* AComponent, TOperation Operation);
     std::vector<TComponent*> ConcernedOwned(const TComponent* AComponent) const;
     bool Concerns(const TComponent* Owned, const TComponent* AComponent) const;
+    bool HearsItLater(const TComponent* Owned, const TComponent* AComponent, TOperation Operation) const;
     // True when this component, or one it owns (at any depth), observes every notice.
     bool Observing() const { return FObservesAll || (FObservers && !FObservers->Empty()); }
     void TrackObserver(TComponent* AComponent, bool Observes);
@@ -188,10 +211,18 @@ private:
     TFlatTable<uint64_t, TComponent*> FNames;
     detail::TComponentRefBase* FRefs = nullptr;  // the watched references held, newest first
     TComponentGuard* FGuards = nullptr;  // the guards watching it, newest first
+    // Alive; Waiting: Free was called while it takes part in a notice (FBusy), and runs when the
+    // last one ends; Running: its destruction is under way.
+    enum class TFreeState : uint8_t { Alive, Waiting, Running };
+    TFreeState FFree = TFreeState::Alive;
+    // The notices on their way that it hears, or whose subject it is as it leaves its owner.
+    uint32_t FBusy = 0;
     bool FDestroyStarted = false;
     bool FDestroyingSent = false;  // Destroying ran (reached the owned components)
     bool FObservesAll = false;     // set by ObserveAllNotifications
     bool FLeaving = false;         // its removal from its owner is being announced
+    // The owner a handler of that notice gave it to, which it goes to once the notice ends.
+    TComponent* FGoingTo = nullptr;
 };
 
 // Tells whether a component has been destroyed, for code that calls a handler which may free

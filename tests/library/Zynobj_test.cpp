@@ -489,6 +489,62 @@ TEST_F(SceneGraph, AHandlerThatFreesTheComponentEndsItsNotice) {
     }
 }
 
+// A removal reaches every node's handler once, while the component is whole, whatever a handler
+// told first does: free the component (the n1 then still hears it, by name), free
+// itself, free the owner passing the notice, or take a component being freed to another owner
+// (which then owns nothing). n1 keeps the names of the components it heard arrive; n2, told
+// first, acts on the removal of X. Run under AddressSanitizer: nothing freed is read.
+TEST_F(SceneGraph, ARemovalReachesEveryNodeWhateverAHandlerToldFirstFrees) {
+    struct World {
+        vcl::TComponent* f = new vcl::TComponent(nullptr);
+        vcl::TComponent* g = new vcl::TComponent(nullptr);
+        TZynNode* n1 = new TZynNode(f);
+        TZynNode* n2 = new TZynNode(f);
+        vcl::TComponent* x = nullptr;
+        const vcl::TComponentGuard fGuard{f};
+        ~World() {
+            if (!fGuard.Freed()) f->Free();
+            g->Free();
+        }
+    };
+    const struct {
+        const char* what;
+        bool byFree;  // X's removal comes from X->Free(), not f->RemoveComponent(X)
+        std::function<void(World&)> act;
+    } cases[] = {
+        {"n2 frees X", false, [](World& w) { w.x->Free(); }},
+        {"n2 frees itself", false, [](World& w) { w.n2->Free(); }},
+        {"n2 frees f, which passes the removal on", false, [](World& w) { w.f->Free(); }},
+        {"n2 would take X, being freed, to g", true, [](World& w) { w.g->InsertComponent(w.x); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> n1Has, n1Heard;  // outlive the nodes, which hear themselves go
+        World w;
+        w.n1->OnItemNotification = [&](vcl::TComponent* what, vcl::TOperation op) {
+            if (what != w.x) return;  // (n2 and n1 going)
+            const std::string name = what->Name() + (what->Owner() == w.f ? " in f" : " elsewhere");
+            n1Heard.push_back((op == vcl::opInsert ? "+" : "-") + name);
+            if (op == vcl::opInsert) n1Has.push_back(what->Name());
+            else std::erase(n1Has, what->Name());
+        };
+        World* world = &w;
+        w.n2->OnItemNotification = [world, &c](vcl::TComponent* what, vcl::TOperation op) {
+            if (what == world->x && op == vcl::opRemove) c.act(*world);
+        };
+        w.x = new vcl::TComponent(nullptr);
+        w.x->SetName("X");
+        w.f->InsertComponent(w.x);
+        const vcl::TComponentGuard xGuard(w.x);
+        if (c.byFree) w.x->Free();
+        else w.f->RemoveComponent(w.x);
+        EXPECT_EQ(n1Heard, (std::vector<std::string>{"+X in f", "-X in f"}));
+        EXPECT_TRUE(n1Has.empty());
+        EXPECT_EQ(w.g->ComponentCount(), 0);
+        if (!xGuard.Freed()) w.x->Free();
+    }
+}
+
 // A node class that keeps its own bookkeeping of entries: it relies on Add reaching its Insert
 // and Clear reaching its Delete.
 class CountingNode : public TZynNode {

@@ -291,12 +291,14 @@ TEST(Component, ObserversMoveWithTheirComponentAndDyingOwnersPassNothingOn) {
 }
 
 // What a handler does to the components while its owner passes a notice on: it may free the
-// component the notice is about (the notice then goes no further: its removal went out as it
-// was freed, or was the notice itself), free another component, take the one concerned to
-// another owner (an insertion notice then goes no further; a removal one goes on) or insert
-// one. Nothing reads a freed component (run under AddressSanitizer) and everyone hears each
-// notice at most once. F owns the observers A, B and C, which hear notices last first; B acts
-// the first time it hears of X.
+// component an insertion is about (the notice then goes no further: its removal went out as it
+// was freed), or the one a removal is about (the removal still reaches everyone concerned, then
+// it is freed), free another component, itself or the owner passing the notice (each waits
+// until the notice has gone round), take the one concerned to another owner (an insertion
+// notice then goes no further; a removal one goes on) or insert one; a component being freed is
+// not taken in by another owner. Nothing reads a freed component (run under AddressSanitizer)
+// and everyone hears each notice at most once. F owns the observers A, B and C, which hear
+// notices last first; B acts the first time it hears of X.
 TEST(Component, HandlersMayFreeOrMoveComponentsWhileANoticeIsPassedOn) {
     struct World {
         std::vector<std::string> log;
@@ -306,51 +308,64 @@ TEST(Component, HandlersMayFreeOrMoveComponentsWhileANoticeIsPassedOn) {
         TLogged* b = new TLogged(f, log, "B");
         TLogged* c = new TLogged(f, log, "C");
         TLogged* x = new TLogged(nullptr, log, "X");
+        const TComponentGuard fGuard{f};
         ~World() {
-            f->Free();
+            if (!fGuard.Freed()) f->Free();
             g->Free();
         }
     };
+    enum Start { InsertX, RemoveX, FreeX };
     struct Row {
         const char* what;
-        TOperation on;  // the notice about X that B acts on
+        Start start;  // B acts on the notice about X this starts (FreeX: its removal)
         std::function<void(World&)> act;
         std::vector<std::string> heard;
+        int gOwns = 0;
     };
     const Row rows[] = {
-        {"B frees X it hears of inserted", opInsert, [](World& w) { w.x->Free(); },
+        {"B frees X it hears of inserted", InsertX, [](World& w) { w.x->Free(); },
          {"F +X", "C +X", "B +X", "X destroying", "F -X", "C -X", "B -X", "A -X"}},
-        {"B frees X it hears of removed", opRemove, [](World& w) { w.x->Free(); },
-         {"F -X", "C -X", "B -X", "X destroying"}},
-        {"B frees A, not told yet", opInsert, [](World& w) { w.a->Free(); },
+        {"B frees X it hears of removed", RemoveX, [](World& w) { w.x->Free(); },
+         {"F -X", "C -X", "B -X", "A -X", "X destroying"}},
+        {"B frees A, not told yet", InsertX, [](World& w) { w.a->Free(); },
          {"F +X", "C +X", "B +X", "A destroying", "F -A", "C -A", "B -A", "A -A"}},
-        {"B frees C, told already", opRemove, [](World& w) { w.c->Free(); },
+        {"B frees C, told already", RemoveX, [](World& w) { w.c->Free(); },
          {"F -X", "C -X", "B -X", "C destroying", "F -C", "C -C", "B -C", "A -C", "A -X"}},
-        {"B takes X it hears of inserted to G", opInsert, [](World& w) { w.g->InsertComponent(w.x); },
-         {"F +X", "C +X", "B +X", "F -X", "C -X", "B -X", "A -X", "G +X"}},
-        {"B takes X it hears of removed to G", opRemove, [](World& w) { w.g->InsertComponent(w.x); },
-         {"F -X", "C -X", "B -X", "G +X", "A -X"}},
-        {"B inserts Y", opInsert, [](World& w) { w.f->InsertComponent(new TLogged(nullptr, w.log, "Y")); },
+        {"B frees itself as it hears of X removed", RemoveX, [](World& w) { w.b->Free(); },
+         {"F -X", "C -X", "B -X", "B destroying", "F -B", "C -B", "B -B", "A -B", "A -X"}},
+        {"B frees F, which passes X's removal on", RemoveX, [](World& w) { w.f->Free(); },
+         {"F -X", "C -X", "B -X", "A -X", "F destroying", "A destroying", "B destroying", "C destroying",
+          "X destroying", "F -C", "F -B", "F -A"}},
+        {"B takes X it hears of inserted to G", InsertX, [](World& w) { w.g->InsertComponent(w.x); },
+         {"F +X", "C +X", "B +X", "F -X", "C -X", "B -X", "A -X", "G +X"}, 1},
+        {"B takes X it hears of removed to G", RemoveX, [](World& w) { w.g->InsertComponent(w.x); },
+         {"F -X", "C -X", "B -X", "A -X", "G +X"}, 1},
+        {"B would take X, being freed, to G", FreeX, [](World& w) { w.g->InsertComponent(w.x); },
+         {"X destroying", "F -X", "C -X", "B -X", "A -X"}},
+        {"B inserts Y", InsertX, [](World& w) { w.f->InsertComponent(new TLogged(nullptr, w.log, "Y")); },
          {"F +X", "C +X", "B +X", "F +Y", "C +Y", "B +Y", "A +Y", "A +X"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         World w;
         for (TLogged* o : {w.a, w.b, w.c}) o->ObserveAll(true);
-        if (row.on == opRemove) w.f->InsertComponent(w.x);
+        if (row.start != InsertX) w.f->InsertComponent(w.x);
         TLogged* x = w.x;
         const TComponentGuard xGuard(x);
+        const TOperation on = row.start == InsertX ? opInsert : opRemove;
         bool acted = false;
         w.b->OnHeard = [&](TComponent* about, TOperation op) {
-            if (about != x || op != row.on || acted) return;
+            if (about != x || op != on || acted) return;
             acted = true;
             row.act(w);
         };
         w.log.clear();
-        if (row.on == opInsert) w.f->InsertComponent(x);
-        else w.f->RemoveComponent(x);
+        if (row.start == InsertX) w.f->InsertComponent(x);
+        else if (row.start == RemoveX) w.f->RemoveComponent(x);
+        else x->Free();
         EXPECT_TRUE(acted);
         EXPECT_EQ(w.log, row.heard);
+        EXPECT_EQ(w.g->ComponentCount(), row.gOwns);
         if (!xGuard.Freed() && !x->Owner()) x->Free();
     }
 }
