@@ -2,6 +2,7 @@
 // in hexadecimal with what failed, and the process aborts so that the fuzzer keeps the input.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,19 @@
 #include "Zynprimitiveobj.h"
 
 namespace zynfuzz {
+
+// The fuzzer's input, read a byte at a time; past its end every byte reads 0.
+class TBytes {
+public:
+    TBytes(const uint8_t* data, size_t size) : FData(data), FSize(size) {}
+    bool Empty() const { return FAt >= FSize; }
+    uint8_t Next() { return FAt < FSize ? FData[FAt++] : 0; }
+
+private:
+    const uint8_t* FData;
+    size_t FSize;
+    size_t FAt = 0;
+};
 
 inline void Check(bool ok, const char* what, const std::string& text) {
     if (ok) return;

@@ -14,27 +14,17 @@
 
 using namespace zyn;
 using zynfuzz::Check;
+using zynfuzz::TBytes;
 
 namespace {
 
-class TBytes {
-public:
-    TBytes(const uint8_t* data, size_t size) : FData(data), FSize(size) {}
-    bool Empty() const { return FAt >= FSize; }
-    uint8_t Next() { return FAt < FSize ? FData[FAt++] : 0; }
-    // A coordinate: small steps, with an occasional value that is not finite.
-    double Coordinate() {
-        const uint8_t b = Next();
-        if (b == 255) return std::numeric_limits<double>::quiet_NaN();
-        if (b == 254) return std::numeric_limits<double>::infinity();
-        return (static_cast<int>(b) - 128) / 16.0;
-    }
-
-private:
-    const uint8_t* FData;
-    size_t FSize;
-    size_t FAt = 0;
-};
+// A coordinate: small steps, with an occasional value that is not finite.
+double Coordinate(TBytes& In) {
+    const uint8_t b = In.Next();
+    if (b == 255) return std::numeric_limits<double>::quiet_NaN();
+    if (b == 254) return std::numeric_limits<double>::infinity();
+    return (static_cast<int>(b) - 128) / 16.0;
+}
 
 } // namespace
 
@@ -46,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (in.Next() & 1) mesh.Points()->SetDefineArrays({daVertex, daTexture});
     const int points = 1 + in.Next() % 24;
     for (int i = 0; i < points; ++i) {
-        const TZynMathVector p{in.Coordinate(), in.Coordinate(), in.Coordinate()};
-        const TZynMathVector n{in.Coordinate(), in.Coordinate(), in.Coordinate()};
+        const TZynMathVector p{Coordinate(in), Coordinate(in), Coordinate(in)};
+        const TZynMathVector n{Coordinate(in), Coordinate(in), Coordinate(in)};
         const int32_t k = mesh.Points()->Add(p, n, {0, 0, 0});
         const uint8_t flags = in.Next();
         mesh.Points()->SetFlag(k, pfShareNormal, flags & 1);
@@ -64,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t kind = in.Next() % 6;
         const uint8_t a = in.Next(), b = in.Next();
         switch (kind) {
-        case 0: mesh.Extrude(in.Coordinate(), a % 6, b & 1); break;
-        case 1: mesh.ExtrudeByVec({in.Coordinate(), in.Coordinate(), in.Coordinate()}, a % 6, b & 1); break;
+        case 0: mesh.Extrude(Coordinate(in), a % 6, b & 1); break;
+        case 1: mesh.ExtrudeByVec({Coordinate(in), Coordinate(in), Coordinate(in)}, a % 6, b & 1); break;
         case 2: mesh.FreePoint(static_cast<int8_t>(a)); break;
         case 3: mesh.FreePoints(static_cast<int8_t>(a), static_cast<int8_t>(b)); break;
         case 4: mesh.FreeUnusedPoints(); break;

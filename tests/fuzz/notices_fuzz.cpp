@@ -34,20 +34,9 @@ using vcl::TComponent;
 using vcl::TComponentRef;
 using vcl::TOperation;
 using zynfuzz::Check;
+using zynfuzz::TBytes;
 
 namespace {
-
-class TBytes {
-public:
-    TBytes(const uint8_t* data, size_t size) : FData(data), FSize(size) {}
-    bool Empty() const { return FAt >= FSize; }
-    uint8_t Next() { return FAt < FSize ? FData[FAt++] : 0; }
-
-private:
-    const uint8_t* FData;
-    size_t FSize;
-    size_t FAt = 0;
-};
 
 enum TAction {
     aNothing, aFreeConcerned, aFreeSelf, aFreeOwner, aFreePassingOwner, aFreeFollower, aMoveConcerned,
