@@ -364,7 +364,6 @@ const Row kRows[] = {
          EXPECT_TRUE(freed.Freed());  // the form still closes: it is gone
          EXPECT_FALSE(Application->Terminated());  // it was not the main form
      }},
-
     {"OnHide", "TForm::Close", "the sender (the form)", [] {
          auto* form = new TForm(nullptr);
          const TComponentGuard freed(form);
