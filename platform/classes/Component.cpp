@@ -161,8 +161,11 @@ void TComponent::MarkDestroying() { FComponentState.Include(csDestroying); }
 // (the owner itself, or one that observes every notice below it) keep the link and are told
 // then, so that each hears it go once.
 void TComponent::RemoveFreeNotifications() {
+    if (FFreeNotifies.Empty()) return;
+    // Without an owner (as when a free has left it) no link hears of it later.
     bool someHearLater = false;
-    FFreeNotifies.ForEach([&](TComponent* c) { someHearLater = someHearLater || HearsRemovalFromOwner(c); });
+    if (FOwner)
+        FFreeNotifies.ForEach([&](TComponent* c) { someHearLater = someHearLater || HearsRemovalFromOwner(c); });
     if (someHearLater) {
         TellLinkedExceptThoseToldLater();
         return;
