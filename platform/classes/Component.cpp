@@ -52,10 +52,10 @@ TComponent::TComponent(TComponent* AOwner) {
 
 TComponent::~TComponent() {
     // Fallback for a plain delete: only the base is left, but no other component may keep a
-    // pointer to this one. After Free it finds nothing left to do, unless a component was
-    // taken in meanwhile, which goes with it.
+    // pointer to this one. After Free nothing is left to do, unless a component was taken in
+    // meanwhile (it goes with this one), or a link or an owner came.
     FFree = TFreeState::Running;
-    BeginDestroy();
+    if (!FDestroyStarted || FOwner || !FComponents.Empty() || !FFreeNotifies.Empty()) BeginDestroy();
     TellGuards();
 }
 
@@ -66,6 +66,23 @@ void TComponent::TellGuards() {
         guard->FWatched = nullptr;
     }
     FGuards = nullptr;
+}
+
+// Defined out of line: inlined, they make GCC warn (-Wdangling-pointer) that the guard's
+// address stays in the component, as it does not see the destructor take it out again.
+TComponentGuard::TComponentGuard(TComponent* Watched) : FWatched(Watched) {
+    if (!FWatched) return;
+    FNext = FWatched->FGuards;
+    FWatched->FGuards = this;
+}
+
+TComponentGuard::~TComponentGuard() {
+    if (!FWatched) return;
+    for (TComponentGuard** at = &FWatched->FGuards; *at; at = &(*at)->FNext)
+        if (*at == this) {
+            *at = FNext;
+            break;
+        }
 }
 
 void TComponent::Free() {
@@ -102,18 +119,12 @@ void TComponent::Hold(F Work) {
     EndNotice();
 }
 
-// Ends one notice it hears or whose subject it is; once it takes part in none, a Free asked
-// for meanwhile runs.
-void TComponent::EndNotice() {
-    if (--FBusy == 0 && FFree == TFreeState::Waiting) Destroy();
-}
-
 // Each step finds what is left to do, so it may run again after an interrupted Free.
 void TComponent::BeginDestroy() {
     FDestroyStarted = true;
     Destroying();
     RemoveFreeNotifications();
-    DestroyComponents();
+    if (!FComponents.Empty()) DestroyComponents();
     if (FOwner) FOwner->RemoveComponent(this);
     // Those linked that did not hear it leave after all (a handler took them elsewhere).
     RemoveFreeNotifications();
@@ -123,13 +134,12 @@ void TComponent::Destroying() {
     if (FDestroyingSent) return;
     FDestroyingSent = true;
     FComponentState.Include(csDestroying);
-    TellOwnedDestroying();
+    if (!FComponents.Empty()) TellOwnedDestroying();
 }
 
 // An override of Destroying may call handlers, which may free any of the owned components or
 // take new ones in: each of those it had hears it, and none is freed before all have.
 void TComponent::TellOwnedDestroying() {
-    if (FComponents.Empty()) return;
     const std::vector<TComponent*> owned = FComponents.Items();
     for (TComponent* c : owned) ++c->FBusy;
     try {
@@ -160,8 +170,7 @@ void TComponent::MarkDestroying() { FComponentState.Include(csDestroying); }
 // Tells the linked components that it goes, last first. Those that hear it leave its owner next
 // (the owner itself, or one that observes every notice below it) keep the link and are told
 // then, so that each hears it go once.
-void TComponent::RemoveFreeNotifications() {
-    if (FFreeNotifies.Empty()) return;
+void TComponent::TellLinked() {
     // Without an owner (as when a free has left it) no link hears of it later.
     bool someHearLater = false;
     if (FOwner)
@@ -214,6 +223,7 @@ bool TComponent::HearsRemovalFromOwner(const TComponent* Other) const {
 // Marked as being destroyed meanwhile, it passes none of the removals on: what it owns goes.
 // A component that goes on living passes notices on again afterwards.
 void TComponent::DestroyComponents() {
+    if (FComponents.Empty()) return;
     const bool living = !FComponentState.Contains(csDestroying);
     FComponentState.Include(csDestroying);
     Hold([&] {
@@ -316,11 +326,10 @@ void TComponent::GoTo(TComponent* NewOwner) {
     if (TComponent* before = std::exchange(FGoingTo, NewOwner)) before->EndNotice();
 }
 
-// Once its removal has been announced, goes to the owner a handler gave it to meanwhile, unless
-// it was freed or taken elsewhere.
-void TComponent::MoveOn() {
+// Goes to the owner a handler gave it to while its removal was announced, unless it was freed
+// or taken elsewhere meanwhile.
+void TComponent::GoOn() {
     TComponent* to = std::exchange(FGoingTo, nullptr);
-    if (!to) return;
     to->Hold([&] {
         to->EndNotice();
         if (!FOwner && !Doomed()) to->InsertComponent(this);
@@ -340,7 +349,8 @@ void TComponent::TakeIn(TComponent* AComponent) {
     }
     Insert(AComponent);
     if (FComponentState.Contains(csDesigning)) AComponent->SetDesigning(true);
-    Notify(this, AComponent, opInsert);
+    // InsertComponent holds this owner while the notice is passed on (as Notify would).
+    Notification(AComponent, opInsert);
 }
 
 void TComponent::RemoveComponent(TComponent* AComponent) {

@@ -166,17 +166,29 @@ private:
 
     void Insert(TComponent* AComponent);
     void Remove(TComponent* AComponent);
-    void RemoveFreeNotifications();
+    // Tells the linked components, if any, that it goes (see TellLinked).
+    void RemoveFreeNotifications() {
+        if (!FFreeNotifies.Empty()) TellLinked();
+    }
+    void TellLinked();
     bool HearsRemovalFromOwner(const TComponent* Other) const;
     void TellLinkedExceptThoseToldLater();
     void FreeOwned();
     void TellGuards();
     void Destroy();
     template <class F> void Hold(F Work);
-    void EndNotice();
+    // Ends one notice it hears or whose subject it is; once it takes part in none, a Free asked
+    // for meanwhile runs.
+    void EndNotice() {
+        if (--FBusy == 0 && FFree == TFreeState::Waiting) Destroy();
+    }
     void TakeIn(TComponent* AComponent);
     void GoTo(TComponent* NewOwner);
-    void MoveOn();
+    // Once its removal has been announced, goes to the owner a handler gave it to meanwhile.
+    void MoveOn() {
+        if (FGoingTo) GoOn();
+    }
+    void GoOn();
     void CancelMove();
     static void EndNotices(const std::vector<TComponent*>& Components);
     void TellOwnedDestroying();
@@ -234,19 +246,8 @@ private:
 // lives on the stack, for the length of a call; nullptr is never freed.
 class TComponentGuard {
 public:
-    explicit TComponentGuard(TComponent* Watched) : FWatched(Watched) {
-        if (!FWatched) return;
-        FNext = FWatched->FGuards;
-        FWatched->FGuards = this;
-    }
-    ~TComponentGuard() {
-        if (!FWatched) return;
-        for (TComponentGuard** at = &FWatched->FGuards; *at; at = &(*at)->FNext)
-            if (*at == this) {
-                *at = FNext;
-                break;
-            }
-    }
+    explicit TComponentGuard(TComponent* Watched);
+    ~TComponentGuard();
     TComponentGuard(const TComponentGuard&) = delete;
     TComponentGuard& operator=(const TComponentGuard&) = delete;
 
