@@ -68,23 +68,6 @@ void TComponent::TellGuards() {
     FGuards = nullptr;
 }
 
-// Defined out of line: inlined, they make GCC warn (-Wdangling-pointer) that the guard's
-// address stays in the component, as it does not see the destructor take it out again.
-TComponentGuard::TComponentGuard(TComponent* Watched) : FWatched(Watched) {
-    if (!FWatched) return;
-    FNext = FWatched->FGuards;
-    FWatched->FGuards = this;
-}
-
-TComponentGuard::~TComponentGuard() {
-    if (!FWatched) return;
-    for (TComponentGuard** at = &FWatched->FGuards; *at; at = &(*at)->FNext)
-        if (*at == this) {
-            *at = FNext;
-            break;
-        }
-}
-
 void TComponent::Free() {
     // Under way already, or waiting for the notices it takes part in to end.
     if (FFree != TFreeState::Alive) return;

@@ -246,8 +246,28 @@ private:
 // lives on the stack, for the length of a call; nullptr is never freed.
 class TComponentGuard {
 public:
-    explicit TComponentGuard(TComponent* Watched);
-    ~TComponentGuard();
+    // GCC 12 takes the guard's address, kept in the component until the destructor takes it
+    // out again, for a pointer left dangling.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
+    explicit TComponentGuard(TComponent* Watched) : FWatched(Watched) {
+        if (!FWatched) return;
+        FNext = FWatched->FGuards;
+        FWatched->FGuards = this;
+    }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+    ~TComponentGuard() {
+        if (!FWatched) return;
+        for (TComponentGuard** at = &FWatched->FGuards; *at; at = &(*at)->FNext)
+            if (*at == this) {
+                *at = FNext;
+                break;
+            }
+    }
     TComponentGuard(const TComponentGuard&) = delete;
     TComponentGuard& operator=(const TComponentGuard&) = delete;
 
