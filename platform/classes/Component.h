@@ -248,7 +248,7 @@ class TComponentGuard {
 public:
     // GCC 12 takes the guard's address, kept in the component until the destructor takes it
     // out again, for a pointer left dangling.
-#if defined(__GNUC__) && !defined(__clang__)
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdangling-pointer"
 #endif
@@ -257,7 +257,7 @@ public:
         FNext = FWatched->FGuards;
         FWatched->FGuards = this;
     }
-#if defined(__GNUC__) && !defined(__clang__)
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
 #pragma GCC diagnostic pop
 #endif
     ~TComponentGuard() {
