@@ -181,6 +181,10 @@ void TZyn3DS::Reset() {
 // Importing a file
 
 void TZyn3DS::LoadFromFile(const std::string& FileName) {
+    Hold([&] { Load(FileName); });
+}
+
+void TZyn3DS::Load(const std::string& FileName) {
     if (FLoading) return;
     FLoading = true;
     TScopeExit done([this] {

@@ -103,7 +103,8 @@ public:
 
     // Imports FileName into ObjectNode (and LightNode, Camera). Nested calls (from a progress
     // handler) do nothing. A file that cannot be read raises the class library's file
-    // exception before anything of the previous import is touched.
+    // exception before anything of the previous import is touched. A handler that frees the
+    // importer meanwhile (OnProgress) frees it once the import has ended.
     void LoadFromFile(const std::string& FileName) override;
     // An importer writes no files: raises EInvalidOperation.
     void SaveToFile(const std::string& FileName) override;
@@ -135,6 +136,7 @@ public:
     static constexpr int32_t kMaxLights = 8;
 
 private:
+    void Load(const std::string& FileName);
     // Chunk reading (each adds what it reads to Head.Consumed and to the progress count).
     TChunkHead ReadChunkHead(TChunkHead& Parent, bool Report = true);
     TChunkHead ReadRootHead();

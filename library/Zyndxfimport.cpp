@@ -495,6 +495,10 @@ int32_t TZynDXFImport::FindVertex(int32_t n, int32_t& Flags) {
 // The import
 
 void TZynDXFImport::LoadFromFile(const std::string& FileName) {
+    Hold([&] { Load(FileName); });
+}
+
+void TZynDXFImport::Load(const std::string& FileName) {
     if (FImporting) return;
     Clear();
     Layers.Clear();

@@ -47,6 +47,7 @@ public:
     // EConvertError naming its line and group code. A file larger than MaxFileSize is refused
     // with an error message. Afterwards the importer is idle again and whatever was created
     // stays in ObjectNode. Called while an import runs (from a progress handler), it does nothing.
+    // A handler that frees the importer meanwhile frees it once the import has ended.
     void LoadFromFile(const std::string& FileName) override;
     // Drawings are only read: raises EInvalidOperation.
     void SaveToFile(const std::string& FileName) override;
@@ -153,6 +154,7 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
+    void Load(const std::string& FileName);
     // One vertex or face record of a polyline.
     struct TPolylineRecord {
         int32_t Found = 0;  // coordinates the record holds

@@ -387,10 +387,17 @@ void TZynExchange::SaveToFile(const std::string& FileName) { SaveToFile(FileName
 
 bool TZynExchange::SaveToFile(const std::string& FileName, TPersistent* Target) {
     if (FileName.empty()) return false;
-    // A refused save must not redirect the running one to its file.
-    if (FState != stReady) return RefuseSave();
-    FFileName = FileName;
-    return SaveObjs(Target);
+    bool written = false;
+    Hold([&] {
+        // A refused save must not redirect the running one to its file.
+        if (FState != stReady) {
+            RefuseSave();
+            return;
+        }
+        FFileName = FileName;
+        written = Save(Target);
+    });
+    return written;
 }
 
 bool TZynExchange::RefuseSave() {
@@ -401,6 +408,13 @@ bool TZynExchange::RefuseSave() {
 }
 
 bool TZynExchange::SaveObjs(TObject* Target) {
+    bool written = false;
+    Hold([&] { written = Save(Target); });
+    return written;
+}
+
+// Saves Target to FFileName; SaveToFile and SaveObjs hold the exchange meanwhile.
+bool TZynExchange::Save(TObject* Target) {
     if (FFileName.empty()) return false;
     if (FState != stReady) return RefuseSave();
     Progress(0, "SaveXML");
@@ -529,9 +543,13 @@ namespace {
 struct TLoadTargetFreed {};
 } // namespace
 
+void TZynExchange::LoadFromFile(const std::string& FileName, TPersistent* Target) {
+    Hold([&] { Load(FileName, Target); });
+}
+
 // An OnProgress handler may free the object the scene is read into (a load the user cancels):
 // the load then stops, reads nothing more into it, and says so in the message list.
-void TZynExchange::LoadFromFile(const std::string& FileName, TPersistent* Target) {
+void TZynExchange::Load(const std::string& FileName, TPersistent* Target) {
     if (FState != stReady) {
         Error(10, "Load refused: the exchange is busy with another save or load.");
         return;

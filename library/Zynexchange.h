@@ -123,7 +123,8 @@ public:
     // file is written only when the whole document was built; the result tells whether it
     // was. A save asked for while another save or a load runs is refused with a message.
     // A file that cannot be created raises the class library's file exception; any exception
-    // leaves the exchange ready for the next save or load.
+    // leaves the exchange ready for the next save or load. A handler that frees the exchange
+    // during a save or a load (OnProgress) frees it once that has ended.
     void SaveToFile(const std::string& FileName) override;
     bool SaveToFile(const std::string& FileName, TPersistent* Target);
     bool SaveObjs(TObject* Target);
@@ -203,6 +204,8 @@ public:
 
 private:
     void ClearWork();
+    bool Save(TObject* Target);
+    void Load(const std::string& FileName, TPersistent* Target);
     bool RefuseSave();
     bool SaveTree(TObject* Target);
     void WriteDocument();

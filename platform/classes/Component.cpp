@@ -88,20 +88,6 @@ void TComponent::Destroy() {
     delete this;
 }
 
-// Runs Work, which sends notices, with this component kept whole meanwhile: a Free asked for
-// by a handler waits until Work is done.
-template <class F>
-void TComponent::Hold(F Work) {
-    ++FBusy;
-    try {
-        Work();
-    } catch (...) {
-        EndNotice();
-        throw;
-    }
-    EndNotice();
-}
-
 // Each step finds what is left to do, so it may run again after an interrupted Free.
 void TComponent::BeginDestroy() {
     FDestroyStarted = true;

@@ -158,6 +158,20 @@ protected:
     virtual void ValidateRename(TComponent* AComponent, const std::string& CurName,
                                 const std::string& NewName);
     void BeginDestroy();
+    // Runs Work, which may call handlers, with this component kept whole meanwhile: a Free
+    // asked for by a handler (of this component's own events, say) waits until Work is done,
+    // then runs. For an operation that sends events and goes on afterwards, such as a load.
+    template <class F>
+    void Hold(F Work) {
+        ++FBusy;
+        try {
+            Work();
+        } catch (...) {
+            EndNotice();
+            throw;
+        }
+        EndNotice();
+    }
 
 private:
     friend class TComponentGuard;
@@ -176,7 +190,6 @@ private:
     void FreeOwned();
     void TellGuards();
     void Destroy();
-    template <class F> void Hold(F Work);
     // Ends one notice it hears or whose subject it is; once it takes part in none, a Free asked
     // for meanwhile runs.
     void EndNotice() {

@@ -555,6 +555,32 @@ const Row kRows[] = {
          EXPECT_EQ(again->Count(), 40);
          again->Free();
      }},
+    {"OnProgress", "TZynExchange::LoadFromFile", "the exchange itself", [] {
+         LoadFixture f;
+         auto* exchange = new TZynExchange(nullptr);
+         const TComponentGuard exchangeFreed(exchange);
+         exchange->OnProgress = [exchange](double p, const std::string&) {
+             if (p > 0 && p < 1) exchange->Free();
+         };
+         exchange->LoadFromFile(f.file, f.target);
+         // The load ended as it would have, then the exchange went.
+         EXPECT_TRUE(exchangeFreed.Freed());
+         EXPECT_EQ(f.target->Count(), 40);
+     }},
+    {"OnProgress", "TZynExchange::SaveToFile", "the exchange itself", [] {
+         LoadFixture f;
+         auto* exchange = new TZynExchange(nullptr);
+         const TComponentGuard exchangeFreed(exchange);
+         exchange->OnProgress = [exchange](double, const std::string&) { exchange->Free(); };
+         for (int i = 0; i < 3; ++i) f.target->Add(new TZynSphere(f.target));
+         const std::string saved = (f.dir / "saved.xml").string();
+         EXPECT_TRUE(exchange->SaveToFile(saved, f.target));
+         EXPECT_TRUE(exchangeFreed.Freed());
+         auto* loaded = new TZynNode(nullptr);
+         f.exchange->LoadFromFile(saved, loaded);
+         EXPECT_EQ(loaded->Count(), 3);
+         loaded->Free();
+     }},
 };
 
 class HandlerFrees : public ::testing::TestWithParam<Row> {};

@@ -681,6 +681,15 @@ TEST_F(Importer, ANestedImportOrClearDoesNothing) {
     EXPECT_NE(LastMessage().find("loaded successfully"), std::string::npos);
 }
 
+TEST_F(Importer, AProgressHandlerThatFreesTheImporterFreesItOnceTheImportHasEnded) {
+    const vcl::TComponentGuard importerFreed(importer);
+    importer->OnProgress = TZynProgressEvent([this](double, const std::string&) { importer->Free(); });
+    Import(SampleScene());
+    EXPECT_TRUE(importerFreed.Freed());
+    ASSERT_EQ(Meshes().size(), 1u);
+    EXPECT_EQ(Meshes()[0]->ObjectName, "Cube");
+}
+
 TEST_F(Importer, AnUnreadableFileRaisesAndLeavesThePreviousImport) {
     Import(SampleScene());
     const auto before = Messages();

@@ -291,6 +291,16 @@ TEST_F(DxfImport, LinesOfALayerShareOneMeshAndOneArray) {
     EXPECT_EQ(walls->Points()->Count(), 6);
 }
 
+TEST_F(DxfImport, AProgressHandlerThatFreesTheImporterFreesItOnceTheImportHasEnded) {
+    const std::string file = Write(Text(Drawing(Join({Line("WALLS", 0, 0, 0, 1, 2, 3), Line("0", 0, 0, 0, 1, 1, 1)}))));
+    const TComponentGuard importerFreed(importer);
+    importer->OnProgress = [this](double, const std::string&) { importer->Free(); };
+    importer->LoadFromFile(file);
+    EXPECT_TRUE(importerFreed.Freed());
+    EXPECT_NE(Mesh("WALLSObjects"), nullptr);
+    EXPECT_NE(Mesh("0Objects"), nullptr);
+}
+
 TEST_F(DxfImport, ArcsAndCirclesRunFromTheEndAngleBackToTheStart) {
     const Groups circle{{0, "CIRCLE"}, {8, "0"}, {10, "1"}, {20, "1"}, {30, "0"}, {40, "2"}};
     const Groups quarter{{0, "ARC"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}, {50, "0"}, {51, "90"}};
