@@ -93,7 +93,7 @@ void TComponent::BeginDestroy() {
     FDestroyStarted = true;
     Destroying();
     RemoveFreeNotifications();
-    if (!FComponents.Empty()) DestroyComponents();
+    DestroyComponents();
     if (FOwner) FOwner->RemoveComponent(this);
     // Those linked that did not hear it leave after all (a handler took them elsewhere).
     RemoveFreeNotifications();
