@@ -300,9 +300,9 @@ void TZynCustomController::Adjust() {
 // An action's move reaches the controlled component's OnChange, which may free this
 // controller (a switch to another one, say): the remaining actions are not run then.
 bool TZynCustomController::RunBound(int32_t Code, double Value) {
-    const TComponentGuard guard(this);
+    const TComponentHold hold(this);
     bool handled = false;
-    for (int32_t i = 0; i < ControllerActionCount && !guard.Freed(); ++i)
+    for (int32_t i = 0; i < ControllerActionCount && !Going(); ++i)
         if (FActions->GetCode(i) == Code && DoAction(i, Value)) handled = true;
     return handled;
 }
@@ -333,9 +333,9 @@ bool TZynCustomController::HandleMouseMove(TShiftState Shift, int32_t X, int32_t
     if (FDragButton == 1) { codeX = MouseLeftX; codeY = MouseLeftY; }
     else if (FDragButton == 2) { codeX = MouseRightX; codeY = MouseRightY; }
     else return false;
-    const TComponentGuard guard(this);
+    const TComponentHold hold(this);
     const bool movedX = RunBound(codeX, dx);
-    if (guard.Freed()) return movedX;
+    if (Going()) return movedX;
     const bool movedY = RunBound(codeY, dy);
     return movedX || movedY;
 }

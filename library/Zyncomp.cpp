@@ -321,16 +321,16 @@ void TZynRender::Render(TZynCustomView* AView) {
         DoDisable(AView);
         return;
     }
-    const TComponentGuard guard(this);
+    const TComponentHold hold(this);
     BeforeRender(AView);
-    if (guard.Freed()) {
+    if (Going()) {
         glPopMatrix();
         return;
     }
     const bool named = PushesName(AView);
     FCoordinates->Render();
     RenderBody(AView);
-    if (guard.Freed()) {
+    if (Going()) {
         if (named) glPopName();
         glPopMatrix();
         return;
@@ -343,9 +343,9 @@ void TZynRender::Disable(TZynCustomView* AView) { DoDisable(AView); }
 void TZynRender::BeforeRender(TZynCustomView* AView) {
     glPushMatrix();
     if (OnTransform) {
-        const TComponentGuard guard(this);
+        const TComponentHold hold(this);
         OnTransform(this);
-        if (guard.Freed()) return;
+        if (Going()) return;
     } else {
         Transformation()->Execute();
     }
@@ -406,17 +406,17 @@ void TZynRender::RenderCompiled(TZynCustomView* AView) {
     // A build handler in DoRender may free the node: the list it was recording is deleted
     // here once it is closed, as the node cannot do it any more.
     const uint32_t list = FDisplayList;
-    const TComponentGuard guard(this);
+    const TComponentHold hold(this);
     try {
         TCompileScope scope(AView, list);
         DoRender(AView);
     } catch (...) {
         // A list cut short is not kept.
-        if (guard.Freed()) glDeleteLists(list, 1);
+        if (Going()) glDeleteLists(list, 1);
         else ClearCache();
         throw;
     }
-    if (guard.Freed()) glDeleteLists(list, 1);
+    if (Going()) glDeleteLists(list, 1);
     else CloseCache();
 }
 

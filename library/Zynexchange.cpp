@@ -554,14 +554,15 @@ void TZynExchange::Load(const std::string& FileName, TPersistent* Target) {
         Error(10, "Load refused: the exchange is busy with another save or load.");
         return;
     }
-    const TComponentGuard target(dynamic_cast<TComponent*>(Target));
+    TComponent* const target = dynamic_cast<TComponent*>(Target);
+    const TComponentHold hold(target);
     Progress(0, "LoadXML");
     Clear();
-    if (target.Freed()) return ReportTargetFreed(FileName);
+    if (target && target->Going()) return ReportTargetFreed(FileName);
     FState = stStartLoad;
     FSceneFileName = FileName;
     FLoading = true;
-    FLoadTarget = &target;
+    FLoadTarget = target;
     try {
         FParser->OnProgress = TXMLProgressEvent(this, &TZynExchange::ParserProgress);
         FParser->SetFileName(FileName);
@@ -583,7 +584,7 @@ void TZynExchange::Load(const std::string& FileName, TPersistent* Target) {
 // The parser's progress, passed on; a handler that freed the load's target ends the parse.
 void TZynExchange::ParserProgress(const double P) {
     Progress(P);
-    if (FLoadTarget && FLoadTarget->Freed()) throw TLoadTargetFreed();
+    if (FLoadTarget && FLoadTarget->Going()) throw TLoadTargetFreed();
 }
 
 void TZynExchange::EndLoad() {

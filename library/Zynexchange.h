@@ -230,7 +230,7 @@ private:
     std::string FSceneFileName;   // the scene file of the current save or load
     bool FLoading = false;
     // Watches the object a load reads into, which an OnProgress handler may free.
-    const TComponentGuard* FLoadTarget = nullptr;
+    TComponent* FLoadTarget = nullptr;
     int32_t FFileCounter = 0;
 
     // Reading: the element whose ReadComp runs, and the attribute it looked up last, for the

@@ -104,9 +104,9 @@ void TZynObject::Assign(TPersistent* Source) {
 
 // OnBeforeRender and OnAfterRender may free the object (Render then stops).
 void TZynObject::BeforeRender(TZynCustomView* AView) {
-    const TComponentGuard guard(this);
+    const TComponentHold hold(this);
     TZynRender::BeforeRender(AView);
-    if (!guard.Freed() && PushesName(AView))
+    if (!Going() && PushesName(AView))
         glPushName(static_cast<GLuint>(AView->GetNextID(this, -1)));
 }
 
@@ -307,12 +307,12 @@ int32_t TZynNode::RemoveAt(int32_t Index, bool FreeOwned) {
 }
 
 // Tells OnItemNotification that Item left, then frees it when FreeIt says so. The handler may
-// free the item itself, or this node (and with it the item it owns): then nothing is freed
-// twice.
+// free the item itself, or this node (and with it the item it owns): both are held meanwhile,
+// and a Free asked for twice frees once.
 void TZynNode::NotifyRemoved(TZynRender* Item, bool FreeIt) {
-    const TComponentGuard node(this), item(Item);
+    const TComponentHold node(this), item(Item);
     OnItemNotification(Item, opRemove);
-    if (FreeIt && !node.Freed() && !item.Freed()) Item->Free();
+    if (FreeIt) Item->Free();
 }
 
 int32_t TZynNode::Remove(TZynRender* Item) {
@@ -367,12 +367,10 @@ int32_t TZynNode::IndexOf(const TZynRender* Item) const {
 }
 
 void TZynNode::Clear() {
-    // OnItemNotification may free the node while it empties: that ends the clearing.
-    const TComponentGuard guard(this);
-    for (int32_t i = Count() - 1; i >= 0; --i) {
+    // OnItemNotification may free the node while it empties: held, it is emptied first.
+    const TComponentHold hold(this);
+    for (int32_t i = Count() - 1; i >= 0; --i)
         if (i < Count()) Delete(i);
-        if (guard.Freed()) return;
-    }
     FItems.clear();
     FIndirect.clear();
     FEntryCounts = {};
@@ -405,11 +403,11 @@ void TZynNode::DoRender(TZynCustomView* AView) {
 // An entry's handlers may free the entry, which leaves the list (the entries after it still
 // render, each once), or this node, which ends the walk.
 void TZynNode::RenderItems(TZynCustomView* AView) {
-    const TComponentGuard guard(this);
+    const TComponentHold hold(this);
     for (size_t i = 0; i < FItems.size();) {
         TZynRender* item = FItems[i];
         if (item) item->Render(AView);
-        if (guard.Freed()) return;
+        if (Going()) return;
         i = NextAfter(i, item);
     }
 }
@@ -423,9 +421,8 @@ size_t TZynNode::NextAfter(size_t Index, const TZynRender* Item) const {
 }
 
 void TZynNode::Notification(TComponent* AComponent, TOperation Operation) {
-    // A handler the notice is passed on to may free AComponent, or take it away from where an
-    // insertion took it: the notice then stops here.
-    const TComponentGuard guard(AComponent);
+    // A handler the notice is passed on to may free AComponent (it stays whole, held by the
+    // notice), or take it away from where an insertion took it: the insertion then stops here.
     const TComponent* takenInBy = AComponent ? AComponent->Owner() : nullptr;
     TZynCustomNode::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent) {
@@ -436,15 +433,16 @@ void TZynNode::Notification(TComponent* AComponent, TOperation Operation) {
             TZynRender* item = FItems[static_cast<size_t>(i)];
             EraseAt(i);
             // Once freed it has left this node as its child; an entry left is a link.
-            if (!guard.Freed() && item->Node() == this) {
+            if (item->Node() == this) {
                 item->OnChange.Clear();
                 item->LeaveNode();
             }
         }
         if (AComponent == FAnchor) FAnchor = nullptr;
     }
-    if (!OnItemNotification || guard.Freed()) return;
-    if (Operation == opInsert && AComponent && AComponent->Owner() != takenInBy) return;
+    if (!OnItemNotification) return;
+    if (Operation == opInsert && AComponent && (AComponent->Going() || AComponent->Owner() != takenInBy))
+        return;
     OnItemNotification(AComponent, Operation);
 }
 
@@ -510,22 +508,22 @@ void TZynNode::Traverse() {
 void TZynNode::DoTraverse(TObject* Sender, const TZynTraverseDownEvent& Down,
                           const TZynTraverseEvent& Each, const TZynTraverseEvent& Up,
                           int32_t Level) {
-    const TComponentGuard guard(this);
+    const TComponentHold hold(this);
     bool stop = false;
     if (Down) Down(Sender, this, Level, stop);
-    if (stop || guard.Freed()) return;
+    if (stop || Going()) return;
     for (size_t i = 0; i < FItems.size();) {
         TZynRender* item = FItems[i];
         if (Each) {
             Each(Sender, item, Level);
-            if (guard.Freed()) return;
+            if (Going()) return;
             // The handler may have removed (or freed) the entry: it is not walked then, and the
             // entry that moved up into its place comes next.
             if (IndexOf(item) < 0) continue;
         }
         if (auto* node = dynamic_cast<TZynNode*>(item)) {
             node->DoTraverse(Sender, Down, Each, Up, Level + 1);
-            if (guard.Freed()) return;
+            if (Going()) return;
         }
         i = NextAfter(i, item);
     }

@@ -469,21 +469,21 @@ void TZynPrimitiveObj::SetTextureFlags(TZynTextureFlags* Value) {
 
 // The build handlers (OnConstruct, OnAfterInit) may free the object: the build stops there.
 void TZynPrimitiveObj::Init() {
-    const TComponentGuard guard(this);
+    const TComponentHold hold(this);
     ClearAll();
     InitPoints();
-    if (guard.Freed()) return;
+    if (Going()) return;
     CalcTexture();
     InitPrimitives();
-    if (guard.Freed()) return;
+    if (Going()) return;
     Inited = true;
     if (OnAfterInit) OnAfterInit(this);
 }
 
 bool TZynPrimitiveObj::RunBuildHandler(const TNotifyEvent& Handler) {
-    const TComponentGuard guard(this);
+    const TComponentHold hold(this);
     Handler(this);
-    return !guard.Freed();
+    return !Going();
 }
 
 void TZynPrimitiveObj::ClearAll() {
@@ -574,9 +574,9 @@ void TZynPrimitiveObj::Notification(TComponent* AComponent, TOperation Operation
 
 void TZynPrimitiveObj::DoRender(TZynCustomView* AView) {
     if (!Inited) {
-        const TComponentGuard guard(this);
+        const TComponentHold hold(this);
         Init();
-        if (guard.Freed()) return;
+        if (Going()) return;
     }
     TZynObject::DoRender(AView);
     FPoints.BeforeRender(AView);
@@ -1187,10 +1187,10 @@ int32_t TZynPrimitiveObj::AddPrimitiveObj(TZynPrimitiveObj* Other) {
     if (!Other) return FPoints.Count();
     if (!Other->Inited) {
         // Its build handlers may free it, or this object: nothing is added then.
-        const TComponentGuard self(this), other(Other);
+        const TComponentHold self(this), other(Other);
         Other->Init();
-        if (self.Freed()) return 0;
-        if (other.Freed()) return FPoints.Count();
+        if (Going()) return 0;
+        if (Other->Going()) return FPoints.Count();
     }
     const int32_t offset = FPoints.Add(&Other->FPoints);
     const size_t arrays = Other->FPrimitives.size();  // Other may be this object

@@ -172,9 +172,9 @@ void TZynText::SetCached(bool Value) {
 // Rendering
 
 void TZynText::BeforeRender(TZynCustomView* AView) {
-    const TComponentGuard guard(this);
+    const TComponentHold hold(this);
     TZynObject::BeforeRender(AView);
-    if (guard.Freed()) return;  // OnBeforeRender freed it
+    if (Going()) return;  // OnBeforeRender freed it
     // A cached text binds to the first view that renders it (as the cache would a moment
     // later), so the glyphs are built into the set that its display list will call.
     if (Cached() && !View() && AView) SetView(AView);

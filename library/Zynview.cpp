@@ -545,9 +545,9 @@ void TZynView::InvalidateGL() {
 
 void TZynView::Paint() {
     if (!GetActive()) return;
-    const TComponentGuard guard(this);
+    const TComponentHold hold(this);
     TScopeExit restore([&] {
-        if (!guard.Freed()) DrawMode = dmNothing;
+        if (!Going()) DrawMode = dmNothing;
     });
     DrawMode = dmWindow;
     RenderScene();
@@ -560,9 +560,9 @@ void TZynView::SubChange(TObject*) {
 void TZynView::RenderScene() {
     if (!GetActive()) return;
     SetCurrent(true);
-    const TComponentGuard guard(this);
+    const TComponentHold hold(this);
     TScopeExit release([&] {
-        if (!guard.Freed()) SetCurrent(false);
+        if (!Going()) SetCurrent(false);
     });
     if (!GetCurrent()) return;
     ViewportWidth = ClientWidth();
@@ -573,7 +573,7 @@ void TZynView::RenderScene() {
     SetLastRenderedAttributes(nullptr);
     SetLastRenderedMaterial(nullptr);
     RenderSceneGL();
-    if (guard.Freed()) return;
+    if (Going()) return;
     if (DrawMode == dmWindow || DrawMode == dmBitmap) gl::SwapBuffers(DeviceContext);
 }
 
@@ -591,13 +591,13 @@ void TZynView::RenderSceneGL() {
     glEnable(GL_DEPTH_TEST);
     glPushAttrib(0x000FFFFF);
     // The attributes come back also when a handler throws.
-    const TComponentGuard guard(this);
+    const TComponentHold hold(this);
     TScopeExit pop([&] {
-        if (!guard.Freed()) glPopAttrib();
+        if (!Going()) glPopAttrib();
     });
     FCoordinates->Render();
     if (OnRender) OnRender(this);
-    if (!guard.Freed()) glFlush();
+    if (!Going()) glFlush();
 }
 
 bool TZynView::RenderToBitmap(TBitmap* Bitmap) {
@@ -614,9 +614,9 @@ bool TZynView::RenderToBitmap(TBitmap* Bitmap) {
     ViewportWidth = w;
     ViewportHeight = h;
     if (FCamera) FCamera->Render(this);
-    const TComponentGuard guard(this);
+    const TComponentHold hold(this);
     RenderSceneGL();
-    if (guard.Freed()) return false;
+    if (Going()) return false;
     glFinish();
     std::vector<uint8_t> pixels(gl::ReadPixelsSize(w, h, GL_BGRA));
     if (pixels.empty() ||
@@ -634,14 +634,14 @@ bool TZynView::GetImage(TBitmap* Bitmap) {
         if (!OpenGLConnect()) return false;
         temporary = true;
     }
-    const TComponentGuard guard(this);
+    const TComponentHold hold(this);
     TScopeExit disconnect([&] {
-        if (temporary && !guard.Freed()) OpenGLDisconnect();
+        if (temporary && !Going()) OpenGLDisconnect();
     });
     if (!Bitmap || Bitmap->Width() <= 0 || Bitmap->Height() <= 0) return false;
     const TZynDrawMode saved = DrawMode;
     TScopeExit restore([&] {
-        if (!guard.Freed()) DrawMode = saved;
+        if (!Going()) DrawMode = saved;
     });
     DrawMode = dmBitmap;
     InvalidateTextures();
@@ -664,38 +664,38 @@ TZynMathVector TZynView::ProjectVector(TZynTransformed* Node, const TZynMathVect
 // Gives the input to the controller, and repaints when it handled it and the view is still
 // there.
 template <class F>
-void TZynView::HandOn(const TComponentGuard& Guard, F&& Handle) {
-    if (FController && Handle(FController) && !Guard.Freed()) InvalidateGL();
+void TZynView::HandOn(F&& Handle) {
+    if (FController && Handle(FController) && !Going()) InvalidateGL();
 }
 
 void TZynView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    const TComponentGuard guard(this);
+    const TComponentHold hold(this);
     TZynCanvasView::MouseDown(Button, Shift, X, Y);
-    if (guard.Freed()) return;
+    if (Going()) return;
     if (CanFocus()) SetFocus();
-    if (guard.Freed()) return;
-    HandOn(guard, [&](TZynCustomController* c) { return c->HandleMouseDown(Button, Shift, X, Y); });
+    if (Going()) return;
+    HandOn([&](TZynCustomController* c) { return c->HandleMouseDown(Button, Shift, X, Y); });
 }
 
 void TZynView::MouseMove(TShiftState Shift, int X, int Y) {
-    const TComponentGuard guard(this);
+    const TComponentHold hold(this);
     TZynCanvasView::MouseMove(Shift, X, Y);
-    if (guard.Freed()) return;
-    HandOn(guard, [&](TZynCustomController* c) { return c->HandleMouseMove(Shift, X, Y); });
+    if (Going()) return;
+    HandOn([&](TZynCustomController* c) { return c->HandleMouseMove(Shift, X, Y); });
 }
 
 void TZynView::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    const TComponentGuard guard(this);
+    const TComponentHold hold(this);
     TZynCanvasView::MouseUp(Button, Shift, X, Y);
-    if (guard.Freed()) return;
-    HandOn(guard, [&](TZynCustomController* c) { return c->HandleMouseUp(Button, Shift, X, Y); });
+    if (Going()) return;
+    HandOn([&](TZynCustomController* c) { return c->HandleMouseUp(Button, Shift, X, Y); });
 }
 
 void TZynView::KeyDown(uint16_t& Key, TShiftState Shift) {
-    const TComponentGuard guard(this);
+    const TComponentHold hold(this);
     TZynCanvasView::KeyDown(Key, Shift);
-    if (guard.Freed()) return;
-    HandOn(guard, [&](TZynCustomController* c) { return c->HandleKey(Key, Shift); });
+    if (Going()) return;
+    HandOn([&](TZynCustomController* c) { return c->HandleKey(Key, Shift); });
 }
 
 bool TZynView::WantsKey(uint16_t, TShiftState) const { return true; }
@@ -717,10 +717,10 @@ void TZynView::GetNextIdObj(TObject* Obj, int32_t SubId) {
 }
 
 void TZynView::GetSelection(int32_t x, int32_t y, TZynSelectionList* List) {
-    const TComponentGuard guard(this);
+    const TComponentHold hold(this);
     const TZynDrawMode saved = DrawMode;
     TScopeExit restore([&] {
-        if (!guard.Freed()) DrawMode = saved;
+        if (!Going()) DrawMode = saved;
     });
     DrawMode = dmSelection;
     PickPoint = {x, y};
@@ -737,7 +737,7 @@ void TZynView::GetSelection(int32_t x, int32_t y, TZynSelectionList* List) {
     {
         // Whatever happens in the pass, the context leaves selection mode.
         TScopeExit leave([&] {
-            if (!current || guard.Freed()) return;
+            if (!current || Going()) return;
             SetCurrent(true);
             hits = glRenderMode(GL_RENDER);
             SetCurrent(false);
@@ -752,15 +752,15 @@ int32_t TZynView::GetObj(int32_t x, int32_t y, TObject*& Obj) {
     PickTarget = 0;
     PickObject = nullptr;
     const TZynNotifyNextID saved = OnNextID;
-    const TComponentGuard guard(this);
+    const TComponentHold hold(this);
     {
         TScopeExit restore([&] {
-            if (!guard.Freed()) OnNextID = saved;
+            if (!Going()) OnNextID = saved;
         });
         OnNextID = TZynNotifyNextID(this, &TZynView::GetNextIdObj);
         TZynSelectionList list;
         GetSelection(x, y, &list);
-        if (guard.Freed()) {
+        if (Going()) {
             Obj = nullptr;
             return -2;
         }
@@ -770,20 +770,20 @@ int32_t TZynView::GetObj(int32_t x, int32_t y, TObject*& Obj) {
             RenderScene();
         }
     }
-    Obj = guard.Freed() ? nullptr : PickObject;
-    return guard.Freed() ? -2 : PickSubId;
+    Obj = Going() ? nullptr : PickObject;
+    return Going() ? -2 : PickSubId;
 }
 
 bool TZynView::GetPoint(int32_t x, int32_t y, TZynMathVector& v) {
     PickTarget = 0;
-    const TComponentGuard guard(this);
+    const TComponentHold hold(this);
     const TZynDrawMode saved = DrawMode;
     TScopeExit restore([&] {
-        if (!guard.Freed()) DrawMode = saved;
+        if (!Going()) DrawMode = saved;
     });
     bool madeCurrent = false;
     TScopeExit release([&] {
-        if (madeCurrent && !guard.Freed()) SetCurrent(false);
+        if (madeCurrent && !Going()) SetCurrent(false);
     });
     if (!GetCurrent()) {
         if (!GetActive()) return false;
@@ -796,7 +796,7 @@ bool TZynView::GetPoint(int32_t x, int32_t y, TZynMathVector& v) {
         ViewportHeight = ClientHeight();
         if (FCamera) FCamera->Render(this);
         RenderSceneGL();
-        if (guard.Freed()) return false;
+        if (Going()) return false;
     }
     const TGLProjectionState gl = CurrentProjectionState();
     const int wy = Height() - 1 - y;

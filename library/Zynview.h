@@ -211,7 +211,7 @@ protected:
 
 private:
     template <class F>
-    void HandOn(const TComponentGuard& Guard, F&& Handle);
+    void HandOn(F&& Handle);
     void ApplyWriteMasks();
     bool MakeOwnCurrent();  // makes the view's context current when it is not; false if inactive
     int ChooseFormat(gl::HDC dc);

@@ -46,8 +46,19 @@ bool IsValidIdent(const std::string& Ident) {
     });
 }
 
+// Its insertion is announced before the derived part exists, so a Free a handler asks for
+// meanwhile cannot run yet: the component stays held while it is announced, and the Free
+// waits for the next hold on it to end, its next Free or its owner's (it is Going() until then).
 TComponent::TComponent(TComponent* AOwner) {
-    if (AOwner) AOwner->InsertComponent(this);
+    if (!AOwner) return;
+    ++FBusy;
+    try {
+        AOwner->InsertComponent(this);
+    } catch (...) {
+        --FBusy;
+        throw;
+    }
+    --FBusy;
 }
 
 TComponent::~TComponent() {
@@ -56,21 +67,12 @@ TComponent::~TComponent() {
     // meanwhile (it goes with this one), or a link or an owner came.
     FFree = TFreeState::Running;
     if (!FDestroyStarted || FOwner || !FComponents.Empty() || !FFreeNotifies.Empty()) BeginDestroy();
-    TellGuards();
-}
-
-// Tells the guards watching this component that it is gone; they forget it.
-void TComponent::TellGuards() {
-    for (TComponentGuard* guard = FGuards; guard; guard = guard->FNext) {
-        guard->FFreed = true;
-        guard->FWatched = nullptr;
-    }
-    FGuards = nullptr;
 }
 
 void TComponent::Free() {
-    // Under way already, or waiting for the notices it takes part in to end.
-    if (FFree != TFreeState::Alive) return;
+    // Under way already, or waiting for a hold to end. One freed by a handler of the insertion
+    // its constructor announced waits for nothing any more.
+    if (FFree == TFreeState::Running || (FFree == TFreeState::Waiting && FBusy != 0)) return;
     FFree = TFreeState::Waiting;
     if (FBusy == 0) Destroy();
 }
@@ -208,10 +210,11 @@ void TComponent::DestroyComponents() {
 
 void TComponent::FreeOwned() {
     while (TComponent* instance = FComponents.Last()) {
-        const TComponentGuard guard(instance);
-        RemoveComponent(instance);
-        // A handler of the removal may have freed it or taken it elsewhere.
-        if (!guard.Freed() && !instance->FOwner) instance->Free();
+        instance->Hold([&] {
+            RemoveComponent(instance);
+            // A handler of the removal may have taken it elsewhere: it stays there.
+            if (!instance->FOwner) instance->Free();
+        });
     }
 }
 
@@ -275,7 +278,7 @@ void TComponent::SetDesigning(bool Value) {
 void TComponent::InsertComponent(TComponent* AComponent) {
     if (!AComponent || AComponent->FOwner == this) return;
     // A component being freed goes with its destruction: it is not taken in.
-    if (AComponent->Doomed()) return;
+    if (AComponent->Going()) return;
     if (AComponent == this) throw EComponentError("A component cannot own itself");
     for (TComponent* o = FOwner; o; o = o->FOwner)
         if (o == AComponent) throw EComponentError("A component cannot own its owner");
@@ -301,7 +304,7 @@ void TComponent::GoOn() {
     TComponent* to = std::exchange(FGoingTo, nullptr);
     to->Hold([&] {
         to->EndNotice();
-        if (!FOwner && !Doomed()) to->InsertComponent(this);
+        if (!FOwner && !Going()) to->InsertComponent(this);
     });
 }
 
@@ -311,15 +314,16 @@ void TComponent::CancelMove() {
 
 void TComponent::TakeIn(TComponent* AComponent) {
     if (AComponent->FOwner) {
-        const TComponentGuard guard(AComponent);
+        const TComponentHold hold(AComponent);
         AComponent->FOwner->RemoveComponent(AComponent);
         // A handler of the removal may have freed it or taken it elsewhere: that stands.
-        if (guard.Freed() || AComponent->FOwner || AComponent->Doomed()) return;
+        if (AComponent->FOwner || AComponent->Going()) return;
     }
     Insert(AComponent);
     if (FComponentState.Contains(csDesigning)) AComponent->SetDesigning(true);
-    // InsertComponent holds this owner while the notice is passed on (as Notify would).
-    Notification(AComponent, opInsert);
+    // InsertComponent holds this owner while the notice is passed on; AComponent is held too
+    // (as Notify would hold both).
+    AComponent->Hold([&] { Notification(AComponent, opInsert); });
 }
 
 void TComponent::RemoveComponent(TComponent* AComponent) {
@@ -369,10 +373,11 @@ void TComponent::Remove(TComponent* AComponent) {
     if (AComponent->Observing()) TrackObserver(AComponent, false);
 }
 
-// Target is not freed while it hears the notice: a Free it or a handler asks for meanwhile
-// (of Target itself, or of an owner of it) waits until the notice has reached everything
-// Target passes it on to.
+// Target and AComponent are held while Target hears the notice: a Free it or a handler asks
+// for meanwhile (of either, or of an owner of them) waits until the notice has reached
+// everything Target passes it on to.
 void TComponent::Notify(TComponent* Target, TComponent* AComponent, TOperation Operation) {
+    const TComponentHold subject(AComponent);
     Target->Hold([&] {
         Target->Notification(AComponent, Operation);
         if (Operation == opRemove) Target->ReleaseRefs(AComponent);
@@ -393,14 +398,14 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
 
 void TComponent::NotifyConcernedOwned(TComponent* AComponent, TOperation Operation) {
     // One of them may free another, or take it elsewhere, meanwhile; or, for an insertion,
-    // free AComponent (its removal has then been announced) or take it away again. Neither
-    // this owner nor AComponent leaving is freed before the notice ends (see Notify).
+    // free AComponent (its removal is announced once the insertion notice ends) or take it
+    // away again. Neither this owner nor AComponent is freed before the notice ends (both are
+    // held: see Notify and TakeIn).
     const std::vector<TComponent*> concerned = ConcernedOwned(AComponent);
     if (concerned.empty()) return;
-    const TComponentGuard guard(AComponent);
     const TComponent* takenInBy = AComponent->FOwner;
     for (TComponent* c : concerned) {
-        if (guard.Freed() || (Operation == opInsert && AComponent->FOwner != takenInBy)) return;
+        if (Operation == opInsert && (AComponent->Going() || AComponent->FOwner != takenInBy)) return;
         if (Concerns(c, AComponent) && !HearsItLater(c, AComponent, Operation)) Notify(c, AComponent, Operation);
     }
 }

@@ -5,12 +5,15 @@
 // in every owned component), tells every component linked by FreeNotification
 // (Notification(this, opRemove)), frees the owned components (last first; each is removed from
 // this owner with an opRemove notification to the owner, then freed with Free), then removes
-// itself from its owner, and only then deletes the object. A component is not freed while it
-// hears a notice, nor while its removal from its owner is announced: a Free asked for then
-// (by a handler, or by an owner being freed) waits until those notices end. The destructor
-// of TComponent runs the same steps when they have not run yet (a plain delete, or a component
-// that is a member or lives on the stack), but by then only the base is left, so library code
-// always frees heap components with Free().
+// itself from its owner, and only then deletes the object. The destructor of TComponent runs
+// the same steps when they have not run yet (a plain delete, or a component that is a member or
+// lives on the stack), but by then only the base is left, so library code always frees heap
+// components with Free().
+//
+// Holds: code that works on a component and calls handlers, which may free anything, holds
+// the component meanwhile (TComponentHold below; a notice holds those taking part in it). A
+// Free asked for while a component is held waits until the last hold ends, then runs; until
+// then the component stays whole and Going() is true.
 //
 // Watched references: a component that keeps a pointer to another component it does not own
 // holds it in a TComponentRef<T> (below). The reference registers the free-notification link
@@ -19,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,7 +46,7 @@ using TComponentState = TSet<TComponentStateFlag, 16>;
 enum TOperation { opInsert, opRemove };
 
 class TComponent;
-class TComponentGuard;
+class TComponentHold;
 template <class T> class TComponentRef;
 using TGetChildProc = std::function<void(TComponent*)>;
 
@@ -74,9 +78,13 @@ public:
     TComponent& operator=(const TComponent&) = delete;
 
     // Destroys the component in the class library's order (see above), at once or, while it
-    // takes part in a notice, once that ends. Does nothing when its Free is under way or
-    // waiting. For a pointer that may be nullptr use FreeAndNil.
+    // is held, once the last hold ends. Does nothing when its Free is under way or waiting.
+    // For a pointer that may be nullptr use FreeAndNil.
     void Free();
+    // True once its Free was asked for (it waits for a hold to end, or is under way) or it goes
+    // with an owner being destroyed: code holding it that must not go on with a component that
+    // goes asks this.
+    bool Going() const { return FFree != TFreeState::Alive || FDestroyStarted || FDestroyingSent; }
 
     TComponent* Owner() const { return FOwner; }
     int ComponentCount() const { return FComponents.Count(); }
@@ -141,7 +149,7 @@ protected:
     // override may use both after the inherited call. A handler of an insertion that frees
     // AComponent ends the notice (its removal was announced as it was freed), as does one that
     // takes it out of the owner that took it in; an override that uses AComponent after the
-    // inherited call, beyond comparing the pointer, then first checks a TComponentGuard.
+    // inherited call, beyond comparing the pointer, then first checks that it is not Going().
     virtual void Notification(TComponent* AComponent, TOperation Operation);
     // Makes this component hear every notice that reaches its owner, not only those about the
     // components it is linked to: an override of Notification that follows components it holds
@@ -158,9 +166,7 @@ protected:
     virtual void ValidateRename(TComponent* AComponent, const std::string& CurName,
                                 const std::string& NewName);
     void BeginDestroy();
-    // Runs Work, which may call handlers, with this component kept whole meanwhile: a Free
-    // asked for by a handler (of this component's own events, say) waits until Work is done,
-    // then runs. For an operation that sends events and goes on afterwards, such as a load.
+    // Runs Work with this component held (see TComponentHold).
     template <class F>
     void Hold(F Work) {
         ++FBusy;
@@ -174,7 +180,7 @@ protected:
     }
 
 private:
-    friend class TComponentGuard;
+    friend class TComponentHold;
     template <class T> friend class TComponentRef;
     template <class... Args> friend class TObservingEvent;
 
@@ -188,10 +194,9 @@ private:
     bool HearsRemovalFromOwner(const TComponent* Other) const;
     void TellLinkedExceptThoseToldLater();
     void FreeOwned();
-    void TellGuards();
     void Destroy();
-    // Ends one notice it hears or whose subject it is; once it takes part in none, a Free asked
-    // for meanwhile runs.
+    // Ends one hold (a notice it hears or whose subject it is holds it too); once none is left,
+    // a Free asked for meanwhile runs.
     void EndNotice() {
         if (--FBusy == 0 && FFree == TFreeState::Waiting) Destroy();
     }
@@ -205,9 +210,6 @@ private:
     void CancelMove();
     static void EndNotices(const std::vector<TComponent*>& Components);
     void TellOwnedDestroying();
-    // Free was called, its destruction began (and may have been interrupted), or it goes with
-    // an owner being destroyed.
-    bool Doomed() const { return FFree != TFreeState::Alive || FDestroyStarted || FDestroyingSent; }
     // Delivers Notification to Target, then clears Target's watched references to AComponent.
     static void Notify(TComponent* Target, TComponent* AComponent, TOperation Operation);
     void ReleaseRefs(TComponent* AComponent);
@@ -235,12 +237,12 @@ private:
     // The named owned components by a hash of their name that ignores case.
     TFlatTable<uint64_t, TComponent*> FNames;
     detail::TComponentRefBase* FRefs = nullptr;  // the watched references held, newest first
-    TComponentGuard* FGuards = nullptr;  // the guards watching it, newest first
-    // Alive; Waiting: Free was called while it takes part in a notice (FBusy), and runs when the
-    // last one ends; Running: its destruction is under way.
+    // Alive; Waiting: Free was called while it was held (FBusy), and runs when the last hold
+    // ends; Running: its destruction is under way.
     enum class TFreeState : uint8_t { Alive, Waiting, Running };
     TFreeState FFree = TFreeState::Alive;
-    // The notices on their way that it hears, or whose subject it is as it leaves its owner.
+    // The holds on it: those of the code working on it and of the notices on their way that it
+    // hears, or whose subject it is as it leaves its owner.
     uint32_t FBusy = 0;
     bool FDestroyStarted = false;
     bool FDestroyingSent = false;  // Destroying ran (reached the owned components)
@@ -250,47 +252,37 @@ private:
     TComponent* FGoingTo = nullptr;
 };
 
-// Tells whether a component has been destroyed, for code that calls a handler which may free
-// it and goes on afterwards:
-//     const TComponentGuard guard(AComponent);
-//     Handler(AComponent);
-//     if (guard.Freed()) return;
-// The component tells its guards as it is destroyed, so asking reads nothing of it. A guard
-// lives on the stack, for the length of a call; nullptr is never freed.
-class TComponentGuard {
+// Keeps a component whole while library code works on it and calls handlers, which may free
+// anything (see docs/components-and-forms.md, "What a handler may free"):
+//     const TComponentHold hold(this);
+//     OnChange(this);
+//     if (Going()) return;   // only where the work means nothing for a component that goes
+// A Free asked for meanwhile, by a handler or by an owner being freed, waits until the last hold
+// ends and runs as it ends. A hold lives on the stack, for the length of a call; nullptr holds
+// nothing. A Free that throws as the hold ends while another exception is on its way is
+// dropped (the component then stays, as after any interrupted Free).
+class TComponentHold {
 public:
-    // GCC 12 takes the guard's address, kept in the component until the destructor takes it
-    // out again, for a pointer left dangling.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-    explicit TComponentGuard(TComponent* Watched) : FWatched(Watched) {
-        if (!FWatched) return;
-        FNext = FWatched->FGuards;
-        FWatched->FGuards = this;
+    explicit TComponentHold(TComponent* Held) noexcept : FHeld(Held) {
+        if (FHeld) ++FHeld->FBusy;
     }
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic pop
-#endif
-    ~TComponentGuard() {
-        if (!FWatched) return;
-        for (TComponentGuard** at = &FWatched->FGuards; *at; at = &(*at)->FNext)
-            if (*at == this) {
-                *at = FNext;
-                break;
-            }
+    ~TComponentHold() noexcept(false) {
+        if (!FHeld) return;
+        if (std::uncaught_exceptions() == FUnwinding) {
+            FHeld->EndNotice();
+            return;
+        }
+        try {
+            FHeld->EndNotice();
+        } catch (...) {
+        }
     }
-    TComponentGuard(const TComponentGuard&) = delete;
-    TComponentGuard& operator=(const TComponentGuard&) = delete;
-
-    bool Freed() const { return FFreed; }
+    TComponentHold(const TComponentHold&) = delete;
+    TComponentHold& operator=(const TComponentHold&) = delete;
 
 private:
-    friend class TComponent;
-    TComponent* FWatched;
-    TComponentGuard* FNext = nullptr;  // the next guard of the same component
-    bool FFreed = false;
+    TComponent* FHeld;
+    int FUnwinding = std::uncaught_exceptions();
 };
 
 // A watched reference held by a component (the holder) to another component it does not own:

@@ -71,9 +71,9 @@ void TTrackBar::SetMax(int Value) {
 
 // The position is brought into the new range first; its OnChange may free the bar.
 void TTrackBar::ShowRange() {
-    const TComponentGuard guard(this);
+    const TComponentHold hold(this);
     SetPosition(FPosition);
-    if (!guard.Freed()) PeerChanged();
+    if (!Going()) PeerChanged();
 }
 
 void TTrackBar::SetPosition(int Value) {
@@ -103,9 +103,9 @@ bool TTrackBar::WantsKey(uint16_t Key, TShiftState) const {
 }
 
 void TTrackBar::KeyDown(uint16_t& Key, TShiftState Shift) {
-    const TComponentGuard guard(this);
+    const TComponentHold hold(this);
     TWinControl::KeyDown(Key, Shift);
-    if (guard.Freed()) return;
+    if (Going()) return;
     auto step = [this](int64_t to) {
         SetPosition(static_cast<int>(std::clamp<int64_t>(to, FMin, FMax)));
     };
@@ -157,9 +157,9 @@ void TUpDown::SetPosition(int Value) {
         Value = Clamp(Value, std::min(FMin, FMax), std::max(FMin, FMax));
     FPosition = Value;
     // The associate's OnChange, which the new text reaches, may free these buttons.
-    const TComponentGuard guard(this);
+    const TComponentHold hold(this);
     UpdateAssociate();
-    if (!guard.Freed()) PeerChanged();
+    if (!Going()) PeerChanged();
 }
 
 void TUpDown::SetAssociate(TWinControl* Value) {
@@ -203,15 +203,15 @@ void TUpDown::ClickButton(TUDBtnType Button) {
     int64_t next = Stepped(FPosition, sign * int64_t(FIncrement));
     if (next > hi) next = FWrap ? lo : hi;
     if (next < lo) next = FWrap ? hi : lo;
-    const TComponentGuard guard(this);
+    const TComponentHold hold(this);
     SetPosition(static_cast<int>(next));
-    if (!guard.Freed()) OnClick(this, Button);
+    if (!Going()) OnClick(this, Button);
 }
 
 void TUpDown::KeyDown(uint16_t& Key, TShiftState Shift) {
-    const TComponentGuard guard(this);
+    const TComponentHold hold(this);
     TWinControl::KeyDown(Key, Shift);
-    if (guard.Freed()) return;
+    if (Going()) return;
     if (Key == VK_UP || Key == VK_RIGHT) ClickButton(btNext);
     else if (Key == VK_DOWN || Key == VK_LEFT) ClickButton(btPrev);
 }

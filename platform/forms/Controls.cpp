@@ -248,10 +248,10 @@ void TControl::Resize() { OnResize(this); }
 
 // A control that OnMouseWheel frees counts the turn as handled.
 bool TControl::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
-    const TComponentGuard guard(this);
+    const TComponentHold hold(this);
     bool handled = false;
     OnMouseWheel(this, Shift, WheelDelta, MousePos, handled);
-    if (handled || guard.Freed()) return true;
+    if (handled || Going()) return true;
     if (WheelDelta < 0) OnMouseWheelDown(this, Shift, MousePos, handled);
     else if (WheelDelta > 0) OnMouseWheelUp(this, Shift, MousePos, handled);
     return handled;
@@ -546,9 +546,9 @@ void FocusClickedControl(TControl* Control) {
 
 void SendMouseDown(TControl* Control, TMouseButton Button, TShiftState Shift, int X, int Y) {
     if (!Control || !Control->Enabled()) return;
-    const TComponentGuard guard(Control);
+    const TComponentHold hold(Control);
     FocusClickedControl(Control);
-    if (guard.Freed()) return;
+    if (Control->Going()) return;
     if (Button == mbLeft) Control->FMouseDownInside = true;
     Control->MouseDown(Button, Shift, X, Y);
 }
@@ -559,9 +559,9 @@ void SendMouseUp(TControl* Control, TMouseButton Button, TShiftState Shift, int 
                        X < Control->Width() && Y < Control->Height();
     if (Button == mbLeft) Control->FMouseDownInside = false;
     if (!Control->Enabled()) return;
-    const TComponentGuard guard(Control);
+    const TComponentHold hold(Control);
     Control->MouseUp(Button, Shift, X, Y);
-    if (click && !guard.Freed()) Control->Click();
+    if (click && !Control->Going()) Control->Click();
 }
 
 void SendMouseMove(TControl* Control, TShiftState Shift, int X, int Y) {
@@ -572,9 +572,9 @@ void SendDblClick(TControl* Control, TMouseButton Button, TShiftState Shift, int
     if (!Control || !Control->Enabled()) return;
     Shift.Include(ssDouble);
     if (Button == mbLeft) Control->FMouseDownInside = true;
-    const TComponentGuard guard(Control);
+    const TComponentHold hold(Control);
     Control->MouseDown(Button, Shift, X, Y);
-    if (Button == mbLeft && !guard.Freed()) Control->DblClick();
+    if (Button == mbLeft && !Control->Going()) Control->DblClick();
 }
 
 bool SendMouseWheel(TControl* Control, TShiftState Shift, int WheelDelta, int X, int Y) {
@@ -597,9 +597,9 @@ bool SendKeyDown(TWinControl* Control, uint16_t Key, TShiftState Shift) {
     if (form && form->IsShortCut(Key, Shift)) return true;
     if (form && !Control->WantsKey(Key, Shift) && form->DialogKey(Key, Shift)) return true;
     if (form && form != Control && form->KeyPreview()) {
-        const TComponentGuard guard(Control);
+        const TComponentHold hold(Control);
         form->KeyDown(Key, Shift);
-        if (Key == 0 || guard.Freed()) return true;
+        if (Key == 0 || Control->Going()) return true;
     }
     Control->KeyDown(Key, Shift);
     return Key == 0;
@@ -609,9 +609,9 @@ void SendKeyUp(TWinControl* Control, uint16_t Key, TShiftState Shift) {
     if (!Control || !Control->Enabled()) return;
     TCustomForm* form = Control->ParentForm();
     if (form && form != Control && form->KeyPreview()) {
-        const TComponentGuard guard(Control);
+        const TComponentHold hold(Control);
         form->KeyUp(Key, Shift);
-        if (Key == 0 || guard.Freed()) return;
+        if (Key == 0 || Control->Going()) return;
     }
     Control->KeyUp(Key, Shift);
 }
@@ -620,9 +620,9 @@ void SendKeyPress(TWinControl* Control, char Key) {
     if (!Control || !Control->Enabled()) return;
     TCustomForm* form = Control->ParentForm();
     if (form && form != Control && form->KeyPreview()) {
-        const TComponentGuard guard(Control);
+        const TComponentHold hold(Control);
         form->KeyPress(Key);
-        if (Key == 0 || guard.Freed()) return;
+        if (Key == 0 || Control->Going()) return;
     }
     Control->KeyPress(Key);
 }

@@ -641,9 +641,9 @@ public:
         TControl* c = peer ? peer->Control() : nullptr;
         if (!c || c->EraseBackground()) TPeered<Fl_Window>::draw();
         if (!c) return;
-        const TComponentGuard guard(c);
+        const TComponentHold hold(c);
         Guarded([&] { c->PaintControl(); });
-        if (guard.Freed()) return;  // its paint handler freed the control
+        if (c->Going()) return;  // its paint handler freed the control
         if (auto* custom = dynamic_cast<TCustomControl*>(c); custom && custom->CanvasBitmap())
             DrawBitmap(*custom->CanvasBitmap(), 0, 0);
     }

@@ -145,9 +145,9 @@ void TCustomForm::InitForm() {
     if (FCreated) return;
     ReadFormResource(this);
     FCreated = true;
-    const TComponentGuard guard(this);
+    const TComponentHold hold(this);
     OnCreate(this);
-    if (guard.Freed()) return;
+    if (Going()) return;
     if (Visible()) {
         TControl::SetVisible(false);
         Show();
@@ -236,9 +236,9 @@ void TCustomForm::SetVisible(bool Value) {
         OnShow(this);
     } else {
         // A form freed by its OnHide is gone, which hides it.
-        const TComponentGuard guard(this);
+        const TComponentHold hold(this);
         OnHide(this);
-        if (guard.Freed()) return;
+        if (Going()) return;
         TWinControl::SetVisible(false);
         if (FActive) Deactivate();
     }
@@ -269,9 +269,9 @@ void TCustomForm::PlaceOnScreen() {
 
 void TCustomForm::Show() {
     // A form freed by its OnShow is not brought forward or activated.
-    const TComponentGuard guard(this);
+    const TComponentHold hold(this);
     SetVisible(true);
-    if (guard.Freed()) return;
+    if (Going()) return;
     if (Peer()) Peer()->BringToFront();
     Activate();
 }
@@ -304,9 +304,9 @@ void TCustomForm::Close() {
         return;
     }
     const bool mainForm = Application->MainForm() == this;
-    const TComponentGuard guard(this);
+    const TComponentHold hold(this);
     const TCloseAction action = QueryClose();
-    if (guard.Freed()) {
+    if (Going()) {
         // Its handlers freed the form, which closes it; the main form so still ends the
         // application.
         if (mainForm) Application->Terminate();
@@ -318,7 +318,7 @@ void TCustomForm::Close() {
         Hide();
     } else if (action == caFree) {
         Hide();
-        if (!guard.Freed()) Release();  // OnHide may have freed it already
+        if (!Going()) Release();  // OnHide may have freed it already
     } else {
         Hide();
     }
@@ -327,10 +327,10 @@ void TCustomForm::Close() {
 // OnCloseQuery, then OnClose: the action, caNone when the form may not close. A handler may
 // free the form; the caller asks a guard.
 TCloseAction TCustomForm::QueryClose() {
-    const TComponentGuard guard(this);
+    const TComponentHold hold(this);
     bool canClose = true;
     OnCloseQuery(this, canClose);
-    if (!canClose || guard.Freed()) return caNone;
+    if (!canClose || Going()) return caNone;
     TCloseAction action = caHide;
     OnClose(this, action);
     return action;
@@ -344,15 +344,15 @@ TModalResult TCustomForm::ShowModal() {
     FModalResult = mrNone;
     // A handler may free the form while it is shown: the loop ends with the result it was
     // closing with, or mrCancel.
-    const TComponentGuard guard(this);
+    const TComponentHold hold(this);
     TModalResult closing = mrCancel;
     Show();
     try {
-        while (!guard.Freed()) {
+        while (!Going()) {
             if (FModalResult != mrNone) {
                 // The form may refuse to close, which continues the modal loop.
                 closing = FModalResult;
-                if (QueryClose() != caNone || guard.Freed()) break;
+                if (QueryClose() != caNone || Going()) break;
                 FModalResult = mrNone;
                 closing = mrCancel;
             }
@@ -364,14 +364,14 @@ TModalResult TCustomForm::ShowModal() {
             if (!Application->HandleMessage() && FModalResult == mrNone) FModalResult = mrCancel;
         }
     } catch (...) {
-        if (!guard.Freed()) {
+        if (!Going()) {
             FModal = false;
             Hide();
         }
         throw;
     }
-    const TModalResult result = guard.Freed() ? closing : FModalResult;
-    if (!guard.Freed()) {
+    const TModalResult result = Going() ? closing : FModalResult;
+    if (!Going()) {
         FModal = false;
         Hide();
     }

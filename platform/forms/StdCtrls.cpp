@@ -108,9 +108,9 @@ void TButton::Click() {
 }
 
 void TButton::KeyPress(char& Key) {
-    const TComponentGuard guard(this);
+    const TComponentHold hold(this);
     TWinControl::KeyPress(Key);
-    if (Key == ' ' && !guard.Freed()) Click();
+    if (Key == ' ' && !Going()) Click();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -201,9 +201,9 @@ void TCheckBox::SetChecked(bool Value) {
 void TCheckBox::Click() { SetChecked(!FChecked); }
 
 void TCheckBox::KeyPress(char& Key) {
-    const TComponentGuard guard(this);
+    const TComponentHold hold(this);
     TWinControl::KeyPress(Key);
-    if (Key == ' ' && !guard.Freed()) Click();
+    if (Key == ' ' && !Going()) Click();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -262,9 +262,9 @@ void TComboBox::DropDown() {
 }
 
 void TComboBox::KeyDown(uint16_t& Key, TShiftState Shift) {
-    const TComponentGuard guard(this);
+    const TComponentHold hold(this);
     TWinControl::KeyDown(Key, Shift);
-    if (guard.Freed() || (Key != VK_UP && Key != VK_DOWN)) return;
+    if (Going() || (Key != VK_UP && Key != VK_DOWN)) return;
     if (Shift.Contains(ssAlt)) {
         if (Key == VK_DOWN) DropDown();
     } else {

@@ -166,10 +166,9 @@ void TNode::Notification(TComponent* AComponent, TOperation Operation) {
 
 void TObserver::Notification(TComponent* AComponent, TOperation Operation) {
     // As a node does: an insertion notice ends once the component has left where it went.
-    const vcl::TComponentGuard guard(AComponent);
     const TComponent* takenInBy = AComponent ? AComponent->Owner() : nullptr;
     TPlain::Notification(AComponent, Operation);
-    if (guard.Freed() || (Operation == opInsert && AComponent->Owner() != takenInBy)) return;
+    if (Operation == opInsert && (AComponent->Going() || AComponent->Owner() != takenInBy)) return;
     FWorld.Heard(this, AComponent, Operation);
 }
 

@@ -27,6 +27,7 @@
 #include "forms/StdCtrls.h"
 #include "graphics/Bitmap.h"
 #include "sysutils/Counter.h"
+#include "support/FreeWatch.h"
 
 using namespace vcl;
 using namespace zyn;
@@ -103,7 +104,7 @@ struct ControlsFixture {
     TCheckBox* check = new TCheckBox(form);
     TTrackBar* bar = new TTrackBar(form);
     TButton* other = new TButton(form);
-    TComponentGuard formFreed{form};
+    TFreeWatch formFreed{form};
     int otherClicks = 0;
     int buttonClicks = 0;  // clicks and double clicks
 };
@@ -180,7 +181,7 @@ struct NodeFixture {
     TZynSphere* first = new TZynSphere(group);
     TZynNode* inner = new TZynNode(group);
     TZynSphere* last = new TZynSphere(group);
-    TComponentGuard groupFreed{group};
+    TFreeWatch groupFreed{group};
 };
 
 // A scene file large enough for the reader to report progress while it reads, and a node to
@@ -209,7 +210,7 @@ struct LoadFixture {
     std::string file = (dir / "scene.xml").string();
     TZynExchange* exchange = new TZynExchange(nullptr);
     TZynNode* target = new TZynNode(nullptr);
-    TComponentGuard targetFreed{target};
+    TFreeWatch targetFreed{target};
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -350,14 +351,14 @@ const Row kRows[] = {
      }},
     {"OnShow", "TForm::Show", "the sender (the form)", [] {
          auto* form = new TForm(nullptr);
-         const TComponentGuard freed(form);
+         const TFreeWatch freed(form);
          form->OnShow = [](TObject* s) { static_cast<TForm*>(s)->Free(); };
          form->Show();
          EXPECT_TRUE(freed.Freed());
      }},
     {"OnClose", "TForm::Close", "the sender (the form)", [] {
          auto* form = new TForm(nullptr);
-         const TComponentGuard freed(form);
+         const TFreeWatch freed(form);
          form->Show();
          form->OnClose = [](TObject* s, TCloseAction&) { static_cast<TForm*>(s)->Free(); };
          form->Close();
@@ -366,7 +367,7 @@ const Row kRows[] = {
      }},
     {"OnHide", "TForm::Close", "the sender (the form)", [] {
          auto* form = new TForm(nullptr);
-         const TComponentGuard freed(form);
+         const TFreeWatch freed(form);
          form->Show();
          form->OnClose = [](TObject*, TCloseAction& action) { action = caFree; };
          form->OnHide = [](TObject* s) { static_cast<TForm*>(s)->Free(); };
@@ -375,7 +376,7 @@ const Row kRows[] = {
      }},
     {"OnCloseQuery", "TForm::ShowModal", "the sender (the form)", [] {
          auto* form = new TForm(nullptr);
-         const TComponentGuard freed(form);
+         const TFreeWatch freed(form);
          form->OnShow = [](TObject* s) { static_cast<TForm*>(s)->SetModalResult(mrOk); };
          form->OnCloseQuery = [](TObject* s, bool&) { static_cast<TForm*>(s)->Free(); };
          EXPECT_EQ(form->ShowModal(), mrOk);  // the result it was closing with
@@ -558,7 +559,7 @@ const Row kRows[] = {
     {"OnProgress", "TZynExchange::LoadFromFile", "the exchange itself", [] {
          LoadFixture f;
          auto* exchange = new TZynExchange(nullptr);
-         const TComponentGuard exchangeFreed(exchange);
+         const TFreeWatch exchangeFreed(exchange);
          exchange->OnProgress = [exchange](double p, const std::string&) {
              if (p > 0 && p < 1) exchange->Free();
          };
@@ -570,7 +571,7 @@ const Row kRows[] = {
     {"OnProgress", "TZynExchange::SaveToFile", "the exchange itself", [] {
          LoadFixture f;
          auto* exchange = new TZynExchange(nullptr);
-         const TComponentGuard exchangeFreed(exchange);
+         const TFreeWatch exchangeFreed(exchange);
          exchange->OnProgress = [exchange](double, const std::string&) { exchange->Free(); };
          for (int i = 0; i < 3; ++i) f.target->Add(new TZynSphere(f.target));
          const std::string saved = (f.dir / "saved.xml").string();

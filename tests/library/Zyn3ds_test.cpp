@@ -23,6 +23,7 @@
 #include "classes/Filer.h"
 #include "graphics/Picture.h"
 #include "sysutils/Exceptions.h"
+#include "support/FreeWatch.h"
 
 using namespace zyn;
 using namespace zyn3ds;
@@ -682,7 +683,7 @@ TEST_F(Importer, ANestedImportOrClearDoesNothing) {
 }
 
 TEST_F(Importer, AProgressHandlerThatFreesTheImporterFreesItOnceTheImportHasEnded) {
-    const vcl::TComponentGuard importerFreed(importer);
+    const TFreeWatch importerFreed(importer);
     importer->OnProgress = TZynProgressEvent([this](double, const std::string&) { importer->Free(); });
     Import(SampleScene());
     EXPECT_TRUE(importerFreed.Freed());

@@ -26,6 +26,7 @@
 #include "support/RenderProbe.h"
 #include "sysutils/Exceptions.h"
 #include "sysutils/SysUtils.h"
+#include "support/FreeWatch.h"
 
 using namespace zyn;
 namespace fs = std::filesystem;
@@ -293,7 +294,7 @@ TEST_F(DxfImport, LinesOfALayerShareOneMeshAndOneArray) {
 
 TEST_F(DxfImport, AProgressHandlerThatFreesTheImporterFreesItOnceTheImportHasEnded) {
     const std::string file = Write(Text(Drawing(Join({Line("WALLS", 0, 0, 0, 1, 2, 3), Line("0", 0, 0, 0, 1, 1, 1)}))));
-    const TComponentGuard importerFreed(importer);
+    const TFreeWatch importerFreed(importer);
     importer->OnProgress = [this](double, const std::string&) { importer->Free(); };
     importer->LoadFromFile(file);
     EXPECT_TRUE(importerFreed.Freed());

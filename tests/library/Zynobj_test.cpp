@@ -14,6 +14,7 @@
 #include "support/RecordingExchange.h"
 #include "support/SceneLoad.h"
 #include "support/RenderProbe.h"
+#include "support/FreeWatch.h"
 
 using namespace zyn;
 using zyntest::RenderProbe;
@@ -501,7 +502,7 @@ TEST_F(SceneGraph, ARemovalReachesEveryNodeWhateverAHandlerToldFirstFrees) {
         TZynNode* n1 = new TZynNode(f);
         TZynNode* n2 = new TZynNode(f);
         vcl::TComponent* x = nullptr;
-        const vcl::TComponentGuard fGuard{f};
+        const TFreeWatch fGuard{f};
         ~World() {
             if (!fGuard.Freed()) f->Free();
             g->Free();
@@ -535,7 +536,7 @@ TEST_F(SceneGraph, ARemovalReachesEveryNodeWhateverAHandlerToldFirstFrees) {
         w.x = new vcl::TComponent(nullptr);
         w.x->SetName("X");
         w.f->InsertComponent(w.x);
-        const vcl::TComponentGuard xGuard(w.x);
+        const TFreeWatch xGuard(w.x);
         if (c.byFree) w.x->Free();
         else w.f->RemoveComponent(w.x);
         EXPECT_EQ(n1Heard, (std::vector<std::string>{"+X in f", "-X in f"}));

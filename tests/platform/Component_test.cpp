@@ -7,6 +7,7 @@
 
 #include "classes/Component.h"
 #include "sysutils/Exceptions.h"
+#include "support/FreeWatch.h"
 
 using namespace vcl;
 
@@ -34,9 +35,9 @@ protected:
         auto* other = dynamic_cast<TLogged*>(c);
         log_.push_back(label_ + (op == opInsert ? " +" : " -") + (other ? other->label_ : "?"));
         if (op == opRemove && Watched && c == Watched) WatchedLabelWhenNotified = Watched->label_;
-        const TComponentGuard guard(c);
         TComponent::Notification(c, op);
-        if (OnHeard && !guard.Freed()) OnHeard(c, op);
+        // An insertion ends once a handler freed the component (held, it goes once it ends).
+        if (OnHeard && !(op == opInsert && c->Going())) OnHeard(c, op);
     }
     void Destroying() override {
         if (!ComponentState().Contains(csDestroying)) log_.push_back(label_ + " destroying");
@@ -308,7 +309,7 @@ TEST(Component, HandlersMayFreeOrMoveComponentsWhileANoticeIsPassedOn) {
         TLogged* b = new TLogged(f, log, "B");
         TLogged* c = new TLogged(f, log, "C");
         TLogged* x = new TLogged(nullptr, log, "X");
-        const TComponentGuard fGuard{f};
+        const TFreeWatch fGuard{f};
         ~World() {
             if (!fGuard.Freed()) f->Free();
             g->Free();
@@ -351,7 +352,7 @@ TEST(Component, HandlersMayFreeOrMoveComponentsWhileANoticeIsPassedOn) {
         for (TLogged* o : {w.a, w.b, w.c}) o->ObserveAll(true);
         if (row.start != InsertX) w.f->InsertComponent(w.x);
         TLogged* x = w.x;
-        const TComponentGuard xGuard(x);
+        const TFreeWatch xGuard(x);
         const TOperation on = row.start == InsertX ? opInsert : opRemove;
         bool acted = false;
         w.b->OnHeard = [&](TComponent* about, TOperation op) {
