@@ -33,7 +33,6 @@ TZynTimer::TZynTimer(TComponent* AOwner) : TComponent(AOwner) {
 }
 
 TZynTimer::~TZynTimer() {
-    *FAlive = false;
     delidle();
     LeaveParent();
     for (TZynTimer* child : FChildren) child->FParent = nullptr;
@@ -102,34 +101,47 @@ void TZynTimer::delidle() {
     FOwnsIdle = false;
 }
 
+// Handlers may free or reparent any timer. This one is held meanwhile; once it is going, its
+// children (which it lets go as it goes) do not run. The others run over a copy, each only
+// while it is still a child.
 void TZynTimer::DoIdle(TObject*, bool& Done) {
-    const std::shared_ptr<bool> alive = FAlive;
+    const TComponentHold hold(this);
     FNow = Counter();
     Done = DoTimer(FNow) && Done;
-    if (!*alive) return;
-    // Handlers may free or reparent timers: run over a copy, skipping those that left.
     const std::vector<TZynTimer*> children = FChildren;
     for (TZynTimer* child : children) {
-        if (!*alive) return;
+        if (Going()) return;
         if (HasChild(child)) child->DoIdle(this, Done);
     }
 }
 
 bool TZynTimer::DoTimer(int64_t now) {
     if (!Enabled || (Activeonly && !Application->Active())) return true;
+    // A step run by a handler of this timer (one that pumps messages or shows a modal dialog)
+    // does not fire it again before the handler returns.
+    if (FFiring) return false;
     const int64_t elapsed = now - FLastTick;
     if (elapsed > FIntervalTicks) {
         ++FTickCount;
-        if (OnTimer.Assigned()) {
-            const std::shared_ptr<bool> alive = FAlive;
-            OnTimer(this, static_cast<int32_t>(std::min<int64_t>(elapsed / FIntervalTicks,
-                                                                  INT32_MAX)));
-            if (!*alive) return false;
-        }
+        // The grid point is known before the handler runs, and a step the handler runs finds
+        // this interval taken.
         FLastTick = now - elapsed % FIntervalTicks;
+        if (OnTimer.Assigned()) Fire(static_cast<int32_t>(std::min<int64_t>(elapsed / FIntervalTicks, INT32_MAX)));
     }
     MeasureRate(now);
     return false;
+}
+
+void TZynTimer::Fire(int32_t LagCount) {
+    const TComponentHold hold(this);
+    FFiring = true;
+    try {
+        OnTimer(this, LagCount);
+    } catch (...) {
+        FFiring = false;
+        throw;
+    }
+    FFiring = false;
 }
 
 void TZynTimer::MeasureRate(int64_t now) {

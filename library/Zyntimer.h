@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "classes/Component.h"
@@ -67,6 +66,7 @@ private:
     void LeaveParent();
     bool HasChild(const TZynTimer* T) const;
     void MeasureRate(int64_t now);
+    void Fire(int32_t LagCount);
 
     int32_t FActualRate = 0;
     int64_t FNow = 0;
@@ -82,8 +82,7 @@ private:
     TZynTimer* FParent = nullptr;
     bool FOwnsIdle = false;
     std::vector<TZynTimer*> FChildren;
-    // Cleared when the timer is destroyed; a step that called out checks it before going on.
-    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+    bool FFiring = false;  // its OnTimer handler is running
 };
 
 // Start-up: enters TZynTimer in the class registry, so form files can create timers.

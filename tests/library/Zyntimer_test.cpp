@@ -251,9 +251,45 @@ TEST_F(TimerTest, HandlersMayFreeOrReparentTimersDuringATick) {
     // A timer that frees itself in its own handler.
     auto* self = new TZynTimer(nullptr);
     self->SetParent(top);
-    self->OnTimer = [&](TObject* sender, int32_t) { delete static_cast<TZynTimer*>(sender); };
+    self->OnTimer = [&](TObject* sender, int32_t) { static_cast<TZynTimer*>(sender)->Free(); };
     IdleAt(clock + 2 * kSecond);
     EXPECT_EQ(top->Children(), std::vector<TZynTimer*>{c});
+}
+
+// A handler that runs the message loop does not fire its own timer again before it returns,
+// however long it takes; its children still run. Before, each nested idle step found the
+// interval not yet recorded: 100 firings deep for HandleMessage, a dialog in a dialog for
+// ShowModal.
+TEST_F(TimerTest, AHandlerThatRunsTheMessageLoopDoesNotFireItsTimerAgain) {
+    for (const bool modal : {false, true}) {
+        SCOPED_TRACE(modal ? "ShowModal" : "HandleMessage");
+        TZynTimer* timer = NewTimer();
+        TZynTimer* child = NewTimer();
+        child->SetParent(timer);
+        std::unique_ptr<TForm> dialog(new TForm(nullptr));
+        int fired = 0, depth = 0, childFired = 0;
+        timer->OnTimer = [&](TObject*, int32_t) {
+            ++fired;
+            if (++depth < 100) {
+                clock += 3 * kSecond;  // the handler takes several intervals
+                if (modal) dialog->ShowModal();
+                else Application->HandleMessage();
+            }
+            --depth;
+        };
+        child->OnTimer = [&](TObject*, int32_t) {
+            ++childFired;
+            dialog->SetModalResult(mrOk);
+        };
+        const int64_t start = clock;
+        IdleAt(clock + 2 * kSecond);
+        EXPECT_EQ(fired, 1);
+        EXPECT_EQ(childFired, 1);
+        EXPECT_EQ(timer->LastTick(), start + 2 * kSecond);  // the grid point of that step
+        IdleAt(clock + 1);
+        EXPECT_EQ(fired, 2);  // the next step fires it again
+        timers.clear();
+    }
 }
 
 TEST_F(TimerTest, StopwatchesNest) {
