@@ -402,6 +402,35 @@ protected:
 // its entries: n (owned by a form) and m (owned by n) hear of a component the form takes in and
 // gives up, m through n also when n has no handler of its own, m before n. Without a handler
 // below it, no notice goes to n at all.
+// A node's OnItemNotification hears the insertion a new entry's constructor announces, before
+// the entry is built. A handler that frees the entry, or the node, there must not delete the
+// half-built object: the entry is going, and goes with the node, or at its next Free once it
+// has no owner left.
+TEST_F(SceneGraph, AnEntryFreedAsItsConstructorAnnouncesItGoesOnceBuilt) {
+    for (const bool freeNode : {false, true}) {
+        SCOPED_TRACE(freeNode ? "the node" : "the entry");
+        TZynNode* node = NewNode();
+        const TFreeWatch nodeWatch(node);
+        node->OnItemNotification = [&](vcl::TComponent* item, vcl::TOperation op) {
+            if (op != vcl::opInsert || !item) return;
+            if (freeNode) node->Free();
+            else item->Free();
+        };
+        auto* entry = new TZynObject(node);
+        const TFreeWatch entryWatch(entry);
+        EXPECT_TRUE(entry->Going());
+        EXPECT_EQ(nodeWatch.Freed(), freeNode);
+        if (freeNode) {
+            EXPECT_EQ(entry->Owner(), nullptr);
+            entry->Free();
+        } else {
+            EXPECT_EQ(entry->Owner(), node);
+            node->Free();
+        }
+        EXPECT_TRUE(entryWatch.Freed());
+    }
+}
+
 TEST_F(SceneGraph, ItemNotificationHearsEveryNoticeThatReachesTheNode) {
     const struct {
         const char* what;
