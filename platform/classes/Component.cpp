@@ -90,6 +90,19 @@ void TComponent::Destroy() {
     delete this;
 }
 
+// Runs the Free that waited for a hold to end; a throw while another exception is on its way
+// would end the program, so it is dropped then.
+void TComponent::DestroyAfterHold() {
+    if (std::uncaught_exceptions() == 0) {
+        Destroy();
+        return;
+    }
+    try {
+        Destroy();
+    } catch (...) {
+    }
+}
+
 // Each step finds what is left to do, so it may run again after an interrupted Free.
 void TComponent::BeginDestroy() {
     FDestroyStarted = true;

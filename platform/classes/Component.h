@@ -22,7 +22,6 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -195,6 +194,7 @@ private:
     void TellLinkedExceptThoseToldLater();
     void FreeOwned();
     void Destroy();
+    void DestroyAfterHold();
     // Ends one hold (a notice it hears or whose subject it is holds it too); once none is left,
     // a Free asked for meanwhile runs.
     void EndNotice() {
@@ -259,30 +259,22 @@ private:
 //     if (Going()) return;   // only where the work means nothing for a component that goes
 // A Free asked for meanwhile, by a handler or by an owner being freed, waits until the last hold
 // ends and runs as it ends. A hold lives on the stack, for the length of a call; nullptr holds
-// nothing. A Free that throws as the hold ends while another exception is on its way is
-// dropped (the component then stays, as after any interrupted Free).
+// nothing. A Free that throws as the hold ends while an exception is on its way is dropped
+// (the component then stays, as after any interrupted Free).
 class TComponentHold {
 public:
     explicit TComponentHold(TComponent* Held) noexcept : FHeld(Held) {
         if (FHeld) ++FHeld->FBusy;
     }
     ~TComponentHold() noexcept(false) {
-        if (!FHeld) return;
-        if (std::uncaught_exceptions() == FUnwinding) {
-            FHeld->EndNotice();
-            return;
-        }
-        try {
-            FHeld->EndNotice();
-        } catch (...) {
-        }
+        if (FHeld && --FHeld->FBusy == 0 && FHeld->FFree == TComponent::TFreeState::Waiting)
+            FHeld->DestroyAfterHold();
     }
     TComponentHold(const TComponentHold&) = delete;
     TComponentHold& operator=(const TComponentHold&) = delete;
 
 private:
     TComponent* FHeld;
-    int FUnwinding = std::uncaught_exceptions();
 };
 
 // A watched reference held by a component (the holder) to another component it does not own:
