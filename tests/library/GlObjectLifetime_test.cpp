@@ -246,4 +246,38 @@ TEST_F(GlObjectLifetime, ACachedNodeDrawsItsEntriesAsTheyAreAfterEachChange) {
     }
 }
 
+// A texture freed while cached lists bind its name clears those lists, so that none replays the
+// deleted name (which would make GL create the texture object again). The scene binds it through
+// its spheres, drawn into its list, and a cached sphere of its own through its own list; another
+// view draws the scene directly.
+TEST_F(GlObjectLifetime, AFreedTextureClearsTheListsThatBindIt) {
+    TZynTexture* texture = NewTexture();
+    auto* node = new TZynNode(scene.get());
+    node->SetCached(true);
+    for (int i = 0; i < 3; ++i) node->Add(NewSphere(scene.get(), texture, false));
+    TZynSphere* alone = NewSphere(scene.get(), texture);
+    view->OnRender = [&](TZynView* w) {
+        node->Render(w);
+        alone->Render(w);
+    };
+    TForm* f = nullptr;
+    TZynView* other = NewViewForm(f, [&](TZynView* w) { node->Render(w); });
+    Paint();
+    other->PaintControl();
+    Note(node);
+    Note(alone);
+    Note(texture);
+    ASSERT_EQ(lists.size(), 2u);
+    ASSERT_EQ(LiveTextures(), 1);
+
+    texture->Free();
+    EXPECT_EQ(LiveLists(), 0);
+    Paint();
+    other->PaintControl();
+    EXPECT_EQ(LiveTextures(), 0);
+    EXPECT_NE(node->DisplayList(), 0u);  // compiled anew, without the texture
+    view->OnRender = nullptr;
+    f->Free();
+}
+
 } // namespace
