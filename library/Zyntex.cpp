@@ -463,7 +463,8 @@ void TZynTexture::ReplayList(TZynCustomView* AView) {
     if (FTextureName != 0) SetLastRenderedTex(this);
 }
 
-// The texture's own list goes with the texture; the lists of the others are cleared first.
+// Notes the node whose list is being recorded with this texture bound, once. The texture's own
+// list needs no note: it goes with the texture.
 void TZynTexture::NoteListHolder(TZynRender* Node) {
     if (!Node || Node == this) return;
     if (std::find(FListHolders.begin(), FListHolders.end(), Node) != FListHolders.end()) return;
