@@ -266,8 +266,10 @@ void TZynRender::ClearCache() {
     if (FDisplayList == 0) return;
     if (FView && FView->CompilingList == FDisplayList) {
         // The list is still being recorded (a change arrived from inside its own DoRender):
-        // CloseCache deletes it once it is closed.
+        // CloseCache deletes it once it is closed. What is bound into it from now on need not
+        // note this node, which may be gone by then.
         FStaleWhileCompiling = true;
+        FView->CompilingNode = nullptr;
         return;
     }
     const gl::ShareGroupScope group;
@@ -384,10 +386,14 @@ namespace {
 // Ends the list being compiled in a view, also when DoRender raises.
 class TCompileScope {
 public:
-    TCompileScope(TZynCustomView* View, uint32_t List) : view_(View) { view_->CompilingList = List; }
+    TCompileScope(TZynCustomView* View, TZynRender* Node, uint32_t List) : view_(View) {
+        view_->CompilingList = List;
+        view_->CompilingNode = Node;
+    }
     ~TCompileScope() {
         if (view_->CompilingList != 0) glEndList();
         view_->CompilingList = 0;
+        view_->CompilingNode = nullptr;
     }
     TCompileScope(const TCompileScope&) = delete;
     TCompileScope& operator=(const TCompileScope&) = delete;
@@ -408,7 +414,7 @@ void TZynRender::RenderCompiled(TZynCustomView* AView) {
     const uint32_t list = FDisplayList;
     const TComponentHold hold(this);
     try {
-        TCompileScope scope(AView, list);
+        TCompileScope scope(AView, this, list);
         DoRender(AView);
     } catch (...) {
         // A list cut short is not kept.

@@ -13,6 +13,7 @@ namespace zyn {
 using namespace vcl;
 
 class TZynTransformed;
+class TZynRender;
 class TZynCanvas;
 
 // A window pixel position, y from the top.
@@ -60,6 +61,9 @@ public:
     // The display list being compiled in this view's context (0 when none). GL cannot nest
     // glNewList, so a cached node rendered while its parent compiles draws inline instead.
     uint32_t CompilingList = 0;
+    // The node whose list that is (nullptr when none). A texture bound into the list notes it:
+    // the list names the texture object, so it is cleared when the texture goes.
+    TZynRender* CompilingNode = nullptr;
 };
 
 } // namespace zyn

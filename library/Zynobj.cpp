@@ -240,6 +240,7 @@ void TZynNode::SetItems(int32_t Index, TZynRender* Item) {
     FItems[static_cast<size_t>(Index)] = Item;
     CountEntry(Item, 1);
     if (Item) FreeNotification(Item);
+    EntriesChanged();
 }
 
 int32_t TZynNode::Add(TZynRender* Item) {
@@ -261,6 +262,7 @@ void TZynNode::Insert(int32_t Index, TZynRender* Item) {
     }
     StoreAt(Index, Item, false);
     if (Item) Item->OnChange = TNotifyEvent(static_cast<TZynTransformed*>(this), &TZynTransformed::SubChange);
+    EntriesChanged();
     if (OnItemNotification) OnItemNotification(Item, opInsert);
 }
 
@@ -268,6 +270,7 @@ int32_t TZynNode::AddIndirect(TZynRender* Item) {
     CheckNoCycle(Item);
     StoreAt(Count(), Item, true);
     if (Item) FreeNotification(Item);
+    EntriesChanged();
     return Count() - 1;
 }
 
@@ -300,6 +303,7 @@ int32_t TZynNode::RemoveAt(int32_t Index, bool FreeOwned) {
         item->LeaveNode();
         freeIt = FreeOwned && item->Owner() == this && !item->IsDying();
     }
+    EntriesChanged();
     // The handler hears of the removal while the item still exists.
     if (OnItemNotification) NotifyRemoved(item, freeIt);
     else if (freeIt) item->Free();
@@ -339,6 +343,7 @@ void TZynNode::Exchange(int32_t Index1, int32_t Index2) {
     const bool flag = FIndirect[static_cast<size_t>(Index1)];
     FIndirect[static_cast<size_t>(Index1)] = FIndirect[static_cast<size_t>(Index2)];
     FIndirect[static_cast<size_t>(Index2)] = flag;
+    EntriesChanged();
 }
 
 void TZynNode::Move(int32_t CurIndex, int32_t NewIndex) {
@@ -349,6 +354,7 @@ void TZynNode::Move(int32_t CurIndex, int32_t NewIndex) {
     const bool flag = FIndirect[static_cast<size_t>(CurIndex)];
     EraseAt(CurIndex);
     StoreAt(NewIndex, item, flag);
+    EntriesChanged();
 }
 
 int32_t TZynNode::IndexOf(const TZynRender* Item) const {
@@ -395,6 +401,13 @@ void TZynNode::SubChange(TObject*) {
     ClearCache();
 }
 
+// A change of the entries clears the lists as a change below the node does: its own and its
+// ancestors'. A node being destroyed tells nobody: its list goes with it, and its parent hears
+// of it when it leaves.
+void TZynNode::EntriesChanged() {
+    if (!IsDying()) SubChange(this);
+}
+
 void TZynNode::DoRender(TZynCustomView* AView) {
     if (OnRender) OnRender(AView);
     else RenderItems(AView);
@@ -427,17 +440,20 @@ void TZynNode::Notification(TComponent* AComponent, TOperation Operation) {
     TZynCustomNode::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent) {
         // A freed component leaves every entry it held here, so no entry dangles.
+        bool erased = false;
         for (int32_t i = Count() - 1; i >= 0 && HoldsEntry(AComponent); --i) {
             if (i >= Count() || static_cast<TComponent*>(FItems[static_cast<size_t>(i)]) != AComponent)
                 continue;
             TZynRender* item = FItems[static_cast<size_t>(i)];
             EraseAt(i);
+            erased = true;
             // Once freed it has left this node as its child; an entry left is a link.
             if (item->Node() == this) {
                 item->OnChange.Clear();
                 item->LeaveNode();
             }
         }
+        if (erased) EntriesChanged();
         if (AComponent == FAnchor) FAnchor = nullptr;
     }
     if (!OnItemNotification) return;

@@ -149,6 +149,7 @@ private:
     void CheckNoCycle(const TZynRender* Item) const;
     int32_t RemoveAt(int32_t Index, bool FreeOwned);
     void NotifyRemoved(TZynRender* Item, bool FreeIt);
+    void EntriesChanged();
     size_t NextAfter(size_t Index, const TZynRender* Item) const;
     void StoreAt(int32_t Index, TZynRender* Item, bool Indirect);
     void EraseAt(int32_t Index);

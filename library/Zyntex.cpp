@@ -241,6 +241,7 @@ TZynTexture::TZynTexture(TComponent* AOwner)
 }
 
 TZynTexture::~TZynTexture() {
+    ClearHolderLists();
     DeleteTexture(this);
     FBitmap->OnChange = TNotifyEvent();
 }
@@ -433,7 +434,10 @@ void TZynTexture::DoRender(TZynCustomView* AView) {
     if (!IsValidSize(FBitmap->Width()) || !IsValidSize(FBitmap->Height())) ScaleBitmap(AView);
     if (FTextureName == 0) FTextureName = AddTexture(this);
     SetLastRenderedTex(this);
-    if (compiling) FInDisplayList = true;
+    if (compiling) {
+        FInDisplayList = true;
+        NoteListHolder(AView->CompilingNode);
+    }
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, FTextureName);
     InitTexture();
@@ -457,6 +461,32 @@ void TZynTexture::Render(TZynCustomView* AView) {
 void TZynTexture::ReplayList(TZynCustomView* AView) {
     TZynRender::ReplayList(AView);
     if (FTextureName != 0) SetLastRenderedTex(this);
+}
+
+// Notes the node whose list is being recorded with this texture bound, once. The texture's own
+// list needs no note: it goes with the texture.
+void TZynTexture::NoteListHolder(TZynRender* Node) {
+    if (!Node || Node == this) return;
+    if (std::find(FListHolders.begin(), FListHolders.end(), Node) != FListHolders.end()) return;
+    FListHolders.push_back(Node);
+    FreeNotification(Node);
+}
+
+void TZynTexture::ClearHolderLists() {
+    const std::vector<TZynRender*> holders = std::move(FListHolders);
+    FListHolders.clear();
+    for (TZynRender* node : holders) node->ClearCache();
+}
+
+void TZynTexture::Notification(TComponent* AComponent, TOperation Operation) {
+    TZynRender::Notification(AComponent, Operation);
+    if (Operation == opRemove) std::erase(FListHolders, AComponent);
+}
+
+// Before anyone hears that the texture goes, while the holders are all still there.
+void TZynTexture::Destroying() {
+    ClearHolderLists();
+    TZynRender::Destroying();
 }
 
 void TZynTexture::Assign(TPersistent* Source) {

@@ -104,6 +104,8 @@ protected:
     void DoRender(TZynCustomView* AView) override;
     void DoDisable(TZynCustomView* AView) override;
     void ReplayList(TZynCustomView* AView) override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void Destroying() override;
 
 private:
     friend uint32_t AddTexture(TZynTexture* T);
@@ -112,6 +114,8 @@ private:
     bool Designing() const { return ComponentState().Contains(csDesigning); }
     void FillAlpha(uint8_t A);
     void SendEnvironment();
+    void NoteListHolder(TZynRender* Node);
+    void ClearHolderLists();
 
     std::unique_ptr<TBitmap> FBitmap;
     std::vector<uint8_t> FPixels;
@@ -127,6 +131,9 @@ private:
     // Bound while a display list was recorded: the list names this texture object, so it is
     // kept resident (never evicted) until the texture is destroyed.
     bool FInDisplayList = false;
+    // The other nodes whose lists were recorded with this texture bound (watched). Their lists
+    // name its texture object, so they are cleared before the texture deletes it.
+    std::vector<TZynRender*> FListHolders;
 };
 
 // Residency. AddTexture admits T (evicting the texture bound longest ago when the list is

@@ -1,6 +1,7 @@
 // OpenGL objects live as long as what holds them: the display lists compiled for a view go with
-// the view, textures freed between frames take their texture objects along. The tests note every
-// list and texture name handed out and count which of them the share group still holds.
+// the view, textures freed between frames take their texture objects along, and a cached list
+// draws what its node holds now. The tests note every list and texture name handed out and count
+// which of them the share group still holds.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "support/TestFont.h"
@@ -89,6 +91,14 @@ protected:
     }
     int LiveGlyphSets() {
         return Count(glyphBases, [](uint32_t n) { return glIsList(n) == GL_TRUE; });
+    }
+
+    // The colour at the view's centre: 'r' red, 'b' blue, '-' neither.
+    char CentreColour() {
+        const zyntest::Rgba c = PixelAt(view->ClientWidth() / 2, view->ClientHeight() / 2);
+        if (c.r > 2 * c.b && c.r > 2 * c.g && c.r > 40) return 'r';
+        if (c.b > 2 * c.r && c.b > 2 * c.g && c.b > 40) return 'b';
+        return '-';
     }
 
     std::unique_ptr<TComponent> scene = std::make_unique<TComponent>(nullptr);
@@ -173,6 +183,101 @@ TEST_F(GlObjectLifetime, FramesKeepOnlyWhatTheLiveObjectsHold) {
     EXPECT_EQ(LiveLists(), held);
     EXPECT_NE(texture->TextureName(), 0u);
     EXPECT_EQ(LiveTextures(), 1);
+}
+
+// Each change of a cached node's entries clears its list and its parent's: the next frame draws
+// the entries as they are, through the parent's list and through the node's own. The red and the
+// blue sphere stand in one place and the depth test is off, so the one drawn last shows.
+TEST_F(GlObjectLifetime, ACachedNodeDrawsItsEntriesAsTheyAreAfterEachChange) {
+    struct Case {
+        const char* change;
+        std::string entries;  // before: r the red sphere, b the blue one, l a link to the red one
+        std::function<void(TZynNode*, TZynSphere* red, TZynSphere* blue)> apply;
+        char after;
+    };
+    const Case cases[] = {
+        {"free", "r", [](TZynNode*, TZynSphere* r, TZynSphere*) { r->Free(); }, '-'},
+        {"delete", "r", [](TZynNode* n, TZynSphere*, TZynSphere*) { n->Delete(0); }, '-'},
+        {"remove", "r", [](TZynNode* n, TZynSphere* r, TZynSphere*) { n->Remove(r); }, '-'},
+        {"clear", "r", [](TZynNode* n, TZynSphere*, TZynSphere*) { n->Clear(); }, '-'},
+        {"move to another node", "r",
+         [](TZynNode* n, TZynSphere* r, TZynSphere*) { (new TZynNode(n->Owner()))->Add(r); }, '-'},
+        {"free a linked one", "l", [](TZynNode*, TZynSphere* r, TZynSphere*) { r->Free(); }, '-'},
+        {"add", "", [](TZynNode* n, TZynSphere* r, TZynSphere*) { n->Add(r); }, 'r'},
+        {"insert", "b", [](TZynNode* n, TZynSphere* r, TZynSphere*) { n->Insert(1, r); }, 'r'},
+        {"add a link", "", [](TZynNode* n, TZynSphere* r, TZynSphere*) { n->AddIndirect(r); }, 'r'},
+        {"store", "b", [](TZynNode* n, TZynSphere* r, TZynSphere*) { n->SetItems(0, r); }, 'r'},
+        {"move", "rb", [](TZynNode* n, TZynSphere*, TZynSphere*) { n->Move(1, 0); }, 'r'},
+        {"exchange", "rb", [](TZynNode* n, TZynSphere*, TZynSphere*) { n->Exchange(0, 1); }, 'r'},
+    };
+    view->SetDepthTestEnabled(false);
+    for (const Case& c : cases) {
+        const auto owner = std::make_unique<TComponent>(nullptr);
+        auto* parent = new TZynNode(owner.get());
+        auto* node = new TZynNode(owner.get());
+        parent->Add(node);
+        parent->SetCached(true);
+        node->SetCached(true);
+        TZynSphere* red = NewSphere(owner.get(), nullptr, false);
+        TZynSphere* blue = NewSphere(owner.get(), nullptr, false);
+        red->Color()->SetColor(0x0000FF);
+        blue->Color()->SetColor(0xFF0000);
+        for (char e : c.entries) {
+            if (e == 'l') node->AddIndirect(red);
+            else node->Add(e == 'r' ? red : blue);
+        }
+        TZynRender* drawn = node;
+        view->OnRender = [&drawn](TZynView* w) { drawn->Render(w); };
+        Paint();  // the node's own list
+        drawn = parent;
+        Paint();  // the parent's, with the node drawn into it
+        ASSERT_NE(node->DisplayList(), 0u) << c.change;
+        ASSERT_NE(parent->DisplayList(), 0u) << c.change;
+        ASSERT_EQ(CentreColour(), c.entries.empty() ? '-' : c.entries.back() == 'b' ? 'b' : 'r')
+            << c.change;
+
+        c.apply(node, red, blue);
+        Paint();
+        EXPECT_EQ(CentreColour(), c.after) << c.change << ", through the parent";
+        drawn = node;
+        Paint();
+        EXPECT_EQ(CentreColour(), c.after) << c.change << ", through the node itself";
+        view->OnRender = nullptr;
+    }
+}
+
+// A texture freed while cached lists bind its name clears those lists, so that none replays the
+// deleted name (which would make GL create the texture object again). The scene binds it through
+// its spheres, drawn into its list, and a cached sphere of its own through its own list; another
+// view draws the scene directly.
+TEST_F(GlObjectLifetime, AFreedTextureClearsTheListsThatBindIt) {
+    TZynTexture* texture = NewTexture();
+    auto* node = new TZynNode(scene.get());
+    node->SetCached(true);
+    for (int i = 0; i < 3; ++i) node->Add(NewSphere(scene.get(), texture, false));
+    TZynSphere* alone = NewSphere(scene.get(), texture);
+    view->OnRender = [&](TZynView* w) {
+        node->Render(w);
+        alone->Render(w);
+    };
+    TForm* f = nullptr;
+    TZynView* other = NewViewForm(f, [&](TZynView* w) { node->Render(w); });
+    Paint();
+    other->PaintControl();
+    Note(node);
+    Note(alone);
+    Note(texture);
+    ASSERT_EQ(lists.size(), 2u);
+    ASSERT_EQ(LiveTextures(), 1);
+
+    texture->Free();
+    EXPECT_EQ(LiveLists(), 0);
+    Paint();
+    other->PaintControl();
+    EXPECT_EQ(LiveTextures(), 0);
+    EXPECT_NE(node->DisplayList(), 0u);  // compiled anew, without the texture
+    view->OnRender = nullptr;
+    f->Free();
 }
 
 } // namespace

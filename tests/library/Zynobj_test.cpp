@@ -618,11 +618,12 @@ TEST_F(SceneGraph, ChangesRunUpToTheRoot) {
     mid->Transformation()->Rotation()->SetY(10);
     EXPECT_EQ(senders, (std::vector<vcl::TObject*>{root, root, root}));
 
-    // Links do not route.
+    // Adding a link changes the root's entries; the link's own changes do not route.
     TZynObject* linked = NewObject();
     root->AddIndirect(linked);
+    EXPECT_EQ(senders.size(), 4u);
     linked->Transformation()->Translation()->SetX(1);
-    EXPECT_EQ(senders.size(), 3u);
+    EXPECT_EQ(senders.size(), 4u);
 }
 
 // ---------------------------------------------------------------------------------------------
