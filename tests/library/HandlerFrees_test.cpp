@@ -500,6 +500,30 @@ const Row kRows[] = {
          EXPECT_GT(changes, 1);  // the whole placement was made, then it went
      }},
 
+    {"the camera's OnChange", "TZynCarController::SetControlled", "the controller", [] {
+         auto* camera = new TZynPerspectiveCamera(nullptr);
+         auto* controller = new TZynCarController(nullptr);
+         const TFreeWatch freed(controller);
+         camera->Transformation()->SetOrder(toTraRotSca);  // the controller changes it
+         camera->OnChange = [controller](TObject*) { controller->Free(); };
+         controller->SetControlled(camera);
+         EXPECT_TRUE(freed.Freed());
+         EXPECT_EQ(camera->Transformation()->Order(), toRotTraSca);
+         camera->Free();
+     }},
+    {"the texture's OnBeforeRender", "TZynCanvas::DrawTexture outside a paint", "the view", [] {
+         ViewFixture f;
+         ASSERT_TRUE(f.Ready());
+         const TFreeWatch viewFreed(f.view);
+         auto* texture = new TZynTexture(f.form);
+         texture->Bitmap()->SetSize(4, 4);
+         texture->OnBeforeRender = [&f](TZynCustomView*) { f.view->Free(); };
+         f.view->SetCurrent(true);
+         f.view->Canvas()->DrawTexture(0, 0, texture);
+         EXPECT_TRUE(viewFreed.Freed());
+         EXPECT_TRUE(f.SecondPaints());
+     }},
+
     // Scene objects rendered by a node.
     {"OnBeforeRender", "a node rendering its entries", "the sender (the object)", [] {
          ViewFixture f;
