@@ -134,7 +134,7 @@ public:
     // A walk over the entries, first to last, for code that calls handlers on the way: it
     // keeps its place while they store or erase entries, so each entry still there when its
     // turn comes is visited once and none is skipped (one that a handler moves from after the
-    // walk's place to before it is passed by). The node is held meanwhile.
+    // walk's place to before it is passed by). The code that walks holds the node meanwhile.
     class TEntryWalk {
     public:
         explicit TEntryWalk(TZynNode& Node);

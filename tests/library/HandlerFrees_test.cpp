@@ -175,6 +175,14 @@ struct ViewFixture {
         EXPECT_EQ(afterRendered, 1);
         EXPECT_EQ(names, 0);
     }
+    // Sets Event, of a state node `middle` renders with, to free `middle` (in colour-material
+    // mode), and paints: `middle` leaves the scene and the rest draws as before.
+    void ExpectTheRestDrawsWhenItFreesMiddle(TZynRenderEvent& Event) {
+        middle->ColorAsMaterial = cmDiffuse;
+        Event = [this](TZynCustomView*) { middle->Free(); };
+        ExpectTheRestDrawsAsBefore();
+        EXPECT_EQ(scene->Count(), 2);
+    }
     // Gives `middle` a material (and a texture) whose handlers the row sets.
     TZynMaterial* GiveMiddleAMaterial() {
         auto* material = new TZynMaterial(form);
@@ -587,26 +595,17 @@ const Row kRows[] = {
     {"the material's OnBeforeRender", "a mesh rendering its arrays", "the mesh", [] {
          ViewFixture f;
          ASSERT_TRUE(f.Ready());
-         f.middle->ColorAsMaterial = cmDiffuse;
-         f.GiveMiddleAMaterial()->OnBeforeRender = [&f](TZynCustomView*) { f.middle->Free(); };
-         f.ExpectTheRestDrawsAsBefore();
-         EXPECT_EQ(f.scene->Count(), 2);
+         f.ExpectTheRestDrawsWhenItFreesMiddle(f.GiveMiddleAMaterial()->OnBeforeRender);
      }},
     {"the material's OnAfterRender", "a mesh rendering its arrays", "the mesh", [] {
          ViewFixture f;
          ASSERT_TRUE(f.Ready());
-         f.middle->ColorAsMaterial = cmDiffuse;
-         f.GiveMiddleAMaterial()->OnAfterRender = [&f](TZynCustomView*) { f.middle->Free(); };
-         f.ExpectTheRestDrawsAsBefore();
-         EXPECT_EQ(f.scene->Count(), 2);
+         f.ExpectTheRestDrawsWhenItFreesMiddle(f.GiveMiddleAMaterial()->OnAfterRender);
      }},
     {"the texture's OnBeforeRender", "a mesh rendering its arrays", "the mesh", [] {
          ViewFixture f;
          ASSERT_TRUE(f.Ready());
-         f.middle->ColorAsMaterial = cmDiffuse;
-         f.GiveMiddleATexture()->OnBeforeRender = [&f](TZynCustomView*) { f.middle->Free(); };
-         f.ExpectTheRestDrawsAsBefore();
-         EXPECT_EQ(f.scene->Count(), 2);
+         f.ExpectTheRestDrawsWhenItFreesMiddle(f.GiveMiddleATexture()->OnBeforeRender);
      }},
     {"the material's OnBeforeRender", "a mesh rendered with the view outside its paint", "the view", [] {
          ViewFixture f;
