@@ -117,9 +117,11 @@ void TZynCamera::Render(TZynCustomView* AView) {
 }
 
 // The special cases (a zero run or a zero horizontal distance) are the limits of the atan2
-// forms, taken modulo 360.
+// forms, taken modulo 360. Each part set reaches OnChange, which may free the camera: held, it
+// takes the whole placement first.
 void TZynCamera::LookAt(const TZynMathVector& Position, const TZynMathVector& Target,
                         double Roll) {
+    const TComponentHold hold(this);
     TZynTransformation* t = Transformation();
     double s = 1.0;
     if (t->Invert) {
@@ -150,6 +152,7 @@ void TZynCamera::LookAt(const TZynMathVector& Position, const TZynMathVector& Ta
 }
 
 void TZynCamera::TurnAt(const TZynMathVector& Side, const TZynMathVector& Direction) {
+    const TComponentHold hold(this);  // as in LookAt
     TZynTransformation* t = Transformation();
     t->SetOrder(toRotTraSca);
     TZynRotation* rot = t->Rotation();

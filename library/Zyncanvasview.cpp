@@ -462,6 +462,8 @@ void TZynCanvas::DrawTexture(const TRect& Dest, TComponent* Texture, const TRect
                                 {Src.Right / w, 1 - Src.Top / h},
                                 {Src.Right / w, 1 - Src.Bottom / h},
                                 {Src.Left / w, 1 - Src.Bottom / h}};
+    // The texture's handlers may free the view, and this canvas with it.
+    const TComponentHold hold(View);
     SetAttribs();
     ExecuteTransparency();
     ExecuteAntialiasing(false);

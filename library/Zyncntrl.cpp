@@ -377,7 +377,9 @@ void TZynCustomController::DefineProperties(TFiler* Filer) {
 
 TZynCarController::TZynCarController(TComponent* AOwner) : TZynCustomController(AOwner) {}
 
+// The controlled component's OnChange hears the new order, and may free this controller.
 void TZynCarController::SetControlled(TZynTransformed* T) {
+    const TComponentHold hold(this);
     TZynCustomController::SetControlled(T);
     // The snapshot keeps the order the controller works in.
     if (ChangeControlled([](TZynTransformation& t) { t.SetOrder(toRotTraSca); }))
@@ -466,7 +468,9 @@ bool TZynCarController::HandleKey(uint16_t Key, TShiftState Shift) {
     }
 }
 
+// The eye height reaches the controlled component's OnChange, which may free either controller.
 void TZynCarController::Assign(TPersistent* Source) {
+    const TComponentHold hold(this), sourceHold(dynamic_cast<TComponent*>(Source));
     if (auto* source = dynamic_cast<TZynCarController*>(Source)) {
         SetEyeHeight(source->EyeHeight());
         FCurrentSpeed = source->FCurrentSpeed;
@@ -518,7 +522,9 @@ void TZynPersonController::NodHead(double a) {
     ChangeControlled([a](TZynTransformation& t) { t.TurnX(a); });
 }
 
+// As the car controller's.
 void TZynPersonController::Assign(TPersistent* Source) {
+    const TComponentHold hold(this), sourceHold(dynamic_cast<TComponent*>(Source));
     if (auto* source = dynamic_cast<TZynPersonController*>(Source))
         SetEyeHeight(source->EyeHeight());
     TZynCustomController::Assign(Source);
@@ -547,7 +553,9 @@ TZynMouseController::TZynMouseController(TComponent* AOwner) : TZynCustomControl
 TZynPresentationController::TZynPresentationController(TComponent* AOwner)
     : TZynCustomController(AOwner) {}
 
+// As the car controller's.
 void TZynPresentationController::SetControlled(TZynTransformed* T) {
+    const TComponentHold hold(this);
     TZynCustomController::SetControlled(T);
     // The snapshot keeps the order the controller works in.
     if (ChangeControlled([](TZynTransformation& t) { t.SetOrder(toTraRotSca); }))

@@ -81,6 +81,8 @@ TZynTransformed::~TZynTransformed() = default;
 
 void TZynTransformed::SetTransformation(TZynTransformation* Value) {
     if (!Value) return;
+    // OnChange hears each part as it is copied, and may free this component.
+    const TComponentHold hold(this);
     FTransformation->Assign(Value);
     Changed();
 }
@@ -285,17 +287,10 @@ void TZynRender::SetNode(TZynCustomNode* Value) {
         Value->Add(this);
         return;
     }
-    if (FNode && IsDying()) {
-        FNode->Remove(this);  // a node never frees an item that is being destroyed
-    } else if (FNode) {
-        // Leaving frees an item the old node owns, and then nothing may touch it any more: a
-        // watched reference on the stack tells whether it is still there.
-        TComponent watcher(nullptr);
-        TComponentRef<TZynRender> alive(&watcher);
-        alive = this;
-        FNode->Remove(this);
-        if (!alive) return;
-    }
+    // Leaving frees an item the old node owns (a node never frees one that is being
+    // destroyed): held meanwhile, it goes once it has let go of the node.
+    const TComponentHold hold(IsDying() ? nullptr : this);
+    if (FNode) FNode->Remove(this);
     FNode = nullptr;
 }
 
@@ -315,27 +310,21 @@ void TZynRender::LeaveNode() { FNode = nullptr; }
 //  4. the body, from the display list where the cache allows it;
 //  5. AfterRender: OnAfterRender, pop the matrix.
 // A handler run on the way (OnTransform, OnBeforeRender, a node's OnRender, a mesh's build
-// handlers, OnAfterRender) may free the node. The render then stops at once, and what the node
-// pushed comes off (the matrix, and its selection name once pushed), so the nodes rendered after
-// it draw as before.
+// handlers, OnAfterRender, the view's OnNextID) may free anything. The node and the view are
+// held until the render ends, so both stay whole. A node that goes is drawn no further: its
+// body is skipped once it goes before it, and its OnAfterRender does not run; what BeforeRender
+// pushed (the matrix, an object's selection name and attributes) comes off all the same, so the
+// nodes rendered after it draw as before.
 void TZynRender::Render(TZynCustomView* AView) {
     if (!FEnabled) {
         DoDisable(AView);
         return;
     }
-    const TComponentHold hold(this);
+    const TComponentHold hold(this), view(AView);
     BeforeRender(AView);
-    if (Going()) {
-        glPopMatrix();
-        return;
-    }
-    const bool named = PushesName(AView);
-    FCoordinates->Render();
-    RenderBody(AView);
-    if (Going()) {
-        if (named) glPopName();
-        glPopMatrix();
-        return;
+    if (!Going()) {
+        FCoordinates->Render();
+        RenderBody(AView);
     }
     AfterRender(AView);
 }
@@ -345,7 +334,6 @@ void TZynRender::Disable(TZynCustomView* AView) { DoDisable(AView); }
 void TZynRender::BeforeRender(TZynCustomView* AView) {
     glPushMatrix();
     if (OnTransform) {
-        const TComponentHold hold(this);
         OnTransform(this);
         if (Going()) return;
     } else {
@@ -356,7 +344,7 @@ void TZynRender::BeforeRender(TZynCustomView* AView) {
 }
 
 void TZynRender::AfterRender(TZynCustomView* AView) {
-    if (OnAfterRender) OnAfterRender(AView);
+    if (OnAfterRender && !Going()) OnAfterRender(AView);
     glPopMatrix();
 }
 
@@ -409,21 +397,17 @@ void TZynRender::RenderCompiled(TZynCustomView* AView) {
         DoRender(AView);  // no list could be made: draw directly this frame
         return;
     }
-    // A build handler in DoRender may free the node: the list it was recording is deleted
-    // here once it is closed, as the node cannot do it any more.
+    // A build handler in DoRender may free the node: held by Render, it stays whole, and its
+    // list goes with it.
     const uint32_t list = FDisplayList;
-    const TComponentHold hold(this);
     try {
         TCompileScope scope(AView, this, list);
         DoRender(AView);
     } catch (...) {
-        // A list cut short is not kept.
-        if (Going()) glDeleteLists(list, 1);
-        else ClearCache();
+        ClearCache();  // a list cut short is not kept
         throw;
     }
-    if (Going()) glDeleteLists(list, 1);
-    else CloseCache();
+    CloseCache();
 }
 
 void TZynRender::OpenCache() {

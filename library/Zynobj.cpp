@@ -102,12 +102,13 @@ void TZynObject::Assign(TPersistent* Source) {
     }
 }
 
-// OnBeforeRender and OnAfterRender may free the object (Render then stops).
+// A selection pass names the object, also one that goes (freed by a handler on the way, the
+// view's OnNextID among them), so that AfterRender pops what was pushed. The body of one that
+// goes is not drawn, so its name is in no hit; it takes no number from the view (0, which the
+// view never gives) once it goes before the name is asked for.
 void TZynObject::BeforeRender(TZynCustomView* AView) {
-    const TComponentHold hold(this);
     TZynRender::BeforeRender(AView);
-    if (!Going() && PushesName(AView))
-        glPushName(static_cast<GLuint>(AView->GetNextID(this, -1)));
+    if (PushesName(AView)) glPushName(Going() ? 0 : static_cast<GLuint>(AView->GetNextID(this, -1)));
 }
 
 void TZynObject::DoRender(TZynCustomView*) {
@@ -120,7 +121,7 @@ void TZynObject::DoRender(TZynCustomView*) {
 }
 
 void TZynObject::AfterRender(TZynCustomView* AView) {
-    // What to undo is known before OnAfterRender runs: nothing of the object is read after it.
+    // What to undo is what BeforeRender and DoRender set, whatever OnAfterRender changes.
     const bool colorMaterial = ColorAsMaterial != cmNone;
     const bool named = PushesName(AView);
     TZynRender::AfterRender(AView);
@@ -278,12 +279,38 @@ void TZynNode::StoreAt(int32_t Index, TZynRender* Item, bool Indirect) {
     FItems.insert(FItems.begin() + Index, Item);
     FIndirect.insert(FIndirect.begin() + Index, Indirect);
     CountEntry(Item, 1);
+    ShiftWalks(static_cast<size_t>(Index), 1);
 }
 
 void TZynNode::EraseAt(int32_t Index) {
     CountEntry(FItems[static_cast<size_t>(Index)], -1);
     FItems.erase(FItems.begin() + Index);
     FIndirect.erase(FIndirect.begin() + Index);
+    ShiftWalks(static_cast<size_t>(Index), -1);
+}
+
+// An entry stored or erased before a walk's place moves the place with the entries after it.
+void TZynNode::ShiftWalks(size_t Index, int Delta) {
+    for (TEntryWalk* walk = FWalks; walk; walk = walk->FOuter)
+        if (Index < walk->FNext) walk->FNext = Delta > 0 ? walk->FNext + 1 : walk->FNext - 1;
+}
+
+TZynNode::TEntryWalk::TEntryWalk(TZynNode& Node) : FNode(Node), FOuter(Node.FWalks) {
+    Node.FWalks = this;
+}
+
+TZynNode::TEntryWalk::~TEntryWalk() {
+    for (TEntryWalk** at = &FNode.FWalks; *at; at = &(*at)->FOuter)
+        if (*at == this) {
+            *at = FOuter;
+            break;
+        }
+}
+
+bool TZynNode::TEntryWalk::Next(TZynRender*& Item) {
+    if (FNext >= FNode.FItems.size()) return false;
+    Item = FNode.FItems[FNext++];
+    return true;
 }
 
 void TZynNode::CountEntry(const TZynRender* Item, int32_t Delta) {
@@ -413,24 +440,14 @@ void TZynNode::DoRender(TZynCustomView* AView) {
     else RenderItems(AView);
 }
 
-// An entry's handlers may free the entry, which leaves the list (the entries after it still
-// render, each once), or this node, which ends the walk.
+// An entry's handlers may free or remove entries, itself among them, or add some: each entry
+// still there when its turn comes renders once. A handler that frees this node ends the walk.
 void TZynNode::RenderItems(TZynCustomView* AView) {
     const TComponentHold hold(this);
-    for (size_t i = 0; i < FItems.size();) {
-        TZynRender* item = FItems[i];
+    TEntryWalk walk(*this);
+    TZynRender* item = nullptr;
+    while (!Going() && walk.Next(item))
         if (item) item->Render(AView);
-        if (Going()) return;
-        i = NextAfter(i, item);
-    }
-}
-
-// The position after Item, which stood at Index before a handler ran: Index itself when the
-// item left the list meanwhile (the next entry moved up into its place).
-size_t TZynNode::NextAfter(size_t Index, const TZynRender* Item) const {
-    if (Index < FItems.size() && FItems[Index] == Item) return Index + 1;
-    const int32_t now = IndexOf(Item);
-    return now < 0 ? Index : static_cast<size_t>(now) + 1;
 }
 
 void TZynNode::Notification(TComponent* AComponent, TOperation Operation) {
@@ -520,7 +537,9 @@ void TZynNode::Traverse() {
     DoTraverse(this, down, each, up, 0);
 }
 
-// A handler may free the node being walked: its walk ends there.
+// A handler may free the node being walked: its walk ends there. One that frees or removes an
+// entry keeps it from being walked into; each entry still there when its turn comes is walked
+// once.
 void TZynNode::DoTraverse(TObject* Sender, const TZynTraverseDownEvent& Down,
                           const TZynTraverseEvent& Each, const TZynTraverseEvent& Up,
                           int32_t Level) {
@@ -528,20 +547,19 @@ void TZynNode::DoTraverse(TObject* Sender, const TZynTraverseDownEvent& Down,
     bool stop = false;
     if (Down) Down(Sender, this, Level, stop);
     if (stop || Going()) return;
-    for (size_t i = 0; i < FItems.size();) {
-        TZynRender* item = FItems[i];
+    TEntryWalk walk(*this);
+    TZynRender* item = nullptr;
+    while (walk.Next(item)) {
+        const TComponentHold held(item);
         if (Each) {
             Each(Sender, item, Level);
             if (Going()) return;
-            // The handler may have removed (or freed) the entry: it is not walked then, and the
-            // entry that moved up into its place comes next.
-            if (IndexOf(item) < 0) continue;
+            if (item && (item->Going() || IndexOf(item) < 0)) continue;
         }
         if (auto* node = dynamic_cast<TZynNode*>(item)) {
             node->DoTraverse(Sender, Down, Each, Up, Level + 1);
             if (Going()) return;
         }
-        i = NextAfter(i, item);
     }
     if (Up) Up(Sender, this, Level);
 }

@@ -131,6 +131,26 @@ public:
     void DoTraverse(TObject* Sender, const TZynTraverseDownEvent& Down,
                     const TZynTraverseEvent& Each, const TZynTraverseEvent& Up, int32_t Level);
 
+    // A walk over the entries, first to last, for code that calls handlers on the way: it
+    // keeps its place while they store or erase entries, so each entry still there when its
+    // turn comes is visited once and none is skipped (one that a handler moves from after the
+    // walk's place to before it is passed by). The code that walks holds the node meanwhile.
+    class TEntryWalk {
+    public:
+        explicit TEntryWalk(TZynNode& Node);
+        ~TEntryWalk();
+        TEntryWalk(const TEntryWalk&) = delete;
+        TEntryWalk& operator=(const TEntryWalk&) = delete;
+        // Takes the next entry (which may be nullptr) into Item; false at the end.
+        bool Next(TZynRender*& Item);
+
+    private:
+        friend class TZynNode;
+        TZynNode& FNode;
+        size_t FNext = 0;  // the index of the next entry
+        TEntryWalk* FOuter;  // the walk begun before it on the same node
+    };
+
     // True when Target can be reached from this node through entries and anchors.
     bool Reaches(const TZynNode* Target) const;
 
@@ -150,7 +170,7 @@ private:
     int32_t RemoveAt(int32_t Index, bool FreeOwned);
     void NotifyRemoved(TZynRender* Item, bool FreeIt);
     void EntriesChanged();
-    size_t NextAfter(size_t Index, const TZynRender* Item) const;
+    void ShiftWalks(size_t Index, int Delta);
     void StoreAt(int32_t Index, TZynRender* Item, bool Indirect);
     void EraseAt(int32_t Index);
     bool HoldsEntry(const TComponent* Item) const { return Item && FEntryCounts.Find(Item); }
@@ -165,6 +185,7 @@ private:
     // notice) and finding it do not scan the whole list. Nil entries are not counted.
     TFlatTable<const TComponent*, int32_t> FEntryCounts;
     TZynAnchor* FAnchor = nullptr;
+    TEntryWalk* FWalks = nullptr;  // the walks under way, latest first
 };
 
 // Holds shared resources of a node; never rendered, not an entry of its node.

@@ -572,9 +572,11 @@ void TZynPrimitiveObj::Notification(TComponent* AComponent, TOperation Operation
 // ---------------------------------------------------------------------------------------------
 // Rendering
 
+// Render holds the mesh: a handler of its build or of its arrays' state nodes (OnConstruct,
+// OnAfterInit, a material's or texture's OnBeforeRender, the view's OnNextID) may free it,
+// and it stays whole until the render ends. One whose build a handler cut short is not drawn.
 void TZynPrimitiveObj::DoRender(TZynCustomView* AView) {
     if (!Inited) {
-        const TComponentHold hold(this);
         Init();
         if (Going()) return;
     }

@@ -171,14 +171,16 @@ void TZynText::SetCached(bool Value) {
 // ---------------------------------------------------------------------------------------------
 // Rendering
 
+// The attributes are pushed also for a text that goes (freed by a handler on the way), as
+// AfterRender pops them; its glyphs are not built then.
 void TZynText::BeforeRender(TZynCustomView* AView) {
-    const TComponentHold hold(this);
     TZynObject::BeforeRender(AView);
-    if (Going()) return;  // OnBeforeRender freed it
-    // A cached text binds to the first view that renders it (as the cache would a moment
-    // later), so the glyphs are built into the set that its display list will call.
-    if (Cached() && !View() && AView) SetView(AView);
-    CreateMetrics(AView);
+    if (!Going()) {
+        // A cached text binds to the first view that renders it (as the cache would a moment
+        // later), so the glyphs are built into the set that its display list will call.
+        if (Cached() && !View() && AView) SetView(AView);
+        CreateMetrics(AView);
+    }
     glPushAttrib(kAllAttribBits);
 }
 

@@ -289,6 +289,7 @@ void TZynView::DestroyWnd() {
 }
 
 void TZynView::Resize() {
+    const TComponentHold hold(this);  // OnResize may free the view
     TZynCanvasView::Resize();
     // A headless window is an offscreen buffer of a fixed size: a new size needs a new one.
     if (GetActive() && NativeWindow() == 0 &&
@@ -298,8 +299,10 @@ void TZynView::Resize() {
     }
 }
 
+// OnSetPixelFormat may free the view: held, it connects all the same and disconnects as it goes.
 bool TZynView::OpenGLConnect() {
     if (ComponentState().Contains(csDesigning)) return false;
+    const TComponentHold hold(this);
     try {
         const unsigned long window = NativeWindow();
         DeviceContext = window ? gl::CreateWindowDC(window)
@@ -540,15 +543,15 @@ void TZynView::InvalidateGL() {
     if (GetActive()) Invalidate();
 }
 
-// OnRender may free the view. The passes below then stop at once and restore nothing of the
-// view's: its context and window went with it.
+// A handler of the pass (OnRender, and what it renders) may free the view, or its form: the
+// view is held for the pass, which restores its state as always, but shows nothing of a view
+// that goes (no buffer swap, no image, no pick). A form that goes takes the view's window and
+// context with it meanwhile: the rest of the pass then draws nowhere.
 
 void TZynView::Paint() {
     if (!GetActive()) return;
     const TComponentHold hold(this);
-    TScopeExit restore([&] {
-        if (!Going()) DrawMode = dmNothing;
-    });
+    TScopeExit restore([&] { DrawMode = dmNothing; });
     DrawMode = dmWindow;
     RenderScene();
 }
@@ -561,9 +564,7 @@ void TZynView::RenderScene() {
     if (!GetActive()) return;
     SetCurrent(true);
     const TComponentHold hold(this);
-    TScopeExit release([&] {
-        if (!Going()) SetCurrent(false);
-    });
+    TScopeExit release([&] { SetCurrent(false); });
     if (!GetCurrent()) return;
     ViewportWidth = ClientWidth();
     ViewportHeight = ClientHeight();
@@ -592,14 +593,13 @@ void TZynView::RenderSceneGL() {
     glPushAttrib(0x000FFFFF);
     // The attributes come back also when a handler throws.
     const TComponentHold hold(this);
-    TScopeExit pop([&] {
-        if (!Going()) glPopAttrib();
-    });
+    TScopeExit pop([] { glPopAttrib(); });
     FCoordinates->Render();
     if (OnRender) OnRender(this);
-    if (!Going()) glFlush();
+    glFlush();
 }
 
+// GetImage holds the view.
 bool TZynView::RenderToBitmap(TBitmap* Bitmap) {
     const int w = Bitmap->Width(), h = Bitmap->Height();
     TScopedDC memory{gl::CreateOffscreenDC(w, h)};
@@ -614,7 +614,6 @@ bool TZynView::RenderToBitmap(TBitmap* Bitmap) {
     ViewportWidth = w;
     ViewportHeight = h;
     if (FCamera) FCamera->Render(this);
-    const TComponentHold hold(this);
     RenderSceneGL();
     if (Going()) return false;
     glFinish();
@@ -628,21 +627,19 @@ bool TZynView::RenderToBitmap(TBitmap* Bitmap) {
 }
 
 bool TZynView::GetImage(TBitmap* Bitmap) {
+    const TComponentHold hold(this);
     bool temporary = false;
     if (DeviceContext == 0) {
         // A connection that fails leaves nothing to render with: report it.
         if (!OpenGLConnect()) return false;
         temporary = true;
     }
-    const TComponentHold hold(this);
     TScopeExit disconnect([&] {
-        if (temporary && !Going()) OpenGLDisconnect();
+        if (temporary) OpenGLDisconnect();
     });
     if (!Bitmap || Bitmap->Width() <= 0 || Bitmap->Height() <= 0) return false;
     const TZynDrawMode saved = DrawMode;
-    TScopeExit restore([&] {
-        if (!Going()) DrawMode = saved;
-    });
+    TScopeExit restore([&] { DrawMode = saved; });
     DrawMode = dmBitmap;
     InvalidateTextures();
     SetLastRenderedAttributes(nullptr);
@@ -659,10 +656,9 @@ TZynMathVector TZynView::ProjectVector(TZynTransformed* Node, const TZynMathVect
 // Input
 
 // The view's own event handler, and the handlers the controller's moves reach (the camera's
-// OnChange), may free the view: it then goes no further.
+// OnChange), may free the view: held, it then hands nothing more on and asks for no repaint.
 
-// Gives the input to the controller, and repaints when it handled it and the view is still
-// there.
+// Gives the input to the controller, and repaints when it handled it and the view stays.
 template <class F>
 void TZynView::HandOn(F&& Handle) {
     if (FController && Handle(FController) && !Going()) InvalidateGL();
@@ -709,19 +705,20 @@ int32_t TZynView::GetNextID(TObject* Obj, int32_t SubId) {
     return ObjectCounter;
 }
 
+// A component picked is watched: a handler later in the pass may free it.
 void TZynView::GetNextIdObj(TObject* Obj, int32_t SubId) {
     if (ObjectCounter == PickTarget) {
         PickObject = Obj;
         PickSubId = SubId;
+        FPickedComponent = dynamic_cast<TComponent*>(Obj);
+        FPickedIsComponent = FPickedComponent != nullptr;
     }
 }
 
 void TZynView::GetSelection(int32_t x, int32_t y, TZynSelectionList* List) {
     const TComponentHold hold(this);
     const TZynDrawMode saved = DrawMode;
-    TScopeExit restore([&] {
-        if (!Going()) DrawMode = saved;
-    });
+    TScopeExit restore([&] { DrawMode = saved; });
     DrawMode = dmSelection;
     PickPoint = {x, y};
     std::array<GLuint, kSelectBufferSize> buffer{};
@@ -737,7 +734,7 @@ void TZynView::GetSelection(int32_t x, int32_t y, TZynSelectionList* List) {
     {
         // Whatever happens in the pass, the context leaves selection mode.
         TScopeExit leave([&] {
-            if (!current || Going()) return;
+            if (!current) return;
             SetCurrent(true);
             hits = glRenderMode(GL_RENDER);
             SetCurrent(false);
@@ -747,16 +744,17 @@ void TZynView::GetSelection(int32_t x, int32_t y, TZynSelectionList* List) {
     if (List) List->SetHitRecords(buffer.data(), hits, kSelectBufferSize);
 }
 
+// Nothing is picked in a view that goes, nor a component that a handler of the passes freed.
 int32_t TZynView::GetObj(int32_t x, int32_t y, TObject*& Obj) {
     PickSubId = -2;
     PickTarget = 0;
     PickObject = nullptr;
+    FPickedComponent = nullptr;
+    FPickedIsComponent = false;
     const TZynNotifyNextID saved = OnNextID;
     const TComponentHold hold(this);
     {
-        TScopeExit restore([&] {
-            if (!Going()) OnNextID = saved;
-        });
+        TScopeExit restore([&] { OnNextID = saved; });
         OnNextID = TZynNotifyNextID(this, &TZynView::GetNextIdObj);
         TZynSelectionList list;
         GetSelection(x, y, &list);
@@ -770,6 +768,10 @@ int32_t TZynView::GetObj(int32_t x, int32_t y, TObject*& Obj) {
             RenderScene();
         }
     }
+    if (FPickedIsComponent && (!FPickedComponent || FPickedComponent->Going())) {
+        PickObject = nullptr;
+        PickSubId = -2;
+    }
     Obj = Going() ? nullptr : PickObject;
     return Going() ? -2 : PickSubId;
 }
@@ -778,12 +780,10 @@ bool TZynView::GetPoint(int32_t x, int32_t y, TZynMathVector& v) {
     PickTarget = 0;
     const TComponentHold hold(this);
     const TZynDrawMode saved = DrawMode;
-    TScopeExit restore([&] {
-        if (!Going()) DrawMode = saved;
-    });
+    TScopeExit restore([&] { DrawMode = saved; });
     bool madeCurrent = false;
     TScopeExit release([&] {
-        if (madeCurrent && !Going()) SetCurrent(false);
+        if (madeCurrent) SetCurrent(false);
     });
     if (!GetCurrent()) {
         if (!GetActive()) return false;

@@ -230,6 +230,9 @@ private:
     uint32_t FStencilTest = 0x0202;  // GL_EQUAL
     TZynStencilOp FStencilOp = soRef;
     int FConnectedWidth = 0, FConnectedHeight = 0;
+    // The component GetObj picked, when PickObject is one: cleared once it is freed.
+    TComponentRef<TComponent> FPickedComponent{this};
+    bool FPickedIsComponent = false;
 };
 
 // Every view whose context was ever created, in order of connection (created at start-up).

@@ -16,9 +16,12 @@
 #include "Zyncntrl.h"
 #include "Zyncustomobj.h"
 #include "Zynexchange.h"
+#include "Zynmat.h"
 #include "Zynobj.h"
 #include "Zynshape.h"
 #include "Zynstartup.h"
+#include "Zyntex.h"
+#include "Zyntext.h"
 #include "Zyntimer.h"
 #include "Zynview.h"
 #include "classes/Component.h"
@@ -125,22 +128,72 @@ struct ViewFixture {
         for (TZynSphere* s : {before, middle, after}) scene->Add(s);
         after->OnBeforeRender = [this](TZynCustomView*) { ++afterRendered; };
         view->OnRender = [this](TZynView* v) {
-            GLint depth = 0;
+            GLint depth = 0, attribs = 0;
             glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+            glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &attribs);
             scene->Render(v);
             glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depthAfter);
+            glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &attribsAfter);
             depthAfter -= depth;
+            attribsAfter -= attribs;
+            colorMaterialAfter = glIsEnabled(GL_COLOR_MATERIAL);
         };
         form->HandleNeeded();
     }
     ~ViewFixture() { form->Free(); }
 
     bool Ready() const { return view->Active() && second->Active(); }
-    // Paints the view: the entry after `middle` still renders, with the matrix stack as it was.
+    // Paints the view: the entry after `middle` still renders, with the matrix and attribute
+    // stacks as they were and the colour material off.
     void ExpectTheRestDrawsAsBefore() {
         view->PaintControl();
         EXPECT_EQ(afterRendered, 1);
         EXPECT_EQ(depthAfter, 0);
+        EXPECT_EQ(attribsAfter, 0);
+        EXPECT_FALSE(colorMaterialAfter);
+    }
+    // Paints the view, whose `middle` frees it on the way: the entries after it still render
+    // once, the matrix stack is as it was, and the other view paints on.
+    void ExpectPaintsWithoutTheView() {
+        const TFreeWatch viewFreed(view);
+        view->PaintControl();
+        EXPECT_TRUE(viewFreed.Freed());
+        EXPECT_EQ(afterRendered, 1);
+        EXPECT_EQ(depthAfter, 0);
+        EXPECT_TRUE(SecondPaints());
+    }
+    // Runs a selection pass whose OnNextID may free what it names: the entries after `middle`
+    // still render, and the name stack is back where it was.
+    void ExpectSelectionGoesOn() {
+        GLint names = -1;
+        view->OnRender = [this, &names](TZynView* v) {
+            scene->Render(v);
+            glGetIntegerv(GL_NAME_STACK_DEPTH, &names);
+        };
+        TZynSelectionList list;
+        view->GetSelection(32, 32, &list);
+        EXPECT_EQ(afterRendered, 1);
+        EXPECT_EQ(names, 0);
+    }
+    // Sets Event, of a state node `middle` renders with, to free `middle` (in colour-material
+    // mode), and paints: `middle` leaves the scene and the rest draws as before.
+    void ExpectTheRestDrawsWhenItFreesMiddle(TZynRenderEvent& Event) {
+        middle->ColorAsMaterial = cmDiffuse;
+        Event = [this](TZynCustomView*) { middle->Free(); };
+        ExpectTheRestDrawsAsBefore();
+        EXPECT_EQ(scene->Count(), 2);
+    }
+    // Gives `middle` a material (and a texture) whose handlers the row sets.
+    TZynMaterial* GiveMiddleAMaterial() {
+        auto* material = new TZynMaterial(form);
+        middle->SetMaterial(material);
+        return material;
+    }
+    TZynTexture* GiveMiddleATexture() {
+        auto* texture = new TZynTexture(form);
+        middle->SetTexture(texture);
+        middle->SetTextured(true);
+        return texture;
     }
     // Paints the second view and reads its middle pixel: blue when it still paints.
     bool SecondPaints() {
@@ -163,6 +216,8 @@ struct ViewFixture {
     TZynSphere* after = new TZynSphere(scene);
     int afterRendered = 0;
     GLint depthAfter = -1;  // what the scene's render left on the matrix stack
+    GLint attribsAfter = -1;  // and on the attribute stack
+    GLboolean colorMaterialAfter = GL_TRUE;
 };
 
 // A group node with three entries it owns; the middle one is a node with an entry of its own.
@@ -440,6 +495,43 @@ const Row kRows[] = {
          EXPECT_EQ(f.afterRendered, 1);
      }},
 
+    {"the camera's OnChange", "TZynCamera::LookAt", "the camera", [] {
+         auto* camera = new TZynPerspectiveCamera(nullptr);
+         const TFreeWatch freed(camera);
+         int changes = 0;
+         camera->OnChange = [camera, &changes](TObject*) {
+             ++changes;
+             camera->Free();
+         };
+         camera->LookAt({1, 2, 3}, {0, 0, 0}, 10);
+         EXPECT_TRUE(freed.Freed());
+         EXPECT_GT(changes, 1);  // the whole placement was made, then it went
+     }},
+
+    {"the camera's OnChange", "TZynCarController::SetControlled", "the controller", [] {
+         auto* camera = new TZynPerspectiveCamera(nullptr);
+         auto* controller = new TZynCarController(nullptr);
+         const TFreeWatch freed(controller);
+         camera->Transformation()->SetOrder(toTraRotSca);  // the controller changes it
+         camera->OnChange = [controller](TObject*) { controller->Free(); };
+         controller->SetControlled(camera);
+         EXPECT_TRUE(freed.Freed());
+         EXPECT_EQ(camera->Transformation()->Order(), toRotTraSca);
+         camera->Free();
+     }},
+    {"the texture's OnBeforeRender", "TZynCanvas::DrawTexture outside a paint", "the view", [] {
+         ViewFixture f;
+         ASSERT_TRUE(f.Ready());
+         const TFreeWatch viewFreed(f.view);
+         auto* texture = new TZynTexture(f.form);
+         texture->Bitmap()->SetSize(4, 4);
+         texture->OnBeforeRender = [&f](TZynCustomView*) { f.view->Free(); };
+         f.view->SetCurrent(true);
+         f.view->Canvas()->DrawTexture(0, 0, texture);
+         EXPECT_TRUE(viewFreed.Freed());
+         EXPECT_TRUE(f.SecondPaints());
+     }},
+
     // Scene objects rendered by a node.
     {"OnBeforeRender", "a node rendering its entries", "the sender (the object)", [] {
          ViewFixture f;
@@ -461,6 +553,133 @@ const Row kRows[] = {
          f.middle->ColorAsMaterial = cmDiffuse;
          f.middle->OnAfterRender = [&f](TZynCustomView*) { f.middle->Free(); };
          f.ExpectTheRestDrawsAsBefore();
+     }},
+    {"OnBeforeRender", "a view painting a node", "the view", [] {
+         ViewFixture f;
+         ASSERT_TRUE(f.Ready());
+         f.middle->OnBeforeRender = [](TZynCustomView* v) { v->Free(); };
+         f.ExpectPaintsWithoutTheView();
+     }},
+    {"OnTransform", "a view painting a node", "the view", [] {
+         ViewFixture f;
+         ASSERT_TRUE(f.Ready());
+         f.middle->OnTransform = [&f](TObject*) { f.view->Free(); };
+         f.ExpectPaintsWithoutTheView();
+     }},
+    {"OnAfterRender", "a view painting a node", "the view", [] {
+         ViewFixture f;
+         ASSERT_TRUE(f.Ready());
+         f.middle->OnAfterRender = [](TZynCustomView* v) { v->Free(); };
+         f.ExpectPaintsWithoutTheView();
+     }},
+    {"OnBeforeRender", "a node rendered with the view outside its paint", "the view", [] {
+         ViewFixture f;
+         ASSERT_TRUE(f.Ready());
+         const TFreeWatch viewFreed(f.view);
+         f.middle->OnBeforeRender = [](TZynCustomView* v) { v->Free(); };
+         f.view->SetCurrent(true);
+         f.scene->Render(f.view);
+         EXPECT_TRUE(viewFreed.Freed());
+         EXPECT_EQ(f.afterRendered, 1);
+         EXPECT_TRUE(f.SecondPaints());
+     }},
+    {"OnBeforeRender", "TZynView::GetObj (a selection)", "the view", [] {
+         ViewFixture f;
+         ASSERT_TRUE(f.Ready());
+         f.middle->OnBeforeRender = [](TZynCustomView* v) { v->Free(); };
+         TObject* picked = f.form;
+         EXPECT_EQ(f.view->GetObj(32, 32, picked), -2);
+         EXPECT_EQ(picked, nullptr);
+         EXPECT_TRUE(f.SecondPaints());
+     }},
+    {"the material's OnBeforeRender", "a mesh rendering its arrays", "the mesh", [] {
+         ViewFixture f;
+         ASSERT_TRUE(f.Ready());
+         f.ExpectTheRestDrawsWhenItFreesMiddle(f.GiveMiddleAMaterial()->OnBeforeRender);
+     }},
+    {"the material's OnAfterRender", "a mesh rendering its arrays", "the mesh", [] {
+         ViewFixture f;
+         ASSERT_TRUE(f.Ready());
+         f.ExpectTheRestDrawsWhenItFreesMiddle(f.GiveMiddleAMaterial()->OnAfterRender);
+     }},
+    {"the texture's OnBeforeRender", "a mesh rendering its arrays", "the mesh", [] {
+         ViewFixture f;
+         ASSERT_TRUE(f.Ready());
+         f.ExpectTheRestDrawsWhenItFreesMiddle(f.GiveMiddleATexture()->OnBeforeRender);
+     }},
+    {"the material's OnBeforeRender", "a mesh rendered with the view outside its paint", "the view", [] {
+         ViewFixture f;
+         ASSERT_TRUE(f.Ready());
+         const TFreeWatch viewFreed(f.view);
+         f.GiveMiddleAMaterial()->OnBeforeRender = [](TZynCustomView* v) { v->Free(); };
+         f.view->SetCurrent(true);
+         f.middle->Render(f.view);
+         EXPECT_TRUE(viewFreed.Freed());
+         EXPECT_TRUE(f.SecondPaints());
+     }},
+    {"the texture's OnBeforeRender", "a text rendering its glyphs", "the text", [] {
+         ViewFixture f;
+         ASSERT_TRUE(f.Ready());
+         auto* text = new TZynText(f.scene);
+         text->SetText("A");
+         auto* texture = new TZynTexture(f.form);
+         text->SetTexture(texture);
+         text->SetTextured(true);
+         f.scene->Insert(2, text);
+         texture->OnBeforeRender = [text](TZynCustomView*) { text->Free(); };
+         f.ExpectTheRestDrawsAsBefore();
+         EXPECT_EQ(f.scene->Count(), 3);
+     }},
+    {"OnAfterRender", "a node rendering its entries", "the entry before it and the sender", [] {
+         ViewFixture f;
+         ASSERT_TRUE(f.Ready());
+         f.middle->OnAfterRender = [&f](TZynCustomView*) {
+             f.before->Free();
+             f.middle->Free();
+         };
+         f.ExpectTheRestDrawsAsBefore();
+         EXPECT_EQ(f.scene->Count(), 1);
+     }},
+    {"OnAfterRender", "TZynView::GetObj (its second pass)", "the object picked", [] {
+         ViewFixture f;
+         ASSERT_TRUE(f.Ready());
+         f.before->SetEnabled(false);  // `middle` is the first object at the point
+         int passes = 0;
+         f.middle->OnAfterRender = [&f, &passes](TZynCustomView*) {
+             if (++passes == 2) f.middle->Free();
+         };
+         TObject* picked = f.form;
+         EXPECT_EQ(f.view->GetObj(32, 32, picked), -2);
+         EXPECT_EQ(passes, 2);
+         EXPECT_EQ(picked, nullptr);
+     }},
+    {"OnSetPixelFormat", "TZynView::GetImage connecting the view", "the view", [] {
+         ZynInitialize();
+         auto* view = new TZynView(nullptr);
+         const TFreeWatch freed(view);
+         view->OnSetPixelFormat = [view](TPixelFormatDescriptorArray&, int32_t&) { view->Free(); };
+         TBitmap bitmap;
+         bitmap.SetSize(16, 16);
+         view->GetImage(&bitmap);
+         EXPECT_TRUE(freed.Freed());
+     }},
+    {"OnNextID", "TZynView::GetSelection", "the object it names", [] {
+         ViewFixture f;
+         ASSERT_TRUE(f.Ready());
+         f.view->OnNextID = [&f](TObject* named, int32_t) {
+             if (named == f.middle) f.middle->Free();
+         };
+         f.ExpectSelectionGoesOn();
+         EXPECT_EQ(f.scene->Count(), 2);
+     }},
+    {"OnNextID", "TZynView::GetSelection", "the mesh whose array it names", [] {
+         ViewFixture f;
+         ASSERT_TRUE(f.Ready());
+         f.view->OnNextID = [&f](TObject* named, int32_t sub) {
+             if (named == f.middle && sub >= 0) f.middle->Free();
+         };
+         f.ExpectSelectionGoesOn();
+         EXPECT_EQ(f.scene->Count(), 2);
      }},
     {"OnConstruct", "the first render of a custom mesh", "the sender (the mesh)", [] {
          ViewFixture f;
