@@ -220,6 +220,7 @@ void TZynAttributes::ReplayList(TZynCustomView* AView) {
 }
 
 void TZynAttributes::Assign(TPersistent* Source) {
+    const TComponentHold hold(this), sourceHold(dynamic_cast<TComponent*>(Source));
     if (auto* s = dynamic_cast<TZynAttributes*>(Source)) {
         FAntialiasing = s->FAntialiasing;
         AssignValues(FColorAmbient.get(), s->FColorAmbient.get());
@@ -329,6 +330,7 @@ void TZynFog::DoRender(TZynCustomView*) {
 void TZynFog::DoDisable(TZynCustomView*) { glDisable(GL_FOG); }
 
 void TZynFog::Assign(TPersistent* Source) {
+    const TComponentHold hold(this), sourceHold(dynamic_cast<TComponent*>(Source));
     auto* s = dynamic_cast<TZynFog*>(Source);
     if (!s) return;
     TZynRender::Assign(Source);

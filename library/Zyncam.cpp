@@ -176,6 +176,7 @@ TZynMathVector TZynCamera::ProjectVector(TZynTransformed* Other, const TZynMathV
 }
 
 void TZynCamera::Assign(TPersistent* Source) {
+    const TComponentHold hold(this), sourceHold(dynamic_cast<TComponent*>(Source));
     if (auto* source = dynamic_cast<TZynCamera*>(Source)) {
         FViewNear = source->FViewNear;
         FViewFar = source->FViewFar;
@@ -203,6 +204,7 @@ void TZynPerspectiveCamera::Adjust(int32_t Width, int32_t Height) {
 }
 
 void TZynPerspectiveCamera::Assign(TPersistent* Source) {
+    const TComponentHold hold(this), sourceHold(dynamic_cast<TComponent*>(Source));
     if (auto* source = dynamic_cast<TZynPerspectiveCamera*>(Source))
         FViewAngle = source->FViewAngle;
     TZynCamera::Assign(Source);
@@ -235,6 +237,7 @@ void TZynOrthographicCamera::Adjust(int32_t Width, int32_t Height) {
 }
 
 void TZynOrthographicCamera::Assign(TPersistent* Source) {
+    const TComponentHold hold(this), sourceHold(dynamic_cast<TComponent*>(Source));
     if (auto* source = dynamic_cast<TZynOrthographicCamera*>(Source)) {
         FViewWidth = source->FViewWidth;
         FViewHeight = source->FViewHeight;

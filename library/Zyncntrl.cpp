@@ -355,6 +355,7 @@ void TZynCustomController::Notification(TComponent* AComponent, TOperation Opera
 }
 
 void TZynCustomController::Assign(TPersistent* Source) {
+    const TComponentHold hold(this), sourceHold(dynamic_cast<TComponent*>(Source));
     if (auto* source = dynamic_cast<TZynCustomController*>(Source)) {
         FSwitchButtons = source->FSwitchButtons;
         FStepLength = source->FStepLength;
@@ -613,6 +614,7 @@ bool TZynPresentationController::HandleKey(uint16_t Key, TShiftState Shift) {
 }
 
 void TZynPresentationController::Assign(TPersistent* Source) {
+    const TComponentHold hold(this), sourceHold(dynamic_cast<TComponent*>(Source));
     if (auto* source = dynamic_cast<TZynPresentationController*>(Source)) {
         FTurnAngle = source->FTurnAngle;
         FDistanceStep = source->FDistanceStep;

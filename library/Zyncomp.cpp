@@ -39,6 +39,7 @@ void TZynComponent::Changed() {
 }
 
 void TZynComponent::Assign(TPersistent* Source) {
+    const TComponentHold hold(this), sourceHold(dynamic_cast<TComponent*>(Source));
     // Values only: the change handler stays this component's own, so it never points into the
     // source's parent (which may be freed first).
     if (dynamic_cast<TZynComponent*>(Source)) Changed();
@@ -90,6 +91,7 @@ void TZynTransformed::SetTransformation(TZynTransformation* Value) {
 void TZynTransformed::SubChange(TObject*) { Changed(); }
 
 void TZynTransformed::Assign(TPersistent* Source) {
+    const TComponentHold hold(this), sourceHold(dynamic_cast<TComponent*>(Source));
     if (auto* source = dynamic_cast<TZynTransformed*>(Source))
         FTransformation->Assign(source->Transformation());
     TZynComponent::Assign(Source);
@@ -448,6 +450,7 @@ void TZynRender::Notification(TComponent* AComponent, TOperation Operation) {
 }
 
 void TZynRender::Assign(TPersistent* Source) {
+    const TComponentHold hold(this), sourceHold(dynamic_cast<TComponent*>(Source));
     if (auto* source = dynamic_cast<TZynRender*>(Source)) {
         FEnabled = source->FEnabled;
         OnTransform = source->OnTransform;

@@ -39,6 +39,7 @@ void TZynLine::DefineProperties(TFiler* Filer) {
 }
 
 void TZynLine::Assign(TPersistent* Source) {
+    const TComponentHold hold(this), sourceHold(dynamic_cast<TComponent*>(Source));
     if (auto* source = dynamic_cast<TZynLine*>(Source)) FLength = source->FLength;
     TZynPrimitiveObj::Assign(Source);
 }
@@ -92,6 +93,7 @@ void TZynTriangle::DefineProperties(TFiler* Filer) {
 }
 
 void TZynTriangle::Assign(TPersistent* Source) {
+    const TComponentHold hold(this), sourceHold(dynamic_cast<TComponent*>(Source));
     if (auto* source = dynamic_cast<TZynTriangle*>(Source)) {
         FBase = source->FBase;
         FHeight = source->FHeight;
@@ -169,6 +171,7 @@ void TZynRectangle::DefineProperties(TFiler* Filer) {
 }
 
 void TZynRectangle::Assign(TPersistent* Source) {
+    const TComponentHold hold(this), sourceHold(dynamic_cast<TComponent*>(Source));
     if (auto* source = dynamic_cast<TZynRectangle*>(Source)) {
         FWidth = source->FWidth;
         FHeight = source->FHeight;

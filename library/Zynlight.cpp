@@ -91,6 +91,7 @@ void TZynLight::DoRender(TZynCustomView*) {
 void TZynLight::DoDisable(TZynCustomView*) { glDisable(GetLightID()); }
 
 void TZynLight::Assign(TPersistent* Source) {
+    const TComponentHold hold(this), sourceHold(dynamic_cast<TComponent*>(Source));
     if (auto* source = dynamic_cast<TZynLight*>(Source)) {
         ID = source->ID;
         AssignValues(FAmbient.get(), source->FAmbient.get());

@@ -101,6 +101,7 @@ void TZynMaterial::ReplayList(TZynCustomView* AView) {
 }
 
 void TZynMaterial::Assign(TPersistent* Source) {
+    const TComponentHold hold(this), sourceHold(dynamic_cast<TComponent*>(Source));
     if (auto* source = dynamic_cast<TZynMaterial*>(Source)) {
         FFace = source->FFace;
         for (int i = 0; i < 4; ++i) AssignValues(FColors[i].get(), source->FColors[i].get());

@@ -95,6 +95,7 @@ void TZynObject::SetName(const std::string& NewName) {
 }
 
 void TZynObject::Assign(TPersistent* Source) {
+    const TComponentHold hold(this), sourceHold(dynamic_cast<TComponent*>(Source));
     TZynRender::Assign(Source);
     if (auto* source = dynamic_cast<TZynObject*>(Source)) {
         ObjectID = source->ObjectID;

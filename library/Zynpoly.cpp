@@ -122,6 +122,7 @@ void TZynPolygon::InitPrimitives() {
 }
 
 void TZynPolygon::Assign(TPersistent* Source) {
+    const TComponentHold hold(this), sourceHold(dynamic_cast<TComponent*>(Source));
     // Assigned to itself, the polygon stays as it is, like every mesh: emptying first would
     // lose its points.
     if (Source == this) return TZynPrimitiveObj::Assign(Source);

@@ -1258,6 +1258,7 @@ int32_t TZynPrimitiveObj::GetNearPoint(int32_t ArrayIndex, const TZynMathVector&
 // Copy and persistence
 
 void TZynPrimitiveObj::Assign(TPersistent* Source) {
+    const TComponentHold hold(this), sourceHold(dynamic_cast<TComponent*>(Source));
     if (auto* source = dynamic_cast<TZynPrimitiveObj*>(Source); source && source != this) {
         SetTexture(source->Texture());
         SetTextured(source->GetTextured());

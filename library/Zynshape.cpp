@@ -91,6 +91,7 @@ void TZynSphere::DefineProperties(TFiler* Filer) {
 }
 
 void TZynSphere::Assign(TPersistent* Source) {
+    const TComponentHold hold(this), sourceHold(dynamic_cast<TComponent*>(Source));
     if (auto* source = dynamic_cast<TZynSphere*>(Source)) {
         FRadius = source->FRadius;
         FStacks = source->FStacks;
@@ -337,6 +338,7 @@ void TZynCylinder::DefineProperties(TFiler* Filer) {
 }
 
 void TZynCylinder::Assign(TPersistent* Source) {
+    const TComponentHold hold(this), sourceHold(dynamic_cast<TComponent*>(Source));
     if (auto* source = dynamic_cast<TZynCylinder*>(Source)) {
         FBaseRadius = source->FBaseRadius;
         FTopRadius = source->FTopRadius;
@@ -497,6 +499,7 @@ void TZynDisc::DefineProperties(TFiler* Filer) {
 }
 
 void TZynDisc::Assign(TPersistent* Source) {
+    const TComponentHold hold(this), sourceHold(dynamic_cast<TComponent*>(Source));
     if (auto* source = dynamic_cast<TZynDisc*>(Source)) {
         FOuterRadius = source->FOuterRadius;
         FInnerRadius = source->FInnerRadius;
@@ -603,6 +606,7 @@ void TZynTorus::DefineProperties(TFiler* Filer) {
 }
 
 void TZynTorus::Assign(TPersistent* Source) {
+    const TComponentHold hold(this), sourceHold(dynamic_cast<TComponent*>(Source));
     if (auto* source = dynamic_cast<TZynTorus*>(Source)) {
         FRadius = source->FRadius;
         FThickness = source->FThickness;
@@ -751,6 +755,7 @@ void TZynBox::DefineProperties(TFiler* Filer) {
 }
 
 void TZynBox::Assign(TPersistent* Source) {
+    const TComponentHold hold(this), sourceHold(dynamic_cast<TComponent*>(Source));
     if (auto* source = dynamic_cast<TZynBox*>(Source)) {
         FWidth = source->FWidth;
         FHeight = source->FHeight;

@@ -490,6 +490,7 @@ void TZynTexture::Destroying() {
 }
 
 void TZynTexture::Assign(TPersistent* Source) {
+    const TComponentHold hold(this), sourceHold(dynamic_cast<TComponent*>(Source));
     if (auto* source = dynamic_cast<TZynTexture*>(Source)) FBitmap->Assign(source->FBitmap.get());
     TZynRender::Assign(Source);
 }

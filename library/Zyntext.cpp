@@ -214,6 +214,7 @@ void TZynText::AfterRender(TZynCustomView* AView) {
 // Copy and persistence
 
 void TZynText::Assign(TPersistent* Source) {
+    const TComponentHold hold(this), sourceHold(dynamic_cast<TComponent*>(Source));
     if (auto* source = dynamic_cast<TZynText*>(Source)) {
         FFont->Assign(source->FFont.get());
         FText = source->FText;

@@ -503,6 +503,7 @@ void TZynTube::InitPrimitives() {
 // Copying and persistence
 
 void TZynTube::Assign(TPersistent* Source) {
+    const TComponentHold hold(this), sourceHold(dynamic_cast<TComponent*>(Source));
     if (auto* source = dynamic_cast<TZynTube*>(Source); source && source != this) {
         FSlices = source->FSlices;
         FSections.clear();
