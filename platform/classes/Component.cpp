@@ -47,8 +47,9 @@ bool IsValidIdent(const std::string& Ident) {
 }
 
 // Its insertion is announced before the derived part exists, so a Free a handler asks for
-// meanwhile cannot run yet: the component stays held while it is announced, and the Free
-// waits for the next hold on it to end, its next Free or its owner's (it is Going() until then).
+// meanwhile cannot run yet: the component stays held while it is announced, and the Free is
+// put off until its next Free or its owner's (it is Going() until then). No hold's end runs
+// it, as the derived constructors may take holds.
 TComponent::TComponent(TComponent* AOwner) {
     if (!AOwner) return;
     ++FBusy;
@@ -59,6 +60,7 @@ TComponent::TComponent(TComponent* AOwner) {
         throw;
     }
     --FBusy;
+    if (FFree == TFreeState::Waiting) FFree = TFreeState::PutOff;
 }
 
 TComponent::~TComponent() {
@@ -70,9 +72,8 @@ TComponent::~TComponent() {
 }
 
 void TComponent::Free() {
-    // Under way already, or waiting for a hold to end. One freed by a handler of the insertion
-    // its constructor announced waits for nothing any more.
-    if (FFree == TFreeState::Running || (FFree == TFreeState::Waiting && FBusy != 0)) return;
+    // Under way already, or waiting for a hold to end.
+    if (FFree == TFreeState::Running || FFree == TFreeState::Waiting) return;
     FFree = TFreeState::Waiting;
     if (FBusy == 0) Destroy();
 }

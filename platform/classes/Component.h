@@ -238,8 +238,9 @@ private:
     TFlatTable<uint64_t, TComponent*> FNames;
     detail::TComponentRefBase* FRefs = nullptr;  // the watched references held, newest first
     // Alive; Waiting: Free was called while it was held (FBusy), and runs when the last hold
-    // ends; Running: its destruction is under way.
-    enum class TFreeState : uint8_t { Alive, Waiting, Running };
+    // ends; PutOff: Free was called while its constructor announced it, and runs at the next
+    // Free (its own or its owner's); Running: its destruction is under way.
+    enum class TFreeState : uint8_t { Alive, Waiting, PutOff, Running };
     TFreeState FFree = TFreeState::Alive;
     // The holds on it: those of the code working on it and of the notices on their way that it
     // hears, or whose subject it is as it leaves its owner.

@@ -9,6 +9,7 @@
 
 #include "Xmlparser.h"
 #include "Zynobj.h"
+#include "Zynview.h"
 #include "sysutils/Exceptions.h"
 #include "Zynstartup.h"
 #include "support/RecordingExchange.h"
@@ -404,23 +405,32 @@ protected:
 // below it, no notice goes to n at all.
 // A node's OnItemNotification hears the insertion a new entry's constructor announces, before
 // the entry is built. A handler that frees the entry, or the node, there must not delete the
-// half-built object: the entry is going, and goes with the node, or at its next Free once it
-// has no owner left.
+// half-built object, not even once a derived constructor that holds it (a view's sizes
+// itself) is done with it: the entry is going, and goes with the node, or at its next Free
+// once it has no owner left.
 TEST_F(SceneGraph, AnEntryFreedAsItsConstructorAnnouncesItGoesOnceBuilt) {
-    for (const bool freeNode : {false, true}) {
-        SCOPED_TRACE(freeNode ? "the node" : "the entry");
+    const struct {
+        const char* what;
+        bool freeNode, view;
+    } cases[] = {
+        {"the entry", false, false}, {"the node", true, false},
+        {"the view", false, true},   {"the node, of a view", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         TZynNode* node = NewNode();
         const TFreeWatch nodeWatch(node);
         node->OnItemNotification = [&](vcl::TComponent* item, vcl::TOperation op) {
             if (op != vcl::opInsert || !item) return;
-            if (freeNode) node->Free();
+            if (c.freeNode) node->Free();
             else item->Free();
         };
-        auto* entry = new TZynObject(node);
+        vcl::TComponent* entry =
+            c.view ? static_cast<vcl::TComponent*>(new TZynView(node)) : new TZynObject(node);
         const TFreeWatch entryWatch(entry);
         EXPECT_TRUE(entry->Going());
-        EXPECT_EQ(nodeWatch.Freed(), freeNode);
-        if (freeNode) {
+        EXPECT_EQ(nodeWatch.Freed(), c.freeNode);
+        if (c.freeNode) {
             EXPECT_EQ(entry->Owner(), nullptr);
             entry->Free();
         } else {
