@@ -51,6 +51,8 @@ void TControlStrings::DefineProperties(TFiler* Filer) {
         Count() > 0);
 }
 
+TComponent* TControlStrings::OwningComponent() const { return FControl; }
+
 void TControlStrings::Changed() {
     TStringList::Changed();
     if (auto* memo = dynamic_cast<TMemo*>(FControl)) memo->LinesChanged();

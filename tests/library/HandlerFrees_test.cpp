@@ -98,6 +98,14 @@ struct ControlsFixture {
     void FreeBarOnItsChange() {
         bar->OnChange = [](TObject* b) { static_cast<TTrackBar*>(b)->Free(); };
     }
+    // A memo on the form with the lines a, b, c, which its OnChange frees.
+    TMemo* MemoFreedByItsChange() {
+        auto* memo = new TMemo(form);
+        memo->SetParent(form);
+        memo->Lines()->SetText("a\nb\nc");
+        memo->OnChange = [](TObject* m) { static_cast<TMemo*>(m)->Free(); };
+        return memo;
+    }
 
     TForm* form = new TForm(nullptr);
     TButton* button = new TButton(form);
@@ -381,6 +389,24 @@ const Row kRows[] = {
          form->OnCloseQuery = [](TObject* s, bool&) { static_cast<TForm*>(s)->Free(); };
          EXPECT_EQ(form->ShowModal(), mrOk);  // the result it was closing with
          EXPECT_TRUE(freed.Freed());
+     }},
+    {"the memo's OnChange", "TStrings::Assign of its lines", "the memo", [] {
+         ControlsFixture f;
+         TMemo* memo = f.MemoFreedByItsChange();
+         const TFreeWatch memoFreed(memo);
+         TStringList source;
+         source.SetText("x\ny");
+         memo->Lines()->Assign(&source);
+         EXPECT_TRUE(memoFreed.Freed());
+         f.ExpectStillTakesInput();
+     }},
+    {"the memo's OnChange", "TStrings::Move of its lines", "the memo", [] {
+         ControlsFixture f;
+         TMemo* memo = f.MemoFreedByItsChange();
+         const TFreeWatch memoFreed(memo);
+         memo->Lines()->Move(0, 2);
+         EXPECT_TRUE(memoFreed.Freed());
+         f.ExpectStillTakesInput();
      }},
 
     // The view.
