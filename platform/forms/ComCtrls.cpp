@@ -88,6 +88,7 @@ void TTrackBar::SetPosition(int Value) {
 void TTrackBar::SetOrientation(TTrackBarOrientation Value) {
     if (Value == FOrientation) return;
     FOrientation = Value;
+    const TComponentHold hold(this);  // OnResize may free the bar
     if (!ComponentState().Contains(csLoading)) SetBounds(Left(), Top(), Height(), Width());
     PeerChanged();
 }
@@ -159,12 +160,13 @@ void TUpDown::SetPosition(int Value) {
     // The associate's OnChange, which the new text reaches, may free these buttons.
     const TComponentHold hold(this);
     UpdateAssociate();
-    if (!Going()) PeerChanged();
+    PeerChanged();
 }
 
 void TUpDown::SetAssociate(TWinControl* Value) {
     if (Value == this) Value = nullptr;
     FAssociate = Value;
+    const TComponentHold hold(this);  // the associate's OnResize and OnChange may free it
     if (!ComponentState().Contains(csLoading)) {
         PlaceBesideAssociate();
         UpdateAssociate();
@@ -180,7 +182,9 @@ void TUpDown::Loaded() {
 void TUpDown::PlaceBesideAssociate() {
     TWinControl* a = FAssociate;
     if (!a || a->Parent() != Parent()) return;
-    // The associate gives up the room the buttons take, as in the class library.
+    // The associate gives up the room the buttons take, as in the class library. Its OnResize
+    // and these buttons' may free either.
+    const TComponentHold buttons(this), associate(a);
     const int w = Width();
     if (FAlignButton == udRight) {
         a->SetWidth(std::max(a->Width() - w, 0));

@@ -79,6 +79,9 @@ void TControl::SetParent(TWinControl* AParent) {
     if (AParent == this) throw EInvalidOperation("A control cannot have itself as its parent");
     for (TWinControl* p = AParent; p; p = p->Parent())
         if (p == this) throw EInvalidOperation("A control cannot have itself as its parent");
+    // The layouts of the old parent and the new one run OnResize handlers, which may free this
+    // control or the new parent: both stay whole to the end.
+    const TComponentHold hold(this), parent(AParent);
     if (FParent) {
         if (TCustomForm* form = ParentForm()) form->ControlDestroying(this);
         FParent->RemoveControl(this);
@@ -106,6 +109,8 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     FTop = ATop;
     FWidth = AWidth;
     FHeight = AHeight;
+    // The parent's layout (the siblings' OnResize) and this control's OnResize may free it.
+    const TComponentHold hold(this);
     PeerChanged();
     RequestAlign();
     if (resized && !IsLoading(this)) Resize();
@@ -132,8 +137,12 @@ void TControl::RequestAlign() {
 void TControl::SetVisible(bool Value) {
     if (Value == FVisible) return;
     FVisible = Value;
+    // The mirror's update may run handlers (a label sizing itself to its text) that free this
+    // control: the parent lays its children out all the same.
+    TWinControl* parent = FParent;
+    const TComponentHold hold(parent);
     PeerChanged();
-    if (FParent) FParent->Realign();
+    if (parent) parent->Realign();
 }
 
 bool TControl::Showing() const {
@@ -152,6 +161,8 @@ void TControl::SetEnabled(bool Value) {
 void TControl::SetText(const std::string& Value) {
     if (Value == FText) return;
     FText = Value;
+    // The mirror's update may run handlers (a label sizing itself to its text).
+    const TComponentHold hold(this);
     PeerChanged();
     TextChanged();
 }
@@ -285,7 +296,9 @@ TWinControl::~TWinControl() {
 
 void TWinControl::Destroying() {
     DestroyHandle();
-    for (TControl* c : std::vector<TControl*>(FControls)) c->SetParent(nullptr);
+    // Each child that leaves makes the others realign, and their OnResize may free any of them.
+    for (TControl* c : std::vector<TControl*>(FControls))
+        if (HasChild(c)) c->SetParent(nullptr);
     TControl::Destroying();
 }
 
@@ -295,9 +308,9 @@ TControl* TWinControl::Controls(int Index) const {
     return FControls[static_cast<size_t>(Index)];
 }
 
+// Reached through AControl->SetParent(this), which holds both controls.
 void TWinControl::InsertControl(TControl* AControl) {
-    if (!AControl || std::find(FControls.begin(), FControls.end(), AControl) != FControls.end())
-        return;
+    if (!AControl || HasChild(AControl)) return;
     if (AControl->FParent != this) {
         AControl->SetParent(this);
         return;
@@ -307,10 +320,21 @@ void TWinControl::InsertControl(TControl* AControl) {
         if (auto* win = dynamic_cast<TWinControl*>(AControl)) {
             if (HandleAllocated()) win->CreateHandle();
         } else {
-            AControl->SetPeer(Backend().CreatePeer(AControl));
+            MirrorChild(AControl);
         }
     }
     Realign();
+}
+
+bool TWinControl::HasChild(const TControl* AControl) const {
+    return std::find(FControls.begin(), FControls.end(), AControl) != FControls.end();
+}
+
+// Making the mirror of a child without a window of its own may run its handlers (a label sizes
+// itself to its text), which may free it: it is held until its mirror is in place.
+void TWinControl::MirrorChild(TControl* Child) {
+    const TComponentHold hold(Child);
+    Child->SetPeer(Backend().CreatePeer(Child));
 }
 
 void TWinControl::RemoveControl(TControl* AControl) {
@@ -359,17 +383,22 @@ THandle TWinControl::Handle() {
 
 void TWinControl::HandleNeeded() {
     if (FHandle) return;
+    const TComponentHold hold(this);  // the parent's mirrors may run handlers (see CreateHandle)
     if (Parent()) Parent()->HandleNeeded();
     CreateHandle();
 }
 
+// The mirrors made here may run handlers (a label sizes itself to its text) that free any of
+// these controls; the children are walked as they are when each one's turn comes.
 void TWinControl::CreateHandle() {
     if (FHandle) return;
+    const TComponentHold hold(this);
     if (!Peer()) SetPeer(Backend().CreatePeer(this));
     Peer()->CreateWindow();
-    for (TControl* c : FControls) {
+    for (TControl* c : std::vector<TControl*>(FControls)) {
+        if (!HasChild(c)) continue;
         if (auto* win = dynamic_cast<TWinControl*>(c)) win->CreateHandle();
-        else if (!c->Peer()) c->SetPeer(Backend().CreatePeer(c));
+        else if (!c->Peer()) MirrorChild(c);
     }
 }
 
@@ -439,11 +468,13 @@ void TWinControl::KeyPress(char& Key) { OnKeyPress(this, Key); }
 bool TWinControl::WantsKey(uint16_t, TShiftState) const { return false; }
 
 void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    const TComponentHold hold(this);  // OnResize may free it
     TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
     Realign();
 }
 
 void TWinControl::SetVisible(bool Value) {
+    const TComponentHold hold(this);  // the layout may run handlers that free it
     TControl::SetVisible(Value);
     if (Value && Parent() && Parent()->HandleAllocated()) CreateHandle();
     // A window that appears is painted whole.
@@ -458,14 +489,17 @@ void TWinControl::InvalidateTree() {
     }
 }
 
+// The children's OnResize may free this control or any child: the children are walked as they
+// are when each one's turn comes (one freed before its turn is left out).
 void TWinControl::Realign() {
     if (FAligning || IsLoading(this)) return;
+    const TComponentHold hold(this);
     FAligning = true;
     const int cw = ClientWidth(), ch = ClientHeight();
     if (FOldClientWidth >= 0 && (cw != FOldClientWidth || ch != FOldClientHeight)) {
         const int dw = cw - FOldClientWidth, dh = ch - FOldClientHeight;
-        for (TControl* c : FControls) {
-            if (c->Align() != alNone) continue;
+        for (TControl* c : std::vector<TControl*>(FControls)) {
+            if (!HasChild(c) || c->Align() != alNone) continue;
             const TAnchors a = c->Anchors();
             int l = c->Left(), t = c->Top(), w = c->Width(), h = c->Height();
             if (a.Contains(akRight)) (a.Contains(akLeft) ? w : l) += dw;
@@ -496,6 +530,7 @@ void TWinControl::AlignControls() {
             }
         });
         for (TControl* c : list) {
+            if (!HasChild(c)) continue;
             const int w = std::min(c->Width(), std::max(r.Width(), 0));
             const int h = std::min(c->Height(), std::max(r.Height(), 0));
             switch (align) {

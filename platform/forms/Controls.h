@@ -212,6 +212,9 @@ public:
     TControl* Controls(int Index) const;  // EListError when out of range
     void InsertControl(TControl* AControl);
     void RemoveControl(TControl* AControl);
+    // Whether AControl is one of this control's children (AControl may be a pointer to a
+    // control freed meanwhile: it is only compared).
+    bool HasChild(const TControl* AControl) const;
     // The deepest visible, enabled child at a client point (this control when none).
     TControl* ControlAtPos(int X, int Y);
 
@@ -285,6 +288,7 @@ private:
     void AlignControls();
     void InvalidateTree();
     void ReleasePeers();
+    void MirrorChild(TControl* Child);
 
     std::vector<TControl*> FControls;
     THandle FHandle = 0;

@@ -195,6 +195,7 @@ void TCustomForm::SetMenu(TMainMenu* Value) {
         FreeNotification(FMenu);
     }
     Backend().MenuChanged(this);
+    const TComponentHold hold(this);  // OnResize may free the form
     SetClientHeight(oldClientHeight);
     Realign();
 }

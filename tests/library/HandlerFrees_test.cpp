@@ -23,7 +23,9 @@
 #include "Zynview.h"
 #include "classes/Component.h"
 #include "forms/ComCtrls.h"
+#include "forms/ExtCtrls.h"
 #include "forms/Forms.h"
+#include "forms/Menus.h"
 #include "forms/StdCtrls.h"
 #include "graphics/Bitmap.h"
 #include "sysutils/Counter.h"
@@ -98,6 +100,13 @@ struct ControlsFixture {
     void FreeBarOnItsChange() {
         bar->OnChange = [](TObject* b) { static_cast<TTrackBar*>(b)->Free(); };
     }
+    // An edit and up-down buttons on the form; the row associates them.
+    void AddEditAndUpDown() {
+        edit = new TEdit(form);
+        updown = new TUpDown(form);
+        edit->SetParent(form);
+        updown->SetParent(form);
+    }
     // A memo on the form with the lines a, b, c, which its OnChange frees.
     TMemo* MemoFreedByItsChange() {
         auto* memo = new TMemo(form);
@@ -112,6 +121,8 @@ struct ControlsFixture {
     TCheckBox* check = new TCheckBox(form);
     TTrackBar* bar = new TTrackBar(form);
     TButton* other = new TButton(form);
+    TEdit* edit = nullptr;  // these two once AddEditAndUpDown made them
+    TUpDown* updown = nullptr;
     TFreeWatch formFreed{form};
     int otherClicks = 0;
     int buttonClicks = 0;  // clicks and double clicks
@@ -337,15 +348,12 @@ const Row kRows[] = {
      }},
     {"the associate's OnChange", "TUpDown::ClickButton", "the up-down buttons", [] {
          ControlsFixture f;
-         auto* edit = new TEdit(f.form);
-         auto* updown = new TUpDown(f.form);
-         edit->SetParent(f.form);
-         updown->SetParent(f.form);
-         updown->SetAssociate(edit);
+         f.AddEditAndUpDown();
+         f.updown->SetAssociate(f.edit);
          int clicks = 0;
-         updown->OnClick = [&](TObject*, TUDBtnType) { ++clicks; };
-         edit->OnChange = [updown](TObject*) { updown->Free(); };
-         updown->ClickButton(btNext);
+         f.updown->OnClick = [&](TObject*, TUDBtnType) { ++clicks; };
+         f.edit->OnChange = [&f](TObject*) { f.updown->Free(); };
+         f.updown->ClickButton(btNext);
          EXPECT_EQ(clicks, 0);
          f.ExpectStillTakesInput();
      }},
@@ -389,6 +397,70 @@ const Row kRows[] = {
          form->OnCloseQuery = [](TObject* s, bool&) { static_cast<TForm*>(s)->Free(); };
          EXPECT_EQ(form->ShowModal(), mrOk);  // the result it was closing with
          EXPECT_TRUE(freed.Freed());
+     }},
+    {"OnResize", "TWinControl::SetBounds", "the sender", [] {
+         ControlsFixture f;
+         f.bar->OnResize = [](TObject* b) { static_cast<TTrackBar*>(b)->Free(); };
+         f.bar->SetBounds(0, 0, 80, 30);
+         f.ExpectStillTakesInput();
+     }},
+    {"OnResize", "TWinControl::SetBounds", "its owner (the form)", [] {
+         ControlsFixture f;
+         f.bar->OnResize = [&f](TObject*) { f.form->Free(); };
+         f.bar->SetBounds(0, 0, 80, 30);
+         EXPECT_TRUE(f.formFreed.Freed());
+     }},
+    {"OnResize", "the form's SetBounds aligning its panels", "the next panel", [] {
+         ControlsFixture f;
+         TPanel* panels[3];
+         for (TPanel*& p : panels) {
+             p = new TPanel(f.form);
+             p->SetParent(f.form);
+             p->SetAlign(alTop);
+         }
+         const TFreeWatch secondFreed(panels[1]);
+         panels[0]->OnResize = [&panels](TObject*) { panels[1]->Free(); };
+         f.form->SetBounds(0, 0, f.form->Width() + 50, f.form->Height());
+         EXPECT_TRUE(secondFreed.Freed());
+         EXPECT_EQ(panels[2]->Width(), f.form->ClientWidth());  // the one after is still aligned
+         f.ExpectStillTakesInput();
+     }},
+    {"OnResize", "the form's SetBounds moving anchored controls", "the next control", [] {
+         ControlsFixture f;
+         const TFreeWatch checkFreed(f.check);
+         for (TControl* c : std::initializer_list<TControl*>{f.button, f.check, f.bar, f.other})
+             c->SetAnchors({akLeft, akTop, akRight});
+         f.button->OnResize = [&f](TObject*) { f.check->Free(); };
+         f.form->SetBounds(0, 0, f.form->Width() + 50, f.form->Height());
+         EXPECT_TRUE(checkFreed.Freed());
+         // The ones after still follow the form's edge, once each.
+         EXPECT_EQ(f.bar->Width(), 110);
+         EXPECT_EQ(f.other->Width(), 110);
+     }},
+    {"OnResize", "TCustomForm::SetMenu", "the sender (the form)", [] {
+         auto* form = new TForm(nullptr);
+         const TFreeWatch freed(form);
+         auto* menu = new TMainMenu(form);
+         auto* item = new TMenuItem(form);
+         menu->Items()->Add(item);
+         form->OnResize = [form](TObject*) { form->Free(); };
+         form->SetMenu(menu);
+         EXPECT_TRUE(freed.Freed());
+     }},
+    {"the associate's OnResize", "TUpDown::SetAssociate", "the up-down buttons", [] {
+         ControlsFixture f;
+         f.AddEditAndUpDown();
+         const TFreeWatch updownFreed(f.updown);
+         f.edit->OnResize = [&f](TObject*) { f.updown->Free(); };
+         f.updown->SetAssociate(f.edit);
+         EXPECT_TRUE(updownFreed.Freed());
+         f.ExpectStillTakesInput();
+     }},
+    {"OnResize", "TTrackBar::SetOrientation", "the sender", [] {
+         ControlsFixture f;
+         f.bar->OnResize = [](TObject* b) { static_cast<TTrackBar*>(b)->Free(); };
+         f.bar->SetOrientation(trVertical);
+         f.ExpectStillTakesInput();
      }},
     {"the memo's OnChange", "TStrings::Assign of its lines", "the memo", [] {
          ControlsFixture f;
