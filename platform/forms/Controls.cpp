@@ -449,6 +449,7 @@ bool TWinControl::CanFocus() const {
 void TWinControl::SetFocus() {
     TCustomForm* form = ParentForm();
     if (!form) return;
+    const TComponentHold hold(this);  // OnExit and OnEnter may free it
     if (form != this) form->SetActiveControl(this);
     if (Peer()) Peer()->SetFocus();
 }

@@ -212,11 +212,17 @@ void TCustomForm::SetActiveControl(TWinControl* Control) {
     TWinControl* old = FActiveControl;
     FActiveControl = Control;
     if (ComponentState().Contains(csLoading)) return;
-    if (old) old->DoExit();
-    if (Control && FActiveControl == Control) {
-        Control->DoEnter();
-        if (Control->Peer()) Control->Peer()->SetFocus();
+    if (old) {
+        // OnExit may free the form or the control taking the focus, or move the focus
+        // elsewhere: then no control is entered.
+        const TComponentHold form(this), entering(Control);
+        old->DoExit();
+        if (Going() || FActiveControl != Control || (Control && Control->Going())) return;
     }
+    if (!Control) return;
+    const TComponentHold entering(Control);  // OnEnter may free it, or the form
+    Control->DoEnter();
+    if (Control->Peer()) Control->Peer()->SetFocus();
 }
 
 void TCustomForm::ControlDestroying(TControl* Control) {
@@ -230,14 +236,15 @@ void TCustomForm::ControlDestroying(TControl* Control) {
 
 void TCustomForm::SetVisible(bool Value) {
     if (Value == Visible()) return;
+    // The handlers its windows, its placing and its layout run may free the form.
+    const TComponentHold hold(this);
     if (Value) {
         HandleNeeded();
         PlaceOnScreen();
         TWinControl::SetVisible(true);
         OnShow(this);
     } else {
-        // A form freed by its OnHide is gone, which hides it.
-        const TComponentHold hold(this);
+        // A form freed by its OnHide goes, which hides it.
         OnHide(this);
         if (Going()) return;
         TWinControl::SetVisible(false);
@@ -281,8 +288,11 @@ void TCustomForm::Hide() { SetVisible(false); }
 
 void TCustomForm::Activate() {
     if (FActive) return;
+    // The previous form's OnDeactivate may free this form, which is then not activated.
+    const TComponentHold hold(this);
     TCustomForm* previous = Screen->ActiveForm();
     if (previous && previous != this) previous->Deactivate();
+    if (Going()) return;
     FActive = true;
     Screen->SetActiveForm(this);
     // Headless, nothing else can take the focus: a form that shows makes the application

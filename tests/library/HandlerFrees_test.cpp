@@ -398,6 +398,55 @@ const Row kRows[] = {
          EXPECT_EQ(form->ShowModal(), mrOk);  // the result it was closing with
          EXPECT_TRUE(freed.Freed());
      }},
+    {"OnEnter", "TWinControl::SetFocus", "the sender", [] {
+         ControlsFixture f;
+         f.check->OnEnter = [](TObject* c) { static_cast<TCheckBox*>(c)->Free(); };
+         f.check->SetFocus();
+         EXPECT_EQ(f.form->ActiveControl(), nullptr);
+         f.ExpectStillTakesInput();
+     }},
+    {"OnEnter", "TWinControl::SetFocus", "its owner (the form)", [] {
+         ControlsFixture f;
+         f.check->OnEnter = [&f](TObject*) { f.form->Free(); };
+         f.check->SetFocus();
+         EXPECT_TRUE(f.formFreed.Freed());
+     }},
+    {"the old control's OnExit", "TWinControl::SetFocus", "the form", [] {
+         ControlsFixture f;
+         ASSERT_EQ(f.form->ActiveControl(), f.button);
+         int entered = 0;
+         f.button->OnExit = [&f](TObject*) { f.form->Free(); };
+         f.check->OnEnter = [&entered](TObject*) { ++entered; };
+         f.check->SetFocus();
+         EXPECT_TRUE(f.formFreed.Freed());
+         EXPECT_EQ(entered, 0);  // a control of a form that goes is not entered
+     }},
+    {"OnEnter", "TForm::Show", "the sender", [] {
+         auto* form = new TForm(nullptr);
+         auto* edit = new TEdit(form);
+         edit->SetParent(form);
+         int activated = 0;
+         edit->OnEnter = [](TObject* e) { static_cast<TEdit*>(e)->Free(); };
+         form->OnActivate = [&activated](TObject*) { ++activated; };
+         form->Show();
+         EXPECT_EQ(form->ActiveControl(), nullptr);
+         EXPECT_EQ(activated, 1);  // the form is still shown and activated
+         form->Free();
+     }},
+    {"the previous form's OnDeactivate", "TForm::Activate", "the form being activated", [] {
+         auto* first = new TForm(nullptr);
+         auto* second = new TForm(nullptr);
+         const TFreeWatch secondFreed(second);
+         first->Show();
+         int activated = 0;
+         first->OnDeactivate = [second](TObject*) { second->Free(); };
+         second->OnActivate = [&activated](TObject*) { ++activated; };
+         second->Activate();
+         EXPECT_TRUE(secondFreed.Freed());
+         EXPECT_EQ(activated, 0);
+         EXPECT_NE(Screen->ActiveForm(), second);
+         first->Free();
+     }},
     {"OnResize", "TWinControl::SetBounds", "the sender", [] {
          ControlsFixture f;
          f.bar->OnResize = [](TObject* b) { static_cast<TTrackBar*>(b)->Free(); };
