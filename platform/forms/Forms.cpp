@@ -350,12 +350,15 @@ TCloseAction TCustomForm::QueryClose() {
 TModalResult TCustomForm::ShowModal() {
     if (Visible() || !Enabled() || FModal)
         throw EInvalidOperation("Cannot make a visible window modal");
-    TCustomForm* previous = Screen->ActiveForm();
-    FModal = true;
-    FModalResult = mrNone;
     // A handler may free the form while it is shown: the loop ends with the result it was
     // closing with, or mrCancel.
     const TComponentHold hold(this);
+    // The form that was active gets the focus back, unless a handler freed it meanwhile: it is
+    // watched, not held, so what the user deletes during the dialog goes at once.
+    TComponentRef<TCustomForm> previous{this};
+    previous = Screen->ActiveForm();
+    FModal = true;
+    FModalResult = mrNone;
     TModalResult closing = mrCancel;
     Show();
     try {

@@ -511,6 +511,20 @@ const Row kRows[] = {
          f.bar->SetOrientation(trVertical);
          f.ExpectStillTakesInput();
      }},
+    {"OnShow", "TForm::ShowModal", "the form that was active", [] {
+         auto* previous = new TForm(nullptr);
+         const TFreeWatch previousFreed(previous);
+         previous->Show();
+         auto* dialog = new TForm(nullptr);
+         dialog->OnShow = [previous](TObject* d) {
+             previous->Free();
+             static_cast<TForm*>(d)->SetModalResult(mrOk);
+         };
+         EXPECT_EQ(dialog->ShowModal(), mrOk);
+         EXPECT_TRUE(previousFreed.Freed());
+         EXPECT_EQ(Screen->ActiveForm(), nullptr);
+         dialog->Free();
+     }},
     {"the memo's OnChange", "TStrings::Assign of its lines", "the memo", [] {
          ControlsFixture f;
          TMemo* memo = f.MemoFreedByItsChange();
