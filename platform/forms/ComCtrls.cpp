@@ -73,7 +73,7 @@ void TTrackBar::SetMax(int Value) {
 void TTrackBar::ShowRange() {
     const TComponentHold hold(this);
     SetPosition(FPosition);
-    if (!Going()) PeerChanged();
+    PeerChanged();
 }
 
 void TTrackBar::SetPosition(int Value) {
@@ -104,9 +104,7 @@ bool TTrackBar::WantsKey(uint16_t Key, TShiftState) const {
 }
 
 void TTrackBar::KeyDown(uint16_t& Key, TShiftState Shift) {
-    const TComponentHold hold(this);
-    TWinControl::KeyDown(Key, Shift);
-    if (Going()) return;
+    if (!StaysAfter(this, [&] { TWinControl::KeyDown(Key, Shift); })) return;
     auto step = [this](int64_t to) {
         SetPosition(static_cast<int>(std::clamp<int64_t>(to, FMin, FMax)));
     };
@@ -207,15 +205,11 @@ void TUpDown::ClickButton(TUDBtnType Button) {
     int64_t next = Stepped(FPosition, sign * int64_t(FIncrement));
     if (next > hi) next = FWrap ? lo : hi;
     if (next < lo) next = FWrap ? hi : lo;
-    const TComponentHold hold(this);
-    SetPosition(static_cast<int>(next));
-    if (!Going()) OnClick(this, Button);
+    if (StaysAfter(this, [&] { SetPosition(static_cast<int>(next)); })) OnClick(this, Button);
 }
 
 void TUpDown::KeyDown(uint16_t& Key, TShiftState Shift) {
-    const TComponentHold hold(this);
-    TWinControl::KeyDown(Key, Shift);
-    if (Going()) return;
+    if (!StaysAfter(this, [&] { TWinControl::KeyDown(Key, Shift); })) return;
     if (Key == VK_UP || Key == VK_RIGHT) ClickButton(btNext);
     else if (Key == VK_DOWN || Key == VK_LEFT) ClickButton(btPrev);
 }

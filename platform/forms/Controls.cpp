@@ -29,6 +29,10 @@ THandle NextHandle() {
 
 bool IsLoading(const TComponent* c) { return c->ComponentState().Contains(csLoading); }
 
+// A control takes input while it is enabled and not going (freed by a handler, and held by a
+// call still under way).
+bool TakesInput(const TControl* c) { return c && c->Enabled() && !c->Going(); }
+
 } // namespace
 
 VCL_IMPLEMENT_CLASS_PROPS(TControl, TComponent, [](TPropertyBuilder<TControl>& p) {
@@ -259,10 +263,9 @@ void TControl::Resize() { OnResize(this); }
 
 // A control that OnMouseWheel frees counts the turn as handled.
 bool TControl::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
-    const TComponentHold hold(this);
     bool handled = false;
-    OnMouseWheel(this, Shift, WheelDelta, MousePos, handled);
-    if (handled || Going()) return true;
+    if (!StaysAfter(this, [&] { OnMouseWheel(this, Shift, WheelDelta, MousePos, handled); }) || handled)
+        return true;
     if (WheelDelta < 0) OnMouseWheelDown(this, Shift, MousePos, handled);
     else if (WheelDelta > 0) OnMouseWheelUp(this, Shift, MousePos, handled);
     return handled;
@@ -577,14 +580,13 @@ void FocusClickedControl(TControl* Control) {
         win->SetFocus();
 }
 
-// The senders below call handlers that may free the control (or its form); whatever they do
-// after a handler first asks a guard whether the control is still there.
+// The senders below call handlers that may free the control (or its form). Each step after a
+// handler first makes sure the control stays (StaysAfter); the last handler runs with nothing
+// held, so a modal dialog it shows frees at once what the user deletes in it.
 
 void SendMouseDown(TControl* Control, TMouseButton Button, TShiftState Shift, int X, int Y) {
-    if (!Control || !Control->Enabled()) return;
-    const TComponentHold hold(Control);
-    FocusClickedControl(Control);
-    if (Control->Going()) return;
+    if (!TakesInput(Control)) return;
+    if (!StaysAfter(Control, [&] { FocusClickedControl(Control); })) return;
     if (Button == mbLeft) Control->FMouseDownInside = true;
     Control->MouseDown(Button, Shift, X, Y);
 }
@@ -594,23 +596,20 @@ void SendMouseUp(TControl* Control, TMouseButton Button, TShiftState Shift, int 
     const bool click = Button == mbLeft && Control->FMouseDownInside && X >= 0 && Y >= 0 &&
                        X < Control->Width() && Y < Control->Height();
     if (Button == mbLeft) Control->FMouseDownInside = false;
-    if (!Control->Enabled()) return;
-    const TComponentHold hold(Control);
-    Control->MouseUp(Button, Shift, X, Y);
-    if (click && !Control->Going()) Control->Click();
+    if (!TakesInput(Control)) return;
+    if (StaysAfter(Control, [&] { Control->MouseUp(Button, Shift, X, Y); }) && click) Control->Click();
 }
 
 void SendMouseMove(TControl* Control, TShiftState Shift, int X, int Y) {
-    if (Control && Control->Enabled()) Control->MouseMove(Shift, X, Y);
+    if (TakesInput(Control)) Control->MouseMove(Shift, X, Y);
 }
 
 void SendDblClick(TControl* Control, TMouseButton Button, TShiftState Shift, int X, int Y) {
-    if (!Control || !Control->Enabled()) return;
+    if (!TakesInput(Control)) return;
     Shift.Include(ssDouble);
     if (Button == mbLeft) Control->FMouseDownInside = true;
-    const TComponentHold hold(Control);
-    Control->MouseDown(Button, Shift, X, Y);
-    if (Button == mbLeft && !Control->Going()) Control->DblClick();
+    if (StaysAfter(Control, [&] { Control->MouseDown(Button, Shift, X, Y); }) && Button == mbLeft)
+        Control->DblClick();
 }
 
 bool SendMouseWheel(TControl* Control, TShiftState Shift, int WheelDelta, int X, int Y) {
@@ -620,46 +619,41 @@ bool SendMouseWheel(TControl* Control, TShiftState Shift, int WheelDelta, int X,
     if (!Control) return false;
     const int formX = X + Control->FormLeft(), formY = Y + Control->FormTop();
     for (TControl* c = Control; c; c = c->Parent()) {
-        if (!c->Enabled()) return false;
-        if (c->DoMouseWheel(Shift, WheelDelta, Point(formX - c->FormLeft(), formY - c->FormTop())))
+        if (!TakesInput(c)) return false;
+        bool handled = false;
+        const TPoint at = Point(formX - c->FormLeft(), formY - c->FormTop());
+        if (!StaysAfter(c, [&] { handled = c->DoMouseWheel(Shift, WheelDelta, at); }) || handled)
             return true;
     }
     return false;
 }
 
 bool SendKeyDown(TWinControl* Control, uint16_t Key, TShiftState Shift) {
-    if (!Control || !Control->Enabled()) return false;
+    if (!TakesInput(Control)) return false;
     TCustomForm* form = Control->ParentForm();
     if (form && form->IsShortCut(Key, Shift)) return true;
     if (form && !Control->WantsKey(Key, Shift) && form->DialogKey(Key, Shift)) return true;
-    if (form && form != Control && form->KeyPreview()) {
-        const TComponentHold hold(Control);
-        form->KeyDown(Key, Shift);
-        if (Key == 0 || Control->Going()) return true;
-    }
-    Control->KeyDown(Key, Shift);
-    return Key == 0;
+    if (form && form != Control && form->KeyPreview() &&
+        (!StaysAfter(Control, [&] { form->KeyDown(Key, Shift); }) || Key == 0))
+        return true;
+    return !StaysAfter(Control, [&] { Control->KeyDown(Key, Shift); }) || Key == 0;
 }
 
 void SendKeyUp(TWinControl* Control, uint16_t Key, TShiftState Shift) {
-    if (!Control || !Control->Enabled()) return;
+    if (!TakesInput(Control)) return;
     TCustomForm* form = Control->ParentForm();
-    if (form && form != Control && form->KeyPreview()) {
-        const TComponentHold hold(Control);
-        form->KeyUp(Key, Shift);
-        if (Key == 0 || Control->Going()) return;
-    }
+    if (form && form != Control && form->KeyPreview() &&
+        (!StaysAfter(Control, [&] { form->KeyUp(Key, Shift); }) || Key == 0))
+        return;
     Control->KeyUp(Key, Shift);
 }
 
 void SendKeyPress(TWinControl* Control, char Key) {
-    if (!Control || !Control->Enabled()) return;
+    if (!TakesInput(Control)) return;
     TCustomForm* form = Control->ParentForm();
-    if (form && form != Control && form->KeyPreview()) {
-        const TComponentHold hold(Control);
-        form->KeyPress(Key);
-        if (Key == 0 || Control->Going()) return;
-    }
+    if (form && form != Control && form->KeyPreview() &&
+        (!StaysAfter(Control, [&] { form->KeyPress(Key); }) || Key == 0))
+        return;
     Control->KeyPress(Key);
 }
 

@@ -329,14 +329,15 @@ void TCustomForm::Close() {
         Hide();
     } else if (action == caFree) {
         Hide();
-        if (!Going()) Release();  // OnHide may have freed it already
+        Release();
     } else {
         Hide();
     }
 }
 
 // OnCloseQuery, then OnClose: the action, caNone when the form may not close. A handler may
-// free the form; the caller asks a guard.
+// free the form, which closes it: OnClose then does not run, and the caller, holding the form,
+// sees it Going().
 TCloseAction TCustomForm::QueryClose() {
     const TComponentHold hold(this);
     bool canClose = true;

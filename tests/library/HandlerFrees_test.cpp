@@ -22,6 +22,7 @@
 #include "Zyntimer.h"
 #include "Zynview.h"
 #include "classes/Component.h"
+#include "forms/Backend.h"
 #include "forms/ComCtrls.h"
 #include "forms/ExtCtrls.h"
 #include "forms/Forms.h"
@@ -511,6 +512,17 @@ const Row kRows[] = {
          f.bar->SetOrientation(trVertical);
          f.ExpectStillTakesInput();
      }},
+    {"OnMouseWheelDown", "SendMouseWheel", "the sender", [] {
+         ControlsFixture f;
+         int formTurns = 0;
+         f.button->OnMouseWheelDown = [](TObject* b, TShiftState, TPoint, bool&) {
+             static_cast<TButton*>(b)->Free();
+         };
+         f.form->OnMouseWheel = [&formTurns](TObject*, TShiftState, int, TPoint, bool&) { ++formTurns; };
+         EXPECT_TRUE(SendMouseWheel(f.button, {}, -120, 1, 1));  // it counts as handled
+         EXPECT_EQ(formTurns, 0);
+         f.ExpectStillTakesInput();
+     }},
     {"OnShow", "TForm::ShowModal", "the form that was active", [] {
          auto* previous = new TForm(nullptr);
          const TFreeWatch previousFreed(previous);
@@ -524,6 +536,27 @@ const Row kRows[] = {
          EXPECT_TRUE(previousFreed.Freed());
          EXPECT_EQ(Screen->ActiveForm(), nullptr);
          dialog->Free();
+     }},
+    {"OnClick", "SendMouseUp, the click showing a modal dialog", "the button, from the dialog", [] {
+         // A long dialog does not keep what the user deletes in it: the button goes as the
+         // message that frees it is handled, not once the dialog closes.
+         ControlsFixture f;
+         const TFreeWatch buttonFreed(f.button);
+         auto* dialog = new TForm(nullptr);
+         bool goneWhileShown = false;
+         f.button->OnClick = [dialog](TObject*) { dialog->ShowModal(); };
+         dialog->OnShow = [&](TObject*) {
+             Backend().PostAction([&f] { f.button->Free(); });
+             Backend().PostAction([&] {
+                 goneWhileShown = buttonFreed.Freed();
+                 dialog->SetModalResult(mrOk);
+             });
+         };
+         SendMouseDown(f.button, mbLeft, {}, 1, 1);
+         SendMouseUp(f.button, mbLeft, {}, 1, 1);
+         EXPECT_TRUE(goneWhileShown);
+         dialog->Free();
+         f.ExpectStillTakesInput();
      }},
     {"the memo's OnChange", "TStrings::Assign of its lines", "the memo", [] {
          ControlsFixture f;
