@@ -24,6 +24,7 @@
 #include "classes/Component.h"
 #include "forms/Backend.h"
 #include "forms/ComCtrls.h"
+#include "forms/Dialogs.h"
 #include "forms/ExtCtrls.h"
 #include "forms/Forms.h"
 #include "forms/Menus.h"
@@ -557,6 +558,17 @@ const Row kRows[] = {
          EXPECT_TRUE(goneWhileShown);
          dialog->Free();
          f.ExpectStillTakesInput();
+     }},
+    {"a handler run while the file dialog is open", "TOpenDialog::Execute", "the dialog", [] {
+         auto* dialog = new TOpenDialog(nullptr);
+         const TFreeWatch freed(dialog);
+         SetHeadlessHook([dialog](THeadlessRequest&) {
+             dialog->Free();  // as a timer's or a posted action's handler might
+             return 1;
+         });
+         EXPECT_TRUE(dialog->Execute());
+         SetHeadlessHook(nullptr);
+         EXPECT_TRUE(freed.Freed());
      }},
     {"the memo's OnChange", "TStrings::Assign of its lines", "the memo", [] {
          ControlsFixture f;
