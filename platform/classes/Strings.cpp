@@ -5,6 +5,7 @@
 #include <numeric>
 #include <utility>
 
+#include "classes/Component.h"
 #include "classes/MergeSort.h"
 #include "classes/Streams.h"
 #include "sysutils/SysUtils.h"
@@ -16,6 +17,19 @@ VCL_IMPLEMENT_CLASS(TStringList, TStrings)
 
 // ---------------------------------------------------------------------------------------------
 // TStrings
+
+template <class F>
+void TStrings::Updating(F Work) {
+    const TComponentHold hold(OwningComponent());
+    BeginUpdate();
+    try {
+        Work();
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
 
 void TStrings::IndexError(int Index) {
     throw EStringListError(Format("List index out of bounds (%d)", Index));
@@ -32,59 +46,46 @@ int TStrings::Add(const std::string& S) {
 }
 
 int TStrings::AddObject(const std::string& S, TObject* AObject) {
+    const TComponentHold hold(OwningComponent());
     const int index = Add(S);
     SetObjects(index, AObject);
     return index;
 }
 
 void TStrings::InsertObject(int Index, const std::string& S, TObject* AObject) {
+    const TComponentHold hold(OwningComponent());
     Insert(Index, S);
     SetObjects(Index, AObject);
 }
 
 void TStrings::AddStrings(const TStrings* Strings) {
     if (!Strings) return;
-    BeginUpdate();
-    try {
+    Updating([&] {
         const int n = Strings->Count();   // fixed first: Strings may be this list
         for (int i = 0; i < n; ++i) AddObject(Strings->Strings(i), Strings->Objects(i));
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 void TStrings::Exchange(int Index1, int Index2) {
-    BeginUpdate();
-    try {
+    Updating([&] {
         const std::string s = Strings(Index1);
         TObject* o = Objects(Index1);
         SetStrings(Index1, Strings(Index2));
         SetObjects(Index1, Objects(Index2));
         SetStrings(Index2, s);
         SetObjects(Index2, o);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 void TStrings::Move(int CurIndex, int NewIndex) {
     if (CurIndex == NewIndex) return;
-    BeginUpdate();
-    try {
+    Updating([&] {
         const std::string s = Strings(CurIndex);
         TObject* o = Objects(CurIndex);
         if (NewIndex < 0 || NewIndex >= Count()) IndexError(NewIndex);
         Delete(CurIndex);
         InsertObject(NewIndex, s, o);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 int TStrings::IndexOf(const std::string& S) const {
@@ -144,6 +145,7 @@ std::string TStrings::Values(const std::string& Name) const {
 }
 
 void TStrings::SetValues(const std::string& Name, const std::string& Value) {
+    const TComponentHold hold(OwningComponent());
     int i = IndexOfName(Name);
     if (!Value.empty()) {
         if (i < 0) i = Add("");
@@ -174,8 +176,7 @@ void TStrings::AppendText(std::string& Out) const {
 }
 
 void TStrings::SetText(const std::string& Value) {
-    BeginUpdate();
-    try {
+    Updating([&] {
         Clear();
         size_t i = 0;
         const size_t n = Value.size();
@@ -186,11 +187,7 @@ void TStrings::SetText(const std::string& Value) {
             if (i < n && Value[i] == '\r') ++i;
             if (i < n && Value[i] == '\n') ++i;
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 namespace {
@@ -215,8 +212,7 @@ std::string TStrings::CommaText() const {
 }
 
 void TStrings::SetCommaText(const std::string& Value) {
-    BeginUpdate();
-    try {
+    Updating([&] {
         Clear();
         size_t i = 0;
         const size_t n = Value.size();
@@ -245,11 +241,7 @@ void TStrings::SetCommaText(const std::string& Value) {
                 skipBlanks();
             }
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 void TStrings::BeginUpdate() {
@@ -273,15 +265,10 @@ bool TStrings::Equals(const TStrings* Other) const {
 void TStrings::Assign(TPersistent* Source) {
     if (auto* src = dynamic_cast<TStrings*>(Source)) {
         if (src == this) return;
-        BeginUpdate();
-        try {
+        Updating([&] {
             Clear();
             AddStrings(src);
-        } catch (...) {
-            EndUpdate();
-            throw;
-        }
-        EndUpdate();
+        });
         return;
     }
     TPersistent::Assign(Source);
@@ -468,6 +455,7 @@ void TStringList::CustomSort(TStringListSortCompare Compare) {
 
 void TStringList::SetSorted(bool Value) {
     if (FSorted == Value) return;
+    const TComponentHold hold(OwningComponent());  // the change handlers of the sort may free it
     if (Value) Sort();
     FSorted = Value;
 }

@@ -16,6 +16,7 @@
 
 namespace vcl {
 
+class TComponent;
 class TStream;
 
 enum TDuplicates { dupIgnore, dupAccept, dupError };
@@ -80,6 +81,10 @@ public:
     void SaveToFile(const std::string& FileName) const;
 
 protected:
+    // The component the list is part of (a memo's lines belong to the memo), or nullptr. Its
+    // change handlers may free that component, and the list with it: an operation that goes on
+    // after a change holds it (see TComponentHold) until the operation ends.
+    virtual TComponent* OwningComponent() const { return nullptr; }
     // Called with true when the first BeginUpdate starts and false when the last EndUpdate ends.
     virtual void SetUpdateState(bool Updating);
     // How IndexOf, IndexOfName and sorting compare lines: CompareText by default.
@@ -91,6 +96,10 @@ protected:
     virtual const std::string* StoredString(int Index) const;
 
 private:
+    // Runs Work between BeginUpdate and EndUpdate (also when it throws), with the owning
+    // component held.
+    template <class F> void Updating(F Work);
+
     int FUpdateCount = 0;
 };
 

@@ -73,7 +73,7 @@ void TTrackBar::SetMax(int Value) {
 void TTrackBar::ShowRange() {
     const TComponentHold hold(this);
     SetPosition(FPosition);
-    if (!Going()) PeerChanged();
+    PeerChanged();
 }
 
 void TTrackBar::SetPosition(int Value) {
@@ -88,6 +88,7 @@ void TTrackBar::SetPosition(int Value) {
 void TTrackBar::SetOrientation(TTrackBarOrientation Value) {
     if (Value == FOrientation) return;
     FOrientation = Value;
+    const TComponentHold hold(this);  // OnResize may free the bar
     if (!ComponentState().Contains(csLoading)) SetBounds(Left(), Top(), Height(), Width());
     PeerChanged();
 }
@@ -103,9 +104,7 @@ bool TTrackBar::WantsKey(uint16_t Key, TShiftState) const {
 }
 
 void TTrackBar::KeyDown(uint16_t& Key, TShiftState Shift) {
-    const TComponentHold hold(this);
-    TWinControl::KeyDown(Key, Shift);
-    if (Going()) return;
+    if (!StaysAfter(this, [&] { TWinControl::KeyDown(Key, Shift); })) return;
     auto step = [this](int64_t to) {
         SetPosition(static_cast<int>(std::clamp<int64_t>(to, FMin, FMax)));
     };
@@ -159,12 +158,13 @@ void TUpDown::SetPosition(int Value) {
     // The associate's OnChange, which the new text reaches, may free these buttons.
     const TComponentHold hold(this);
     UpdateAssociate();
-    if (!Going()) PeerChanged();
+    PeerChanged();
 }
 
 void TUpDown::SetAssociate(TWinControl* Value) {
     if (Value == this) Value = nullptr;
     FAssociate = Value;
+    const TComponentHold hold(this);  // the associate's OnResize and OnChange may free it
     if (!ComponentState().Contains(csLoading)) {
         PlaceBesideAssociate();
         UpdateAssociate();
@@ -180,7 +180,9 @@ void TUpDown::Loaded() {
 void TUpDown::PlaceBesideAssociate() {
     TWinControl* a = FAssociate;
     if (!a || a->Parent() != Parent()) return;
-    // The associate gives up the room the buttons take, as in the class library.
+    // The associate gives up the room the buttons take, as in the class library. Its OnResize
+    // and these buttons' may free either.
+    const TComponentHold buttons(this), associate(a);
     const int w = Width();
     if (FAlignButton == udRight) {
         a->SetWidth(std::max(a->Width() - w, 0));
@@ -203,15 +205,11 @@ void TUpDown::ClickButton(TUDBtnType Button) {
     int64_t next = Stepped(FPosition, sign * int64_t(FIncrement));
     if (next > hi) next = FWrap ? lo : hi;
     if (next < lo) next = FWrap ? hi : lo;
-    const TComponentHold hold(this);
-    SetPosition(static_cast<int>(next));
-    if (!Going()) OnClick(this, Button);
+    if (StaysAfter(this, [&] { SetPosition(static_cast<int>(next)); })) OnClick(this, Button);
 }
 
 void TUpDown::KeyDown(uint16_t& Key, TShiftState Shift) {
-    const TComponentHold hold(this);
-    TWinControl::KeyDown(Key, Shift);
-    if (Going()) return;
+    if (!StaysAfter(this, [&] { TWinControl::KeyDown(Key, Shift); })) return;
     if (Key == VK_UP || Key == VK_RIGHT) ClickButton(btNext);
     else if (Key == VK_DOWN || Key == VK_LEFT) ClickButton(btPrev);
 }

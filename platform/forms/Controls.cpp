@@ -29,6 +29,10 @@ THandle NextHandle() {
 
 bool IsLoading(const TComponent* c) { return c->ComponentState().Contains(csLoading); }
 
+// A control takes input while it is enabled and not going (freed by a handler, and held by a
+// call still under way).
+bool TakesInput(const TControl* c) { return c && c->Enabled() && !c->Going(); }
+
 } // namespace
 
 VCL_IMPLEMENT_CLASS_PROPS(TControl, TComponent, [](TPropertyBuilder<TControl>& p) {
@@ -79,6 +83,9 @@ void TControl::SetParent(TWinControl* AParent) {
     if (AParent == this) throw EInvalidOperation("A control cannot have itself as its parent");
     for (TWinControl* p = AParent; p; p = p->Parent())
         if (p == this) throw EInvalidOperation("A control cannot have itself as its parent");
+    // The layouts of the old parent and the new one run OnResize handlers, which may free this
+    // control or the new parent: both stay whole to the end.
+    const TComponentHold hold(this), parent(AParent);
     if (FParent) {
         if (TCustomForm* form = ParentForm()) form->ControlDestroying(this);
         FParent->RemoveControl(this);
@@ -106,6 +113,8 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     FTop = ATop;
     FWidth = AWidth;
     FHeight = AHeight;
+    // The parent's layout (the siblings' OnResize) and this control's OnResize may free it.
+    const TComponentHold hold(this);
     PeerChanged();
     RequestAlign();
     if (resized && !IsLoading(this)) Resize();
@@ -132,8 +141,12 @@ void TControl::RequestAlign() {
 void TControl::SetVisible(bool Value) {
     if (Value == FVisible) return;
     FVisible = Value;
+    // The mirror's update may run handlers (a label sizing itself to its text) that free this
+    // control: the parent lays its children out all the same.
+    TWinControl* parent = FParent;
+    const TComponentHold hold(parent);
     PeerChanged();
-    if (FParent) FParent->Realign();
+    if (parent) parent->Realign();
 }
 
 bool TControl::Showing() const {
@@ -152,6 +165,8 @@ void TControl::SetEnabled(bool Value) {
 void TControl::SetText(const std::string& Value) {
     if (Value == FText) return;
     FText = Value;
+    // The mirror's update may run handlers (a label sizing itself to its text).
+    const TComponentHold hold(this);
     PeerChanged();
     TextChanged();
 }
@@ -248,10 +263,9 @@ void TControl::Resize() { OnResize(this); }
 
 // A control that OnMouseWheel frees counts the turn as handled.
 bool TControl::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
-    const TComponentHold hold(this);
     bool handled = false;
-    OnMouseWheel(this, Shift, WheelDelta, MousePos, handled);
-    if (handled || Going()) return true;
+    if (!StaysAfter(this, [&] { OnMouseWheel(this, Shift, WheelDelta, MousePos, handled); }) || handled)
+        return true;
     if (WheelDelta < 0) OnMouseWheelDown(this, Shift, MousePos, handled);
     else if (WheelDelta > 0) OnMouseWheelUp(this, Shift, MousePos, handled);
     return handled;
@@ -285,7 +299,9 @@ TWinControl::~TWinControl() {
 
 void TWinControl::Destroying() {
     DestroyHandle();
-    for (TControl* c : std::vector<TControl*>(FControls)) c->SetParent(nullptr);
+    // Each child that leaves makes the others realign, and their OnResize may free any of them.
+    for (TControl* c : std::vector<TControl*>(FControls))
+        if (HasChild(c)) c->SetParent(nullptr);
     TControl::Destroying();
 }
 
@@ -295,9 +311,9 @@ TControl* TWinControl::Controls(int Index) const {
     return FControls[static_cast<size_t>(Index)];
 }
 
+// Reached through AControl->SetParent(this), which holds both controls.
 void TWinControl::InsertControl(TControl* AControl) {
-    if (!AControl || std::find(FControls.begin(), FControls.end(), AControl) != FControls.end())
-        return;
+    if (!AControl || HasChild(AControl)) return;
     if (AControl->FParent != this) {
         AControl->SetParent(this);
         return;
@@ -307,10 +323,21 @@ void TWinControl::InsertControl(TControl* AControl) {
         if (auto* win = dynamic_cast<TWinControl*>(AControl)) {
             if (HandleAllocated()) win->CreateHandle();
         } else {
-            AControl->SetPeer(Backend().CreatePeer(AControl));
+            MirrorChild(AControl);
         }
     }
     Realign();
+}
+
+bool TWinControl::HasChild(const TControl* AControl) const {
+    return std::find(FControls.begin(), FControls.end(), AControl) != FControls.end();
+}
+
+// Making the mirror of a child without a window of its own may run its handlers (a label sizes
+// itself to its text), which may free it: it is held until its mirror is in place.
+void TWinControl::MirrorChild(TControl* Child) {
+    const TComponentHold hold(Child);
+    Child->SetPeer(Backend().CreatePeer(Child));
 }
 
 void TWinControl::RemoveControl(TControl* AControl) {
@@ -359,17 +386,22 @@ THandle TWinControl::Handle() {
 
 void TWinControl::HandleNeeded() {
     if (FHandle) return;
+    const TComponentHold hold(this);  // the parent's mirrors may run handlers (see CreateHandle)
     if (Parent()) Parent()->HandleNeeded();
     CreateHandle();
 }
 
+// The mirrors made here may run handlers (a label sizes itself to its text) that free any of
+// these controls; the children are walked as they are when each one's turn comes.
 void TWinControl::CreateHandle() {
     if (FHandle) return;
+    const TComponentHold hold(this);
     if (!Peer()) SetPeer(Backend().CreatePeer(this));
     Peer()->CreateWindow();
-    for (TControl* c : FControls) {
+    for (TControl* c : std::vector<TControl*>(FControls)) {
+        if (!HasChild(c)) continue;
         if (auto* win = dynamic_cast<TWinControl*>(c)) win->CreateHandle();
-        else if (!c->Peer()) c->SetPeer(Backend().CreatePeer(c));
+        else if (!c->Peer()) MirrorChild(c);
     }
 }
 
@@ -420,6 +452,7 @@ bool TWinControl::CanFocus() const {
 void TWinControl::SetFocus() {
     TCustomForm* form = ParentForm();
     if (!form) return;
+    const TComponentHold hold(this);  // OnExit and OnEnter may free it
     if (form != this) form->SetActiveControl(this);
     if (Peer()) Peer()->SetFocus();
 }
@@ -439,11 +472,13 @@ void TWinControl::KeyPress(char& Key) { OnKeyPress(this, Key); }
 bool TWinControl::WantsKey(uint16_t, TShiftState) const { return false; }
 
 void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    const TComponentHold hold(this);  // OnResize may free it
     TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
     Realign();
 }
 
 void TWinControl::SetVisible(bool Value) {
+    const TComponentHold hold(this);  // the layout may run handlers that free it
     TControl::SetVisible(Value);
     if (Value && Parent() && Parent()->HandleAllocated()) CreateHandle();
     // A window that appears is painted whole.
@@ -458,14 +493,17 @@ void TWinControl::InvalidateTree() {
     }
 }
 
+// The children's OnResize may free this control or any child: the children are walked as they
+// are when each one's turn comes (one freed before its turn is left out).
 void TWinControl::Realign() {
     if (FAligning || IsLoading(this)) return;
+    const TComponentHold hold(this);
     FAligning = true;
     const int cw = ClientWidth(), ch = ClientHeight();
     if (FOldClientWidth >= 0 && (cw != FOldClientWidth || ch != FOldClientHeight)) {
         const int dw = cw - FOldClientWidth, dh = ch - FOldClientHeight;
-        for (TControl* c : FControls) {
-            if (c->Align() != alNone) continue;
+        for (TControl* c : std::vector<TControl*>(FControls)) {
+            if (!HasChild(c) || c->Align() != alNone) continue;
             const TAnchors a = c->Anchors();
             int l = c->Left(), t = c->Top(), w = c->Width(), h = c->Height();
             if (a.Contains(akRight)) (a.Contains(akLeft) ? w : l) += dw;
@@ -496,6 +534,7 @@ void TWinControl::AlignControls() {
             }
         });
         for (TControl* c : list) {
+            if (!HasChild(c)) continue;
             const int w = std::min(c->Width(), std::max(r.Width(), 0));
             const int h = std::min(c->Height(), std::max(r.Height(), 0));
             switch (align) {
@@ -541,14 +580,13 @@ void FocusClickedControl(TControl* Control) {
         win->SetFocus();
 }
 
-// The senders below call handlers that may free the control (or its form); whatever they do
-// after a handler first asks a guard whether the control is still there.
+// The senders below call handlers that may free the control (or its form). Each step after a
+// handler first makes sure the control stays (StaysAfter); the last handler runs with nothing
+// held, so a modal dialog it shows frees at once what the user deletes in it.
 
 void SendMouseDown(TControl* Control, TMouseButton Button, TShiftState Shift, int X, int Y) {
-    if (!Control || !Control->Enabled()) return;
-    const TComponentHold hold(Control);
-    FocusClickedControl(Control);
-    if (Control->Going()) return;
+    if (!TakesInput(Control)) return;
+    if (!StaysAfter(Control, [&] { FocusClickedControl(Control); })) return;
     if (Button == mbLeft) Control->FMouseDownInside = true;
     Control->MouseDown(Button, Shift, X, Y);
 }
@@ -558,23 +596,20 @@ void SendMouseUp(TControl* Control, TMouseButton Button, TShiftState Shift, int 
     const bool click = Button == mbLeft && Control->FMouseDownInside && X >= 0 && Y >= 0 &&
                        X < Control->Width() && Y < Control->Height();
     if (Button == mbLeft) Control->FMouseDownInside = false;
-    if (!Control->Enabled()) return;
-    const TComponentHold hold(Control);
-    Control->MouseUp(Button, Shift, X, Y);
-    if (click && !Control->Going()) Control->Click();
+    if (!TakesInput(Control)) return;
+    if (StaysAfter(Control, [&] { Control->MouseUp(Button, Shift, X, Y); }) && click) Control->Click();
 }
 
 void SendMouseMove(TControl* Control, TShiftState Shift, int X, int Y) {
-    if (Control && Control->Enabled()) Control->MouseMove(Shift, X, Y);
+    if (TakesInput(Control)) Control->MouseMove(Shift, X, Y);
 }
 
 void SendDblClick(TControl* Control, TMouseButton Button, TShiftState Shift, int X, int Y) {
-    if (!Control || !Control->Enabled()) return;
+    if (!TakesInput(Control)) return;
     Shift.Include(ssDouble);
     if (Button == mbLeft) Control->FMouseDownInside = true;
-    const TComponentHold hold(Control);
-    Control->MouseDown(Button, Shift, X, Y);
-    if (Button == mbLeft && !Control->Going()) Control->DblClick();
+    if (StaysAfter(Control, [&] { Control->MouseDown(Button, Shift, X, Y); }) && Button == mbLeft)
+        Control->DblClick();
 }
 
 bool SendMouseWheel(TControl* Control, TShiftState Shift, int WheelDelta, int X, int Y) {
@@ -584,46 +619,41 @@ bool SendMouseWheel(TControl* Control, TShiftState Shift, int WheelDelta, int X,
     if (!Control) return false;
     const int formX = X + Control->FormLeft(), formY = Y + Control->FormTop();
     for (TControl* c = Control; c; c = c->Parent()) {
-        if (!c->Enabled()) return false;
-        if (c->DoMouseWheel(Shift, WheelDelta, Point(formX - c->FormLeft(), formY - c->FormTop())))
+        if (!TakesInput(c)) return false;
+        bool handled = false;
+        const TPoint at = Point(formX - c->FormLeft(), formY - c->FormTop());
+        if (!StaysAfter(c, [&] { handled = c->DoMouseWheel(Shift, WheelDelta, at); }) || handled)
             return true;
     }
     return false;
 }
 
 bool SendKeyDown(TWinControl* Control, uint16_t Key, TShiftState Shift) {
-    if (!Control || !Control->Enabled()) return false;
+    if (!TakesInput(Control)) return false;
     TCustomForm* form = Control->ParentForm();
     if (form && form->IsShortCut(Key, Shift)) return true;
     if (form && !Control->WantsKey(Key, Shift) && form->DialogKey(Key, Shift)) return true;
-    if (form && form != Control && form->KeyPreview()) {
-        const TComponentHold hold(Control);
-        form->KeyDown(Key, Shift);
-        if (Key == 0 || Control->Going()) return true;
-    }
-    Control->KeyDown(Key, Shift);
-    return Key == 0;
+    if (form && form != Control && form->KeyPreview() &&
+        (!StaysAfter(Control, [&] { form->KeyDown(Key, Shift); }) || Key == 0))
+        return true;
+    return !StaysAfter(Control, [&] { Control->KeyDown(Key, Shift); }) || Key == 0;
 }
 
 void SendKeyUp(TWinControl* Control, uint16_t Key, TShiftState Shift) {
-    if (!Control || !Control->Enabled()) return;
+    if (!TakesInput(Control)) return;
     TCustomForm* form = Control->ParentForm();
-    if (form && form != Control && form->KeyPreview()) {
-        const TComponentHold hold(Control);
-        form->KeyUp(Key, Shift);
-        if (Key == 0 || Control->Going()) return;
-    }
+    if (form && form != Control && form->KeyPreview() &&
+        (!StaysAfter(Control, [&] { form->KeyUp(Key, Shift); }) || Key == 0))
+        return;
     Control->KeyUp(Key, Shift);
 }
 
 void SendKeyPress(TWinControl* Control, char Key) {
-    if (!Control || !Control->Enabled()) return;
+    if (!TakesInput(Control)) return;
     TCustomForm* form = Control->ParentForm();
-    if (form && form != Control && form->KeyPreview()) {
-        const TComponentHold hold(Control);
-        form->KeyPress(Key);
-        if (Key == 0 || Control->Going()) return;
-    }
+    if (form && form != Control && form->KeyPreview() &&
+        (!StaysAfter(Control, [&] { form->KeyPress(Key); }) || Key == 0))
+        return;
     Control->KeyPress(Key);
 }
 

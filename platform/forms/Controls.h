@@ -212,6 +212,9 @@ public:
     TControl* Controls(int Index) const;  // EListError when out of range
     void InsertControl(TControl* AControl);
     void RemoveControl(TControl* AControl);
+    // Whether AControl is one of this control's children (AControl may be a pointer to a
+    // control freed meanwhile: it is only compared).
+    bool HasChild(const TControl* AControl) const;
     // The deepest visible, enabled child at a client point (this control when none).
     TControl* ControlAtPos(int X, int Y);
 
@@ -285,6 +288,7 @@ private:
     void AlignControls();
     void InvalidateTree();
     void ReleasePeers();
+    void MirrorChild(TControl* Child);
 
     std::vector<TControl*> FControls;
     THandle FHandle = 0;
@@ -329,9 +333,21 @@ protected:
     virtual void Paint() {}
 };
 
+// Runs Step, which calls handlers, with Component held, and tells whether the caller may go on
+// with it: false when it goes (a handler freed it; it is gone once this returns, unless an
+// outer call holds it too). The hold ends here, so what the caller's next step frees (a handler
+// running a modal dialog, say) goes at once.
+template <class F>
+bool StaysAfter(TComponent* Component, F&& Step) {
+    const TComponentHold hold(Component);
+    Step();
+    return !Component->Going();
+}
+
 // Input entry points. Coordinates are client coordinates of the control, y from the top.
 // A left button released over the control it went down on clicks it, also when the press was
-// the second of a double click: every click counts.
+// the second of a double click: every click counts. A control that goes (a handler freed it)
+// takes no further input: no click after its mouse-up, no key after its key-down.
 void SendMouseDown(TControl* Control, TMouseButton Button, TShiftState Shift, int X, int Y);
 void SendMouseUp(TControl* Control, TMouseButton Button, TShiftState Shift, int X, int Y);
 void SendMouseMove(TControl* Control, TShiftState Shift, int X, int Y);
@@ -345,7 +361,7 @@ bool SendMouseWheel(TControl* Control, TShiftState Shift, int WheelDelta, int X,
 // clicks the default button, Escape the cancel button) unless the control wants the key, then
 // the form's OnKeyDown when KeyPreview is set, then the control's. Returns true when the key
 // is used up: handled before the control's own handler, or set to 0 by it (a back end's own
-// widget then never sees it).
+// widget then never sees it), or the control went meanwhile.
 bool SendKeyDown(TWinControl* Control, uint16_t Key, TShiftState Shift);
 void SendKeyUp(TWinControl* Control, uint16_t Key, TShiftState Shift);
 void SendKeyPress(TWinControl* Control, char Key);

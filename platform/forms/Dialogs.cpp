@@ -104,7 +104,12 @@ VCL_IMPLEMENT_CLASS_PROPS(TOpenDialog, TComponent, [](TPropertyBuilder<TOpenDial
 
 TOpenDialog::TOpenDialog(TComponent* AOwner) : TComponent(AOwner) {}
 
-bool TOpenDialog::Execute() { return Backend().ExecuteFileDialog(this, FSave); }
+// The dialog runs a loop of its own, whose handlers may free this component: it stays whole
+// until the answer is stored in it.
+bool TOpenDialog::Execute() {
+    const TComponentHold hold(this);
+    return Backend().ExecuteFileDialog(this, FSave);
+}
 
 std::string TOpenDialog::WithDefaultExt(const std::string& Name) const {
     std::string ext = FDefaultExt;
@@ -125,7 +130,10 @@ VCL_IMPLEMENT_CLASS_PROPS(TColorDialog, TComponent, [](TPropertyBuilder<TColorDi
 
 TColorDialog::TColorDialog(TComponent* AOwner) : TComponent(AOwner) {}
 
-bool TColorDialog::Execute() { return Backend().ExecuteColorDialog(this); }
+bool TColorDialog::Execute() {
+    const TComponentHold hold(this);  // as TOpenDialog::Execute
+    return Backend().ExecuteColorDialog(this);
+}
 
 void ShowMessage(const std::string& Text) { Application->MessageBox(Text, "", MB_OK); }
 

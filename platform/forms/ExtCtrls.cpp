@@ -46,6 +46,8 @@ void TPanel::SetBevelWidth(int Value) { FBevelWidth = std::clamp(Value, 1, 1000)
 void TPanel::SetBorderWidth(int Value) { FBorderWidth = std::clamp(Value, 0, 1000); EdgeChanged(); }
 
 void TPanel::EdgeChanged() {
+    // A label's mirror sizing it to its text, and the layout, run OnResize handlers.
+    const TComponentHold hold(this);
     PeerChanged();
     Realign();
 }
@@ -101,6 +103,7 @@ void TImage::SetAutoSize(bool Value) {
 }
 
 void TImage::PictureChanged(TObject*) {
+    const TComponentHold hold(this);  // OnResize may free the image
     if (FAutoSize && FPicture->Width() > 0 && FPicture->Height() > 0)
         SetBounds(Left(), Top(), FPicture->Width(), FPicture->Height());
     PeerChanged();

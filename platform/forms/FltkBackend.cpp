@@ -285,6 +285,9 @@ public:
 
     void Sync() override {
         if (!FWidget || FSyncing) return;
+        // A label sizes itself to its text here, which runs handlers (OnResize) that may free
+        // the control, and with it this mirror: both stay until the update is done.
+        const TComponentHold hold(FControl);
         FSyncing = true;
         SyncGeometry();
         SyncOwn();
@@ -389,6 +392,9 @@ public:
                 w->cursor(FL_CURSOR_DEFAULT);
             return 1;
         case FL_PUSH: case FL_RELEASE: case FL_DRAG: case FL_MOVE: case FL_MOUSEWHEEL: {
+            // FLTK's own handling (a slider's callback, a child's) may run handlers that free
+            // the control, and with it its mirror; the control then takes no more input.
+            const TComponentHold hold(control);
             if (group && Base::handle(e)) {
                 // A child took it: a control of its own, or a part of this one (the combo box's
                 // field), which is a press into this control.
@@ -480,7 +486,9 @@ public:
         TPeered<Fl_Double_Window>::resize(x, y, w, h);
         auto* peer = static_cast<TFormPeer*>(PeerOf(this));
         if (!peer || peer->Resizing() || !shown()) return;
-        // The user moved or sized the window: the form follows.
+        // The user moved or sized the window: the form follows. Its OnResize, or its controls',
+        // may free it, and with it this mirror: it is held until the mirror is done.
+        const TComponentHold hold(peer->Form());
         peer->SetResizing(true);
         Guarded([&] { peer->Form()->SetBounds(x, y, w, h); });
         peer->SetResizing(false);
@@ -641,9 +649,8 @@ public:
         TControl* c = peer ? peer->Control() : nullptr;
         if (!c || c->EraseBackground()) TPeered<Fl_Window>::draw();
         if (!c) return;
-        const TComponentHold hold(c);
+        const TComponentHold hold(c);  // its paint handler may free it
         Guarded([&] { c->PaintControl(); });
-        if (c->Going()) return;  // its paint handler freed the control
         if (auto* custom = dynamic_cast<TCustomControl*>(c); custom && custom->CanvasBitmap())
             DrawBitmap(*custom->CanvasBitmap(), 0, 0);
     }
@@ -1361,6 +1368,9 @@ private:
         if (!formPeer) return Fl::handle_(event, window);
         TCustomForm* form = formPeer->Form();
         TWinControl* target = form->ActiveControl() ? form->ActiveControl() : form;
+        // The key's handlers, and FLTK's own editing, may free the control; the key press then
+        // goes nowhere (see SendKeyPress).
+        const TComponentHold hold(target);
         auto* targetPeer = dynamic_cast<TFltkPeer*>(target->Peer());
         const bool editing = targetPeer && targetPeer->Editing();
         const uint16_t vk = VkFromFltk(Fl::event_key());
@@ -1387,11 +1397,12 @@ private:
         const int result = Fl::handle_(event, window);
         auto* self = static_cast<TFltkBackend*>(&Backend());
         const unsigned serial = ++self->FFocusSerial;
-        TFormPeer* formPeer = window == window->top_window() ? FormPeerOf(window) : nullptr;
         Guarded([&] {
             if (event == FL_FOCUS) {
                 Application->SetActive(true);
-                if (formPeer) formPeer->Form()->Activate();
+                // Looked up after the application's OnActivate, which may free the form.
+                if (TFormPeer* formPeer = window == window->top_window() ? FormPeerOf(window) : nullptr)
+                    formPeer->Form()->Activate();
             } else {
                 self->PostAction([self, serial] {
                     if (self->FFocusSerial == serial) Application->SetActive(false);

@@ -195,6 +195,7 @@ void TCustomForm::SetMenu(TMainMenu* Value) {
         FreeNotification(FMenu);
     }
     Backend().MenuChanged(this);
+    const TComponentHold hold(this);  // OnResize may free the form
     SetClientHeight(oldClientHeight);
     Realign();
 }
@@ -211,11 +212,17 @@ void TCustomForm::SetActiveControl(TWinControl* Control) {
     TWinControl* old = FActiveControl;
     FActiveControl = Control;
     if (ComponentState().Contains(csLoading)) return;
-    if (old) old->DoExit();
-    if (Control && FActiveControl == Control) {
-        Control->DoEnter();
-        if (Control->Peer()) Control->Peer()->SetFocus();
+    if (old) {
+        // OnExit may free the form or the control taking the focus, or move the focus
+        // elsewhere: then no control is entered.
+        const TComponentHold form(this), entering(Control);
+        old->DoExit();
+        if (Going() || FActiveControl != Control || (Control && Control->Going())) return;
     }
+    if (!Control) return;
+    const TComponentHold entering(Control);  // OnEnter may free it, or the form
+    Control->DoEnter();
+    if (Control->Peer()) Control->Peer()->SetFocus();
 }
 
 void TCustomForm::ControlDestroying(TControl* Control) {
@@ -229,14 +236,15 @@ void TCustomForm::ControlDestroying(TControl* Control) {
 
 void TCustomForm::SetVisible(bool Value) {
     if (Value == Visible()) return;
+    // The handlers its windows, its placing and its layout run may free the form.
+    const TComponentHold hold(this);
     if (Value) {
         HandleNeeded();
         PlaceOnScreen();
         TWinControl::SetVisible(true);
         OnShow(this);
     } else {
-        // A form freed by its OnHide is gone, which hides it.
-        const TComponentHold hold(this);
+        // A form freed by its OnHide goes, which hides it.
         OnHide(this);
         if (Going()) return;
         TWinControl::SetVisible(false);
@@ -280,8 +288,11 @@ void TCustomForm::Hide() { SetVisible(false); }
 
 void TCustomForm::Activate() {
     if (FActive) return;
+    // The previous form's OnDeactivate may free this form, which is then not activated.
+    const TComponentHold hold(this);
     TCustomForm* previous = Screen->ActiveForm();
     if (previous && previous != this) previous->Deactivate();
+    if (Going()) return;
     FActive = true;
     Screen->SetActiveForm(this);
     // Headless, nothing else can take the focus: a form that shows makes the application
@@ -318,14 +329,15 @@ void TCustomForm::Close() {
         Hide();
     } else if (action == caFree) {
         Hide();
-        if (!Going()) Release();  // OnHide may have freed it already
+        Release();
     } else {
         Hide();
     }
 }
 
 // OnCloseQuery, then OnClose: the action, caNone when the form may not close. A handler may
-// free the form; the caller asks a guard.
+// free the form, which closes it: OnClose then does not run, and the caller, holding the form,
+// sees it Going().
 TCloseAction TCustomForm::QueryClose() {
     const TComponentHold hold(this);
     bool canClose = true;
@@ -339,12 +351,15 @@ TCloseAction TCustomForm::QueryClose() {
 TModalResult TCustomForm::ShowModal() {
     if (Visible() || !Enabled() || FModal)
         throw EInvalidOperation("Cannot make a visible window modal");
-    TCustomForm* previous = Screen->ActiveForm();
-    FModal = true;
-    FModalResult = mrNone;
     // A handler may free the form while it is shown: the loop ends with the result it was
     // closing with, or mrCancel.
     const TComponentHold hold(this);
+    // The form that was active gets the focus back, unless a handler freed it meanwhile: it is
+    // watched, not held, so what the user deletes during the dialog goes at once.
+    TComponentRef<TCustomForm> previous{this};
+    previous = Screen->ActiveForm();
+    FModal = true;
+    FModalResult = mrNone;
     TModalResult closing = mrCancel;
     Show();
     try {

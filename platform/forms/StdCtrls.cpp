@@ -51,6 +51,8 @@ void TControlStrings::DefineProperties(TFiler* Filer) {
         Count() > 0);
 }
 
+TComponent* TControlStrings::OwningComponent() const { return FControl; }
+
 void TControlStrings::Changed() {
     TStringList::Changed();
     if (auto* memo = dynamic_cast<TMemo*>(FControl)) memo->LinesChanged();
@@ -108,9 +110,7 @@ void TButton::Click() {
 }
 
 void TButton::KeyPress(char& Key) {
-    const TComponentHold hold(this);
-    TWinControl::KeyPress(Key);
-    if (Key == ' ' && !Going()) Click();
+    if (StaysAfter(this, [&] { TWinControl::KeyPress(Key); }) && Key == ' ') Click();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -201,9 +201,7 @@ void TCheckBox::SetChecked(bool Value) {
 void TCheckBox::Click() { SetChecked(!FChecked); }
 
 void TCheckBox::KeyPress(char& Key) {
-    const TComponentHold hold(this);
-    TWinControl::KeyPress(Key);
-    if (Key == ' ' && !Going()) Click();
+    if (StaysAfter(this, [&] { TWinControl::KeyPress(Key); }) && Key == ' ') Click();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -262,15 +260,14 @@ void TComboBox::DropDown() {
 }
 
 void TComboBox::KeyDown(uint16_t& Key, TShiftState Shift) {
-    const TComponentHold hold(this);
-    TWinControl::KeyDown(Key, Shift);
-    if (Going() || (Key != VK_UP && Key != VK_DOWN)) return;
+    if (!StaysAfter(this, [&] { TWinControl::KeyDown(Key, Shift); })) return;
+    if (Key != VK_UP && Key != VK_DOWN) return;
     if (Shift.Contains(ssAlt)) {
         if (Key == VK_DOWN) DropDown();
     } else {
         StepSelection(Key == VK_DOWN ? 1 : -1);
     }
-    Key = 0;
+    Key = 0;  // the caller's: the handlers above may have freed the box
 }
 
 void TComboBox::StepSelection(int Delta) {

@@ -28,6 +28,7 @@ public:
     void DefineProperties(TFiler* Filer) override;
 
 protected:
+    TComponent* OwningComponent() const override;
     void Changed() override;
 
 private:

@@ -25,8 +25,12 @@
 #include "Zyntimer.h"
 #include "Zynview.h"
 #include "classes/Component.h"
+#include "forms/Backend.h"
 #include "forms/ComCtrls.h"
+#include "forms/Dialogs.h"
+#include "forms/ExtCtrls.h"
 #include "forms/Forms.h"
+#include "forms/Menus.h"
 #include "forms/StdCtrls.h"
 #include "graphics/Bitmap.h"
 #include "sysutils/Counter.h"
@@ -101,12 +105,29 @@ struct ControlsFixture {
     void FreeBarOnItsChange() {
         bar->OnChange = [](TObject* b) { static_cast<TTrackBar*>(b)->Free(); };
     }
+    // An edit and up-down buttons on the form; the row associates them.
+    void AddEditAndUpDown() {
+        edit = new TEdit(form);
+        updown = new TUpDown(form);
+        edit->SetParent(form);
+        updown->SetParent(form);
+    }
+    // A memo on the form with the lines a, b, c, which its OnChange frees.
+    TMemo* MemoFreedByItsChange() {
+        auto* memo = new TMemo(form);
+        memo->SetParent(form);
+        memo->Lines()->SetText("a\nb\nc");
+        memo->OnChange = [](TObject* m) { static_cast<TMemo*>(m)->Free(); };
+        return memo;
+    }
 
     TForm* form = new TForm(nullptr);
     TButton* button = new TButton(form);
     TCheckBox* check = new TCheckBox(form);
     TTrackBar* bar = new TTrackBar(form);
     TButton* other = new TButton(form);
+    TEdit* edit = nullptr;  // these two once AddEditAndUpDown made them
+    TUpDown* updown = nullptr;
     TFreeWatch formFreed{form};
     int otherClicks = 0;
     int buttonClicks = 0;  // clicks and double clicks
@@ -384,15 +405,12 @@ const Row kRows[] = {
      }},
     {"the associate's OnChange", "TUpDown::ClickButton", "the up-down buttons", [] {
          ControlsFixture f;
-         auto* edit = new TEdit(f.form);
-         auto* updown = new TUpDown(f.form);
-         edit->SetParent(f.form);
-         updown->SetParent(f.form);
-         updown->SetAssociate(edit);
+         f.AddEditAndUpDown();
+         f.updown->SetAssociate(f.edit);
          int clicks = 0;
-         updown->OnClick = [&](TObject*, TUDBtnType) { ++clicks; };
-         edit->OnChange = [updown](TObject*) { updown->Free(); };
-         updown->ClickButton(btNext);
+         f.updown->OnClick = [&](TObject*, TUDBtnType) { ++clicks; };
+         f.edit->OnChange = [&f](TObject*) { f.updown->Free(); };
+         f.updown->ClickButton(btNext);
          EXPECT_EQ(clicks, 0);
          f.ExpectStillTakesInput();
      }},
@@ -436,6 +454,194 @@ const Row kRows[] = {
          form->OnCloseQuery = [](TObject* s, bool&) { static_cast<TForm*>(s)->Free(); };
          EXPECT_EQ(form->ShowModal(), mrOk);  // the result it was closing with
          EXPECT_TRUE(freed.Freed());
+     }},
+    {"OnEnter", "TWinControl::SetFocus", "the sender", [] {
+         ControlsFixture f;
+         f.check->OnEnter = [](TObject* c) { static_cast<TCheckBox*>(c)->Free(); };
+         f.check->SetFocus();
+         EXPECT_EQ(f.form->ActiveControl(), nullptr);
+         f.ExpectStillTakesInput();
+     }},
+    {"OnEnter", "TWinControl::SetFocus", "its owner (the form)", [] {
+         ControlsFixture f;
+         f.check->OnEnter = [&f](TObject*) { f.form->Free(); };
+         f.check->SetFocus();
+         EXPECT_TRUE(f.formFreed.Freed());
+     }},
+    {"the old control's OnExit", "TWinControl::SetFocus", "the form", [] {
+         ControlsFixture f;
+         ASSERT_EQ(f.form->ActiveControl(), f.button);
+         int entered = 0;
+         f.button->OnExit = [&f](TObject*) { f.form->Free(); };
+         f.check->OnEnter = [&entered](TObject*) { ++entered; };
+         f.check->SetFocus();
+         EXPECT_TRUE(f.formFreed.Freed());
+         EXPECT_EQ(entered, 0);  // a control of a form that goes is not entered
+     }},
+    {"OnEnter", "TForm::Show", "the sender", [] {
+         auto* form = new TForm(nullptr);
+         auto* edit = new TEdit(form);
+         edit->SetParent(form);
+         int activated = 0;
+         edit->OnEnter = [](TObject* e) { static_cast<TEdit*>(e)->Free(); };
+         form->OnActivate = [&activated](TObject*) { ++activated; };
+         form->Show();
+         EXPECT_EQ(form->ActiveControl(), nullptr);
+         EXPECT_EQ(activated, 1);  // the form is still shown and activated
+         form->Free();
+     }},
+    {"the previous form's OnDeactivate", "TForm::Activate", "the form being activated", [] {
+         auto* first = new TForm(nullptr);
+         auto* second = new TForm(nullptr);
+         const TFreeWatch secondFreed(second);
+         first->Show();
+         int activated = 0;
+         first->OnDeactivate = [second](TObject*) { second->Free(); };
+         second->OnActivate = [&activated](TObject*) { ++activated; };
+         second->Activate();
+         EXPECT_TRUE(secondFreed.Freed());
+         EXPECT_EQ(activated, 0);
+         EXPECT_NE(Screen->ActiveForm(), second);
+         first->Free();
+     }},
+    {"OnResize", "TWinControl::SetBounds", "the sender", [] {
+         ControlsFixture f;
+         f.bar->OnResize = [](TObject* b) { static_cast<TTrackBar*>(b)->Free(); };
+         f.bar->SetBounds(0, 0, 80, 30);
+         f.ExpectStillTakesInput();
+     }},
+    {"OnResize", "TWinControl::SetBounds", "its owner (the form)", [] {
+         ControlsFixture f;
+         f.bar->OnResize = [&f](TObject*) { f.form->Free(); };
+         f.bar->SetBounds(0, 0, 80, 30);
+         EXPECT_TRUE(f.formFreed.Freed());
+     }},
+    {"OnResize", "the form's SetBounds aligning its panels", "the next panel", [] {
+         ControlsFixture f;
+         TPanel* panels[3];
+         for (TPanel*& p : panels) {
+             p = new TPanel(f.form);
+             p->SetParent(f.form);
+             p->SetAlign(alTop);
+         }
+         const TFreeWatch secondFreed(panels[1]);
+         panels[0]->OnResize = [&panels](TObject*) { panels[1]->Free(); };
+         f.form->SetBounds(0, 0, f.form->Width() + 50, f.form->Height());
+         EXPECT_TRUE(secondFreed.Freed());
+         EXPECT_EQ(panels[2]->Width(), f.form->ClientWidth());  // the one after is still aligned
+         f.ExpectStillTakesInput();
+     }},
+    {"OnResize", "the form's SetBounds moving anchored controls", "the next control", [] {
+         ControlsFixture f;
+         const TFreeWatch checkFreed(f.check);
+         for (TControl* c : std::initializer_list<TControl*>{f.button, f.check, f.bar, f.other})
+             c->SetAnchors({akLeft, akTop, akRight});
+         f.button->OnResize = [&f](TObject*) { f.check->Free(); };
+         f.form->SetBounds(0, 0, f.form->Width() + 50, f.form->Height());
+         EXPECT_TRUE(checkFreed.Freed());
+         // The ones after still follow the form's edge, once each.
+         EXPECT_EQ(f.bar->Width(), 110);
+         EXPECT_EQ(f.other->Width(), 110);
+     }},
+    {"OnResize", "TCustomForm::SetMenu", "the sender (the form)", [] {
+         auto* form = new TForm(nullptr);
+         const TFreeWatch freed(form);
+         auto* menu = new TMainMenu(form);
+         auto* item = new TMenuItem(form);
+         menu->Items()->Add(item);
+         form->OnResize = [form](TObject*) { form->Free(); };
+         form->SetMenu(menu);
+         EXPECT_TRUE(freed.Freed());
+     }},
+    {"the associate's OnResize", "TUpDown::SetAssociate", "the up-down buttons", [] {
+         ControlsFixture f;
+         f.AddEditAndUpDown();
+         const TFreeWatch updownFreed(f.updown);
+         f.edit->OnResize = [&f](TObject*) { f.updown->Free(); };
+         f.updown->SetAssociate(f.edit);
+         EXPECT_TRUE(updownFreed.Freed());
+         f.ExpectStillTakesInput();
+     }},
+    {"OnResize", "TTrackBar::SetOrientation", "the sender", [] {
+         ControlsFixture f;
+         f.bar->OnResize = [](TObject* b) { static_cast<TTrackBar*>(b)->Free(); };
+         f.bar->SetOrientation(trVertical);
+         f.ExpectStillTakesInput();
+     }},
+    {"OnMouseWheelDown", "SendMouseWheel", "the sender", [] {
+         ControlsFixture f;
+         int formTurns = 0;
+         f.button->OnMouseWheelDown = [](TObject* b, TShiftState, TPoint, bool&) {
+             static_cast<TButton*>(b)->Free();
+         };
+         f.form->OnMouseWheel = [&formTurns](TObject*, TShiftState, int, TPoint, bool&) { ++formTurns; };
+         EXPECT_TRUE(SendMouseWheel(f.button, {}, -120, 1, 1));  // it counts as handled
+         EXPECT_EQ(formTurns, 0);
+         f.ExpectStillTakesInput();
+     }},
+    {"OnShow", "TForm::ShowModal", "the form that was active", [] {
+         auto* previous = new TForm(nullptr);
+         const TFreeWatch previousFreed(previous);
+         previous->Show();
+         auto* dialog = new TForm(nullptr);
+         dialog->OnShow = [previous](TObject* d) {
+             previous->Free();
+             static_cast<TForm*>(d)->SetModalResult(mrOk);
+         };
+         EXPECT_EQ(dialog->ShowModal(), mrOk);
+         EXPECT_TRUE(previousFreed.Freed());
+         EXPECT_EQ(Screen->ActiveForm(), nullptr);
+         dialog->Free();
+     }},
+    {"OnClick", "SendMouseUp, the click showing a modal dialog", "the button, from the dialog", [] {
+         // A long dialog does not keep what the user deletes in it: the button goes as the
+         // message that frees it is handled, not once the dialog closes.
+         ControlsFixture f;
+         const TFreeWatch buttonFreed(f.button);
+         auto* dialog = new TForm(nullptr);
+         bool goneWhileShown = false;
+         f.button->OnClick = [dialog](TObject*) { dialog->ShowModal(); };
+         dialog->OnShow = [&](TObject*) {
+             Backend().PostAction([&f] { f.button->Free(); });
+             Backend().PostAction([&] {
+                 goneWhileShown = buttonFreed.Freed();
+                 dialog->SetModalResult(mrOk);
+             });
+         };
+         SendMouseDown(f.button, mbLeft, {}, 1, 1);
+         SendMouseUp(f.button, mbLeft, {}, 1, 1);
+         EXPECT_TRUE(goneWhileShown);
+         dialog->Free();
+         f.ExpectStillTakesInput();
+     }},
+    {"a handler run while the file dialog is open", "TOpenDialog::Execute", "the dialog", [] {
+         auto* dialog = new TOpenDialog(nullptr);
+         const TFreeWatch freed(dialog);
+         SetHeadlessHook([dialog](THeadlessRequest&) {
+             dialog->Free();  // as a timer's or a posted action's handler might
+             return 1;
+         });
+         EXPECT_TRUE(dialog->Execute());
+         SetHeadlessHook(nullptr);
+         EXPECT_TRUE(freed.Freed());
+     }},
+    {"the memo's OnChange", "TStrings::Assign of its lines", "the memo", [] {
+         ControlsFixture f;
+         TMemo* memo = f.MemoFreedByItsChange();
+         const TFreeWatch memoFreed(memo);
+         TStringList source;
+         source.SetText("x\ny");
+         memo->Lines()->Assign(&source);
+         EXPECT_TRUE(memoFreed.Freed());
+         f.ExpectStillTakesInput();
+     }},
+    {"the memo's OnChange", "TStrings::Move of its lines", "the memo", [] {
+         ControlsFixture f;
+         TMemo* memo = f.MemoFreedByItsChange();
+         const TFreeWatch memoFreed(memo);
+         memo->Lines()->Move(0, 2);
+         EXPECT_TRUE(memoFreed.Freed());
+         f.ExpectStillTakesInput();
      }},
 
     // The view.

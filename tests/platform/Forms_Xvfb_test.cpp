@@ -6,6 +6,7 @@
 // set). Skips when Xvfb is not installed.
 #include <gtest/gtest.h>
 
+#include "support/FreeWatch.h"
 #include "support/Xvfb.h"
 
 #include "forms/Backend.h"
@@ -288,6 +289,80 @@ void RunControlsAsAUserMeetsThem(Display* x) {
     Application->ProcessMessages();
 }
 
+// FLTK's window of the form with that caption, nullptr when none is shown.
+Fl_Window* ShownWindowNamed(const std::string& caption) {
+    for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+        if (w->label() && caption == w->label()) return w;
+    return nullptr;
+}
+
+// Handlers that the back end's own calls reach free their control or its form: the user's
+// resize of the window, a label sizing itself to its text, FLTK's slider moving as it is
+// pressed, a key that the focused field's OnKeyDown leaves to FLTK. Each time the back end
+// reads nothing freed, and the application goes on.
+void RunHandlersThatFreeWhatTheBackEndWorksOn(Display* x) {
+    {
+        TForm* form = NewForm("resized", 40, 40, 300, 200);
+        const TFreeWatch formFreed(form);
+        form->Show();
+        Fl_Window* window = nullptr;
+        ASSERT_TRUE(PumpUntil([&] { return (window = ShownWindowNamed("resized")) && window->shown(); }));
+        form->OnResize = [form](TObject*) { form->Free(); };
+        window->resize(window->x(), window->y(), window->w() + 30, window->h());
+        EXPECT_TRUE(formFreed.Freed());
+        Application->ProcessMessages();
+    }
+    TForm* form = NewForm("freeing", 40, 40, 300, 200);
+    form->Show();
+    Window window = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (window = zyntest::TopLevelNamed(x, "freeing")) != 0; }));
+
+    auto* label = Placed<TLabel>(form, 10, 150, 10, 10);
+    const TFreeWatch labelFreed(label);
+    label->OnResize = [label](TObject*) { label->Free(); };
+    label->SetCaption("a caption wider than ten pixels");
+    EXPECT_TRUE(labelFreed.Freed());
+    label = Placed<TLabel>(form, 10, 170, 10, 10);
+    const TFreeWatch sizedFreed(label);
+    label->SetAutoSize(false);
+    label->SetCaption("another caption wider than ten pixels");
+    label->OnResize = [label](TObject*) { label->Free(); };
+    label->SetAutoSize(true);
+    EXPECT_TRUE(sizedFreed.Freed());
+
+    auto* bar = Placed<TTrackBar>(form, 10, 10, 200, 30);
+    const TFreeWatch barFreed(bar);
+    bar->OnChange = [bar](TObject*) { bar->Free(); };
+    zyntest::SendButton(x, window, ButtonPress, 180, 20);
+    EXPECT_TRUE(PumpUntil([&] { return barFreed.Freed(); }));
+    zyntest::SendButton(x, window, ButtonRelease, 180, 20);
+
+    // A field freed by its OnKeyDown, and one freed by its OnChange as FLTK edits its text: a
+    // control that went takes no key press.
+    int pressed = 0;
+    for (bool onChange : {false, true}) {
+        auto* edit = Placed<TEdit>(form, 10, 60, 100, 24);
+        const TFreeWatch editFreed(edit);
+        if (onChange) edit->OnChange = [edit](TObject*) { edit->Free(); };
+        else edit->OnKeyDown = [edit](TObject*, uint16_t&, TShiftState) { edit->Free(); };
+        edit->OnKeyPress = [&pressed](TObject*, char&) { ++pressed; };
+        edit->SetFocus();
+        zyntest::SendKey(x, window, XK_a);
+        EXPECT_TRUE(PumpUntil([&] { return editFreed.Freed(); })) << onChange;
+    }
+    EXPECT_EQ(pressed, 0);
+
+    // The form still takes input.
+    auto* button = Placed<TButton>(form, 150, 60, 80, 25);
+    int clicks = 0;
+    button->OnClick = [&clicks](TObject*) { ++clicks; };
+    zyntest::SendButton(x, window, ButtonPress, 180, 70);
+    zyntest::SendButton(x, window, ButtonRelease, 180, 70);
+    EXPECT_TRUE(PumpUntil([&] { return clicks == 1; }));
+    form->Free();
+    Application->ProcessMessages();
+}
+
 void RunOnDisplay() {
     ASSERT_FALSE(Backend().IsHeadless());
     // One connection for the process: FLTK and the OpenGL platform were handed the one that the
@@ -339,6 +414,7 @@ void RunOnDisplay() {
     Application->ProcessMessages();
     RunRichForm(x);
     RunControlsAsAUserMeetsThem(x);
+    RunHandlersThatFreeWhatTheBackEndWorksOn(x);
     XCloseDisplay(x);
 }
 
