@@ -12,9 +12,11 @@
 
 #include <unistd.h>
 
+#include "Zyn3ds.h"
 #include "Zyncam.h"
 #include "Zyncntrl.h"
 #include "Zyncustomobj.h"
+#include "Zyndxfimport.h"
 #include "Zynexchange.h"
 #include "Zynmat.h"
 #include "Zynobj.h"
@@ -643,6 +645,23 @@ const Row kRows[] = {
          f.exchange->LoadFromFile(f.file, again);
          EXPECT_EQ(again->Count(), 40);
          again->Free();
+     }},
+    {"OnChanging", "an exchange's or importer's Clear and Error", "itself (a handler of its message list)", [] {
+         using Make = TZynCustomExchange* (*)();
+         const Make kinds[] = {[]() -> TZynCustomExchange* { return new TZynExchange(nullptr); },
+                               []() -> TZynCustomExchange* { return new TZyn3DS(nullptr); },
+                               []() -> TZynCustomExchange* { return new TZynDXFImport(nullptr); }};
+         for (const Make make : kinds)
+             for (const bool clear : {true, false}) {
+                 TZynCustomExchange* exchange = make();
+                 SCOPED_TRACE(exchange->ClassName() + (clear ? " Clear" : " Error"));
+                 const TFreeWatch exchangeFreed(exchange);
+                 exchange->Error(10, "a message");
+                 exchange->Messages.OnChanging = [exchange](TObject*) { exchange->Free(); };
+                 if (clear) exchange->Clear();
+                 else exchange->Error(10, "another");
+                 EXPECT_TRUE(exchangeFreed.Freed());
+             }
      }},
     {"OnProgress", "TZynExchange::LoadFromFile", "the exchange itself", [] {
          LoadFixture f;
