@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cstdlib>
+#include <exception>
+#include <new>
 
 #include "Zyndefs.h"
 #include "classes/Streams.h"
@@ -98,23 +100,40 @@ bool ParseRefNumber(const std::string& Text, int32_t& Number) {
     return true;
 }
 
+// Obj as a component, or nullptr; cheaper than a dynamic_cast, for every object of a save or load.
+TComponent* AsComponent(TObject* Obj) {
+    return Obj && Obj->InheritsFrom(TComponent::StaticClass()) ? static_cast<TComponent*>(Obj) : nullptr;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
 // THeldComponents
 
-void THeldComponents::Add(TComponent* C) {
-    if (!C) return;
-    FHolds.push_back(nullptr);  // room first: the hold is never lost to a failed append
-    FHolds.back() = new TComponentHold(C);
+void* THeldComponents::Slot(size_t Index) const {
+    return FBlocks[Index / kBlockHolds]->Bytes + Index % kBlockHolds * sizeof(TComponentHold);
 }
 
+void THeldComponents::Add(TComponent* C) {
+    if (!C) return;
+    if (FCount == FBlocks.size() * kBlockHolds) FBlocks.push_back(std::make_unique<TBlock>());
+    new (Slot(FCount)) TComponentHold(C);
+    ++FCount;
+}
+
+// Every hold ends, also after a Free that raised as its hold ended; the first such exception
+// is raised again once all have ended.
 void THeldComponents::Release() {
-    while (!FHolds.empty()) {
-        TComponentHold* last = FHolds.back();
-        FHolds.pop_back();
-        delete last;
+    std::exception_ptr raised;
+    while (FCount > 0) {
+        auto* last = std::launder(static_cast<TComponentHold*>(Slot(--FCount)));
+        try {
+            last->~TComponentHold();
+        } catch (...) {
+            if (!raised) raised = std::current_exception();
+        }
     }
+    if (raised) std::rethrow_exception(raised);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -423,7 +442,7 @@ int32_t TZynExchange::AddRef(const std::string& Name, TObject* Obj) {
     auto [it, added] = FRefNumbers.emplace(Obj, FRefList.Count());
     if (added) {
         FRefList.AddObject(IntToStr(it->second), Obj);
-        if (FSaveHeld) FSaveHeld->Add(dynamic_cast<TComponent*>(Obj));
+        if (FSaveHeld) FSaveHeld->Add(AsComponent(Obj));
     }
     WriteAttribute(Name, IntToStr(it->second));
     return it->second;
@@ -772,7 +791,7 @@ void TZynExchange::GetRef(const std::string& Name, TObject* Obj) {
 // Every component the load reads registers here first (TZynComponent::ReadValues), so the load
 // holds it from then on.
 void TZynExchange::GetAsRef(const std::string& Name, TObject* Obj) {
-    HoldForLoad(dynamic_cast<TComponent*>(Obj));
+    HoldForLoad(AsComponent(Obj));
     const int64_t n = getvalue(Name, Variant(-1)).AsInteger();
     if (n < 0 || n > INT32_MAX) return;
     FIDList.AddObject(IntToStr(n), Obj);

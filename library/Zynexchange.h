@@ -35,11 +35,18 @@ public:
     ~THeldComponents() noexcept(false) { Release(); }
 
     void Add(TComponent* C);  // nullptr holds nothing
-    // A Free asked for meanwhile runs here; when one raises, the rest end as this is destroyed.
+    // Ends the holds; a Free asked for meanwhile runs here (see Release in the .cpp).
     void Release();
 
 private:
-    std::vector<TComponentHold*> FHolds;
+    // The holds stand in blocks that never move (a hold cannot be moved), made as they fill.
+    static constexpr size_t kBlockHolds = 256;
+    struct TBlock {
+        alignas(TComponentHold) unsigned char Bytes[kBlockHolds * sizeof(TComponentHold)];
+    };
+    void* Slot(size_t Index) const;
+    std::vector<std::unique_ptr<TBlock>> FBlocks;
+    size_t FCount = 0;
 };
 
 class TZynCustomExchange : public TZynComponent {
