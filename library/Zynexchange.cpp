@@ -829,8 +829,8 @@ TObject* TZynExchange::GetRefObj(const std::string& Name, TObject* Obj, TClass A
 
 void TZynExchange::SolveLoadRefs() {
     for (int32_t i = 0; i < FRefList.Count(); ++i) {
+        TObject* obj = FRefList.Objects(i);  // before the message list's handlers run
         Error(30, FRefList.Strings(i));
-        TObject* obj = FRefList.Objects(i);
         if (auto* component = dynamic_cast<TZynComponent*>(obj))
             component->ReadRef(this);
         else if (auto* property = dynamic_cast<TZynProperty*>(obj))
