@@ -207,6 +207,16 @@ struct LoadFixture {
     bool Said(const std::string& text) const {
         return exchange->Messages.Text().find(text) != std::string::npos;
     }
+    // Loads the file again, without a progress handler, into a node of its own: the entries it
+    // read (40 when the exchange was ready for the next load).
+    int LoadAgain() {
+        exchange->OnProgress = nullptr;
+        auto* again = new TZynNode(nullptr);
+        exchange->LoadFromFile(file, again);
+        const int count = again->Count();
+        again->Free();
+        return count;
+    }
 
     std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                 ("zyn_handler_frees_" + std::to_string(::getpid()));
@@ -593,12 +603,7 @@ const Row kRows[] = {
          EXPECT_TRUE(f.targetFreed.Freed());
          EXPECT_TRUE(f.Said("stopped: the object it was read into was freed"))
              << f.exchange->Messages.Text();
-         // The exchange is ready for the next load.
-         auto* again = new TZynNode(nullptr);
-         f.exchange->OnProgress = nullptr;
-         f.exchange->LoadFromFile(f.file, again);
-         EXPECT_EQ(again->Count(), 40);
-         again->Free();
+         EXPECT_EQ(f.LoadAgain(), 40);
      }},
     {"OnProgress", "TZynExchange::LoadFromFile", "a sphere the load made, which refers to a material", [] {
          LoadFixture f;
@@ -639,12 +644,7 @@ const Row kRows[] = {
          f.exchange->LoadFromFile(f.file, f.target);
          EXPECT_TRUE(parserFreed.Freed());
          EXPECT_EQ(f.target->Count(), 40);
-         // The next load reads with a parser of its own.
-         auto* again = new TZynNode(nullptr);
-         f.exchange->OnProgress = nullptr;
-         f.exchange->LoadFromFile(f.file, again);
-         EXPECT_EQ(again->Count(), 40);
-         again->Free();
+         EXPECT_EQ(f.LoadAgain(), 40);  // with a parser of its own
      }},
     {"OnChanging", "an exchange's or importer's Clear and Error", "itself (a handler of its message list)", [] {
          using Make = TZynCustomExchange* (*)();

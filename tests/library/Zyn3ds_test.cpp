@@ -726,6 +726,8 @@ TEST_F(Importer, HandlersThatFreeWhatTheImportWorksOnLetItEndFirst) {
     ASSERT_EQ(Meshes().size(), 1u);
     ASSERT_EQ(InAnchor<TZynMaterial>().size(), 1u);
     EXPECT_EQ(InAnchor<TZynMaterial>()[0]->ColorDiffuse()->Color(), 0xFF0000);  // "Blue"
+    EXPECT_EQ(Meshes()[0]->GetPrimitive(0)->Material(), nullptr);  // the "Red" faces had it
+    EXPECT_EQ(Meshes()[0]->GetPrimitive(1)->Material(), InAnchor<TZynMaterial>()[0]);
     EXPECT_EQ(ItemsOf<TZynLight>(lights).size(), 3u);
 
     // The message list's handler frees the light node as a light is read, and empties the object
