@@ -183,7 +183,8 @@ public:
     bool SaveToFile(const std::string& FileName, TPersistent* Target);
     bool SaveObjs(TObject* Target);
     void SaveObj(TComponent*) {}
-    // True while a save runs: from its first progress report to its last.
+    // True while a save runs: from its first progress report until its file is written (its
+    // closing report comes after).
     bool Saving() const { return FSaveHeld != nullptr; }
 
     // Loading into ObjectNode or Target (nothing is cleared there). A file that cannot be

@@ -207,15 +207,17 @@ struct LoadFixture {
     bool Said(const std::string& text) const {
         return exchange->Messages.Text().find(text) != std::string::npos;
     }
-    // Loads the file again, without a progress handler, into a node of its own: the entries it
-    // read (40 when the exchange was ready for the next load).
-    int LoadAgain() {
+    // Loads a file (by default the fixture's) without a progress handler into a node of its own:
+    // the object names of the entries it read (40 for the fixture's file when the exchange was
+    // ready for the next load).
+    std::vector<std::string> Loaded(const std::string& File = {}) {
         exchange->OnProgress = nullptr;
-        auto* again = new TZynNode(nullptr);
-        exchange->LoadFromFile(file, again);
-        const int count = again->Count();
-        again->Free();
-        return count;
+        auto* loaded = new TZynNode(nullptr);
+        exchange->LoadFromFile(File.empty() ? file : File, loaded);
+        std::vector<std::string> names;
+        for (int i = 0; i < loaded->Count(); ++i) names.push_back(loaded->GetItems(i)->ObjectName);
+        loaded->Free();
+        return names;
     }
 
     std::filesystem::path dir = std::filesystem::temp_directory_path() /
@@ -258,13 +260,7 @@ std::vector<std::string> SaveFreeingAtTheFirstStep(LoadFixture& f, int Index) {
     };
     const std::string saved = (f.dir / "saved.xml").string();
     EXPECT_TRUE(f.exchange->SaveToFile(saved, f.target));
-    f.exchange->OnProgress = nullptr;
-    auto* loaded = new TZynNode(nullptr);
-    f.exchange->LoadFromFile(saved, loaded);
-    std::vector<std::string> names;
-    for (int i = 0; i < loaded->Count(); ++i) names.push_back(loaded->GetItems(i)->ObjectName);
-    loaded->Free();
-    return names;
+    return f.Loaded(saved);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -603,7 +599,7 @@ const Row kRows[] = {
          EXPECT_TRUE(f.targetFreed.Freed());
          EXPECT_TRUE(f.Said("stopped: the object it was read into was freed"))
              << f.exchange->Messages.Text();
-         EXPECT_EQ(f.LoadAgain(), 40);
+         EXPECT_EQ(f.Loaded().size(), 40u);
      }},
     {"OnProgress", "TZynExchange::LoadFromFile", "a sphere the load made, which refers to a material", [] {
          LoadFixture f;
@@ -644,7 +640,7 @@ const Row kRows[] = {
          f.exchange->LoadFromFile(f.file, f.target);
          EXPECT_TRUE(parserFreed.Freed());
          EXPECT_EQ(f.target->Count(), 40);
-         EXPECT_EQ(f.LoadAgain(), 40);  // with a parser of its own
+         EXPECT_EQ(f.Loaded().size(), 40u);  // with a parser of its own
      }},
     {"OnChanging", "an exchange's or importer's Clear and Error", "itself (a handler of its message list)", [] {
          using Make = TZynCustomExchange* (*)();
@@ -684,10 +680,7 @@ const Row kRows[] = {
          const std::string saved = (f.dir / "saved.xml").string();
          EXPECT_TRUE(exchange->SaveToFile(saved, f.target));
          EXPECT_TRUE(exchangeFreed.Freed());
-         auto* loaded = new TZynNode(nullptr);
-         f.exchange->LoadFromFile(saved, loaded);
-         EXPECT_EQ(loaded->Count(), 3);
-         loaded->Free();
+         EXPECT_EQ(f.Loaded(saved).size(), 3u);
      }},
     {"OnProgress", "TZynExchange::SaveToFile", "the node being saved", [] {
          LoadFixture f;
@@ -700,11 +693,7 @@ const Row kRows[] = {
          // The node stays whole until the save has ended: the file holds all of it.
          EXPECT_TRUE(f.exchange->SaveToFile(saved, f.target));
          EXPECT_TRUE(f.targetFreed.Freed());
-         f.exchange->OnProgress = nullptr;
-         auto* loaded = new TZynNode(nullptr);
-         f.exchange->LoadFromFile(saved, loaded);
-         EXPECT_EQ(loaded->Count(), 3);
-         loaded->Free();
+         EXPECT_EQ(f.Loaded(saved).size(), 3u);
      }},
     {"OnProgress", "TZynExchange::SaveToFile", "an entry not yet written", [] {
          LoadFixture f;
