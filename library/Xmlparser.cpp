@@ -202,9 +202,11 @@ void TXMLParser::ResetRun(TObject* Obj) {
     FTokenHasAmp = false;
 }
 
+// A handler may free the parser: held, it reads on to the end of the run and goes then.
 void TXMLParser::execute(TObject* Obj) {
     if (FRunning) throw EInvalidOperation("The XML parser is already running");
     if (FBuffer->Size() == 0) LoadDocument();
+    const TComponentHold hold(this);
     FRunning = true;
     TScopeExit endRun([this] {
         FRunning = false;

@@ -64,7 +64,8 @@ public:
     // FileName (EFOpenError when it cannot be read, before any event). Every run starts
     // from the root record with nothing collected, and the buffer is empty afterwards, also
     // when a handler's exception ends the run. Handlers must not change the buffer during the
-    // run, nor call execute: either raises EInvalidOperation.
+    // run, nor call execute: either raises EInvalidOperation. A handler that frees the parser
+    // lets the run end first (the parser is held meanwhile).
     void execute(TObject* Obj);
 
     const std::string& FileName() const { return FFileName; }

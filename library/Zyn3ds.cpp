@@ -155,7 +155,7 @@ void TZyn3DS::SetDefaultViewport(int32_t v) {
 }
 
 void TZyn3DS::Clear() {
-    if (!FLoading) Reset();
+    if (!FLoading) Hold([this] { Reset(); });  // the handlers Reset runs may free this importer
 }
 
 void TZyn3DS::SaveToFile(const std::string&) { RaiseImportOnly(); }
@@ -191,17 +191,15 @@ void TZyn3DS::Load(const std::string& FileName) {
         FLoading = false;
         FData = nullptr;
         FDataSize = 0;
+        FNode = FLights = nullptr;
+        FAnchor = nullptr;
         FLocated.clear();
         FDecoded.clear();
         FFolderNames.clear();
         FFolderListed = false;
     });
-    auto start = [&] {
-        Reset();
-        Error(40, "Loading file " + Quoted(FileName));
-    };
     if (!ObjectNode()) {  // the file is not opened then
-        start();
+        Start(FileName);
         Error(0, "No ObjectNode assigned");
         return;
     }
@@ -210,18 +208,48 @@ void TZyn3DS::Load(const std::string& FileName) {
     stream.LoadFromFile(FileName);
     FData = static_cast<const uint8_t*>(stream.Memory());
     FDataSize = stream.Size();
-    start();
-    FFolder = ExtractFilePath(FileName);
-    FFileCut = false;
-    FNonFiniteChunk = -1;
-    FProgressStarted = false;
-    FPieceMark = FPieceEnd = 0;
-    try {
-        Import(FileName);
-    } catch (const E3DSCorrupt& e) {
-        Error(10, e.what());
-    }
+    if (!ImportHeld(FileName)) return ReportTargetFreed(FileName);
     FinishProgress();
+}
+
+void TZyn3DS::Start(const std::string& FileName) {
+    Reset();
+    Error(40, "Loading file " + Quoted(FileName));
+}
+
+// Handlers (progress, messages, the nodes' own, texture loading) may free anything. The import
+// works on the ObjectNode and LightNode it began with, and holds them and all it makes until it
+// ends; false when a handler freed ObjectNode, which stops it at the next progress report.
+bool TZyn3DS::ImportHeld(const std::string& FileName) {
+    const TLoad load(this, ObjectNode());
+    FNode = ObjectNode();
+    FLights = LightNode();
+    HoldForLoad(FLights);
+    try {
+        Start(FileName);
+        FFolder = ExtractFilePath(FileName);
+        FFileCut = false;
+        FNonFiniteChunk = -1;
+        FProgressStarted = false;
+        FPieceMark = FPieceEnd = 0;
+        try {
+            Import(FileName);
+        } catch (const E3DSCorrupt& e) {
+            Error(10, e.what());
+        }
+    } catch (const TTargetGone&) {
+        return false;
+    }
+    return true;
+}
+
+// The anchor of the node imported into, held from its first use on.
+TZynAnchor* TZyn3DS::Anchor() {
+    if (!FAnchor) {
+        FAnchor = FNode->GetAnchor();
+        HoldForLoad(FAnchor);
+    }
+    return FAnchor;
 }
 
 void TZyn3DS::Import(const std::string& FileName) {
@@ -243,6 +271,7 @@ void TZyn3DS::IncProgress(int64_t n) {
     if (before / kProgressStep != FProgressCount / kProgressStep && StepTotal != 0) {
         FProgressReported = static_cast<double>(FProgressCount) / StepTotal;
         Progress(FProgressReported, FProgressText);
+        StopIfTargetGone();
     }
 }
 
@@ -480,6 +509,7 @@ void TZyn3DS::ReadEditor(TChunkHead& Head) {
     FProgressStarted = true;
     FProgressText = "Loading Materials...";
     Progress(0, FProgressText);
+    StopIfTargetGone();
     const int64_t first = Head.Start + kHeadSize;
     ForEachChunk(Head, kMaterial, first, [this](TChunkHead& m) {
         BeginPiece(m);
@@ -490,6 +520,7 @@ void TZyn3DS::ReadEditor(TChunkHead& Head) {
 
     FProgressText = "Loading Objects...";
     Progress(0, FProgressText);
+    StopIfTargetGone();
     int32_t objects = 0;
     ForEachChunk(Head, kObject, first, [&](TChunkHead& o) {
         ++objects;
@@ -508,15 +539,17 @@ void TZyn3DS::ReadEditor(TChunkHead& Head) {
 // Materials and textures
 
 int32_t TZyn3DS::AddMaterial(const std::string& Name) {
-    TZynAnchor* anchor = ObjectNode()->GetAnchor();
+    TZynAnchor* anchor = Anchor();
     const int32_t p = FMaterialNames.Add(Name);
     FMaterialIndex.try_emplace(CaseKey(Name), p);
     auto* material = new TZynMaterial(anchor);
+    HoldForLoad(material);
     if (Material()) material->Assign(Material());
     material->SetNode(anchor);
     FMaterials.push_back(material);
     FTextures.push_back(nullptr);
     auto* attributes = new TZynAttributes(anchor);
+    HoldForLoad(attributes);
     if (Attributes()) attributes->Assign(Attributes());
     attributes->SetNode(anchor);
     FMaterialAttributes.push_back(attributes);
@@ -566,7 +599,10 @@ void TZyn3DS::ReadMaterial(TChunkHead& Head) {
             if (Actions.Contains(acTextures)) {
                 Error(40, " Material " + name + ": Loading texture...");
                 TZynTexture*& texture = FTextures[static_cast<size_t>(p)];
-                if (!texture) texture = new TZynTexture(ObjectNode()->GetAnchor());
+                if (!texture) {
+                    texture = new TZynTexture(Anchor());
+                    HoldForLoad(texture);
+                }
                 ReadTexture(sub, texture);
             }
             break;
@@ -579,7 +615,7 @@ void TZyn3DS::ReadMaterial(TChunkHead& Head) {
 
 // The texture takes the image of the map's last name once, at the end of the map.
 void TZyn3DS::ReadTexture(TChunkHead& Head, TZynTexture* Texture) {
-    Texture->SetNode(ObjectNode()->GetAnchor());
+    Texture->SetNode(Anchor());
     TZynTransformation* t = Texture->Transformation();
     bool named = false;
     TPicture* image = nullptr;
@@ -706,7 +742,7 @@ void TZyn3DS::ReadObject(TChunkHead& Head) {
             if (Actions.Contains(acTriangles)) ReadMeshObject(sub, name);
             break;
         case kLight:
-            if (Actions.Contains(acLights) && LightNode()) ReadLightObject(sub, name);
+            if (Actions.Contains(acLights) && FLights) ReadLightObject(sub, name);
             break;
         case kCamera:
             if (Actions.Contains(acCameras) && Camera()) ReadCameraObject(sub, name);
@@ -719,8 +755,9 @@ void TZyn3DS::ReadObject(TChunkHead& Head) {
 
 void TZyn3DS::ReadMeshObject(TChunkHead& Head, const std::string& Name) {
     Error(40, " Object " + Name + ": Loading triangle mesh...");
-    TZynNode* node = ObjectNode();
+    TZynNode* node = FNode;
     auto* mesh = new TZynPrimitiveObj(node);
+    HoldForLoad(mesh);
     bool transparent = false;
     try {
         mesh->ObjectName = Name;
@@ -736,7 +773,8 @@ void TZyn3DS::ReadMeshObject(TChunkHead& Head, const std::string& Name) {
         mesh->SetNode(node);
         ++FTransparentCount;
     } else {
-        node->Insert(node->Count() - FTransparentCount, mesh);
+        // Before the transparent meshes, of which a handler may have taken some away.
+        node->Insert(std::max(0, node->Count() - FTransparentCount), mesh);
     }
 }
 
@@ -746,8 +784,9 @@ void TZyn3DS::ReadLightObject(TChunkHead& Head, const std::string& Name) {
         return;
     }
     Error(40, " Object " + Name + ": Loading light...");
-    TZynNode* lights = LightNode();
+    TZynNode* lights = FLights;
     auto* light = new TZynLight(lights);
+    HoldForLoad(light);
     try {
         light->ObjectName = Name;
         light->SetID(static_cast<TLightID>(FLightCount));
@@ -758,7 +797,7 @@ void TZyn3DS::ReadLightObject(TChunkHead& Head, const std::string& Name) {
         throw;
     }
     ++FLightCount;
-    if (lights == ObjectNode()) lights->Insert(0, light);
+    if (lights == FNode) lights->Insert(0, light);
     else light->SetNode(lights);
 }
 
@@ -1065,9 +1104,11 @@ void TZyn3DS::ReadViewport(TChunkHead& Head, int32_t Slot) {
     v.CameraName = ReadFixedString(Head, 11);
 }
 
+// The camera's handlers may free it, or this importer: both are held until it is placed.
 void TZyn3DS::SetCameraViewport() {
     TZynCamera* camera = Camera();
     if (!camera) return;
+    const TComponentHold self(this), held(camera);
     const int32_t slot = ActiveViewport == vpAutomatic ? FDefaultViewport : ActiveViewport - 1;
     const T3DSViewportData& v = FViewports[std::clamp(slot, 0, 4)];
     constexpr double pi = std::numbers::pi;

@@ -137,6 +137,9 @@ public:
 
 private:
     void Load(const std::string& FileName);
+    void Start(const std::string& FileName);
+    bool ImportHeld(const std::string& FileName);
+    TZynAnchor* Anchor();
     // Chunk reading (each adds what it reads to Head.Consumed and to the progress count).
     TChunkHead ReadChunkHead(TChunkHead& Parent, bool Report = true);
     TChunkHead ReadRootHead();
@@ -208,6 +211,10 @@ private:
     int32_t FTriangleTotal = 0;
     bool FLoading = false;
     std::string FProgressText;
+    // While an import runs: the nodes it reads into (taken when it starts) and the anchor.
+    TZynNode* FNode = nullptr;
+    TZynNode* FLights = nullptr;
+    TZynAnchor* FAnchor = nullptr;
 
     // The file being imported (valid while LoadFromFile runs).
     const uint8_t* FData = nullptr;

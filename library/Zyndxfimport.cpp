@@ -161,6 +161,7 @@ TZynDXFImport::TZynDXFImport(TComponent* AOwner) : TZynCustomExchange(AOwner) {}
 TZynDXFImport::~TZynDXFImport() = default;
 
 void TZynDXFImport::Clear() {
+    const TComponentHold hold(this);  // the message list's handlers may free this importer
     TZynCustomExchange::Clear();
     FoundIndex = 0;
     RangeStart = 0;
@@ -518,11 +519,26 @@ void TZynDXFImport::Load(const std::string& FileName) {
         std::vector<TZynMathVector>().swap(FVertices);
         FImporting = false;
     });
-    if (!ReadDrawing(FileName)) return;
-    ProgressStep();
-    setoptimalsize();
-    Error(40, Format("%d Key(s) found", KeyCount()));
-    if (TZynNode* node = ObjectNode(); node && KeyCount() > 0) execute(node);
+    if (!ImportHeld(FileName)) ReportTargetFreed(FileName);
+}
+
+// Handlers (progress, messages, the nodes' own) may free anything. The import works on the
+// ObjectNode it began with and holds it, with all it makes, until it ends; false when a handler
+// freed ObjectNode, which stops it at the next progress report.
+bool TZynDXFImport::ImportHeld(const std::string& FileName) {
+    TZynNode* node = ObjectNode();
+    const TLoad load(this, node);
+    try {
+        if (!ReadDrawing(FileName)) return true;
+        ProgressStep();
+        StopIfTargetGone();
+        setoptimalsize();
+        Error(40, Format("%d Key(s) found", KeyCount()));
+        if (node && KeyCount() > 0) execute(node);
+    } catch (const TTargetGone&) {
+        return false;
+    }
+    return true;
 }
 
 // Reads the file into ValueBuffer and splits it. A file that cannot be opened raises the class
@@ -544,6 +560,7 @@ bool TZynDXFImport::ReadDrawing(const std::string& FileName) {
 }
 
 void TZynDXFImport::FindScales(TZynNode* Node) {
+    const TComponentHold self(this), held(Node);  // the node's change handler may free either
     TZynScale* scale = Node->Transformation()->Scale();
     MaxExtent = {-1e-100, -1e-100, -1e-100};
     MinExtent = {1e-100, 1e-100, 1e-100};
@@ -599,6 +616,7 @@ bool TZynDXFImport::ScaleFromSize(TZynScale* Scale, double Size) {
 void TZynDXFImport::SetOptimalScale() {
     TZynNode* node = ObjectNode();
     if (!node) return;
+    const TComponentHold self(this), held(node);  // the node's change handler may free either
     TZynScale* scale = node->Transformation()->Scale();
     // Stored as singles; a size too small for a single becomes (positive) zero.
     auto single = [](double d) {
@@ -613,7 +631,10 @@ void TZynDXFImport::SetOptimalScale() {
     ScaleFromSize(scale, std::max({double(scale->X()), double(scale->Y()), double(scale->Z())}));
 }
 
+// Run by hand (outside LoadFromFile) it holds what it works on and makes as an import does.
 void TZynDXFImport::execute(TZynNode* Node) {
+    const TComponentHold self(this), held(Node);
+    const TLoad load(this, LoadTarget());
     FReach.reset();  // what an earlier import counted may have changed since
     ForgetPlan();
     TScopeExit forget([this] { ForgetPlan(); });
@@ -642,10 +663,12 @@ void TZynDXFImport::ParseBlocks(TZynNode* Node) {
     RangeStart = FoundIndex;
     const int32_t e = FindnrbyValue("ENDSEC", 0, -1, RangeStart + 1) ? FoundIndex : getcount();
     TZynAnchor* anchor = Node->GetAnchor();
+    HoldForLoad(anchor);
     while (FindnrbyValue("BLOCK", 0, e - RangeStart, RangeStart + 1)) {
         RangeStart = FoundIndex;
         RangeEnd = BlockEndAfter(RangeStart, e);
         auto* block = new TZynNode(anchor);
+        HoldForLoad(block);
         block->ObjectName = std::string(ReadText(2));
         anchor->Add(block);
         block->SetTag(RangeStart);
@@ -794,11 +817,13 @@ int32_t TZynDXFImport::NextEntityHead(int32_t From, int32_t Limit) {
 }
 
 void TZynDXFImport::parseblock(TZynNode* Node) {
+    const TComponentHold held(Node);
     const int32_t e = RangeEnd, s = RangeStart;
     if (findnr(0, s + 1, e - s - 1)) RangeEnd = FoundIndex;
     // A reader may move RangeEnd on; the walk never leaves the section or block.
     for (int32_t h; !FStopped && RangeEnd < e && (h = NextEntityHead(RangeEnd + 1, e)) >= 0;) {
         SubProgressStep();
+        StopIfTargetGone();
         RangeStart = RangeEnd;
         RangeEnd = h;
         if (ValueIs(RangeStart, "LINE")) parseline(Node);
@@ -828,6 +853,7 @@ TZynPrimitiveObj* TZynDXFImport::FindLayer(TZynNode* Node) {
     TZynPrimitiveObj* mesh = MeshNamed(Node, name);
     if (!mesh) {
         mesh = new TZynPrimitiveObj(Node);
+        HoldForLoad(mesh);
         mesh->StoreMode = smAll;
         const TZynArrays arrays{daVertex, daNormal, daColor};
         mesh->Points()->SetDefineArrays(arrays);
@@ -837,6 +863,8 @@ TZynPrimitiveObj* TZynDXFImport::FindLayer(TZynNode* Node) {
         mesh->SetNode(Node);
         mesh->ObjectName = name;
         NoteItem(Node, mesh);
+    } else {
+        HoldForLoad(mesh);  // the entities' readers use it after handlers ran
     }
     FLayerMeshes[Node].emplace(std::string(layer), mesh);
     return mesh;
@@ -1090,6 +1118,7 @@ void TZynDXFImport::parseinsert(TZynNode* Node) {
     const std::string name(ReadText(2));
     auto* block = dynamic_cast<TZynNode*>(FindBlock(name));
     if (!block) return;
+    const TComponentHold heldBlock(block);
     TZynMathVector angles{0, 0, 0};
     GetArbitraryRotation(angles);
     // The reference's numbers are drawn before it is checked, so a refused reference uses them up
@@ -1110,6 +1139,7 @@ void TZynDXFImport::parseinsert(TZynNode* Node) {
     if (instances == 0) return;
 
     auto* r = new TZynNode(Node);
+    const TComponentHold held(r);
     TZynTransformation* t = r->Transformation();
     t->Rotation()->SetOrder(roXYZ);
     t->Rotation()->SetAsMathVector(angles);

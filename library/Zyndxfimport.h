@@ -155,6 +155,7 @@ protected:
 
 private:
     void Load(const std::string& FileName);
+    bool ImportHeld(const std::string& FileName);
     // One vertex or face record of a polyline.
     struct TPolylineRecord {
         int32_t Found = 0;  // coordinates the record holds

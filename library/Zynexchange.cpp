@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cstdlib>
+#include <exception>
+#include <new>
 
 #include "Zyndefs.h"
 #include "classes/Streams.h"
@@ -98,7 +100,41 @@ bool ParseRefNumber(const std::string& Text, int32_t& Number) {
     return true;
 }
 
+// Obj as a component, or nullptr; cheaper than a dynamic_cast, for every object of a save or load.
+TComponent* AsComponent(TObject* Obj) {
+    return Obj && Obj->InheritsFrom(TComponent::StaticClass()) ? static_cast<TComponent*>(Obj) : nullptr;
+}
+
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// THeldComponents
+
+void* THeldComponents::Slot(size_t Index) const {
+    return FBlocks[Index / kBlockHolds]->Bytes + Index % kBlockHolds * sizeof(TComponentHold);
+}
+
+void THeldComponents::Add(TComponent* C) {
+    if (!C) return;
+    if (FCount == FBlocks.size() * kBlockHolds) FBlocks.push_back(std::make_unique<TBlock>());
+    new (Slot(FCount)) TComponentHold(C);
+    ++FCount;
+}
+
+// Every hold ends, also after a Free that raised as its hold ended; the first such exception
+// is raised again once all have ended.
+void THeldComponents::Release() {
+    std::exception_ptr raised;
+    while (FCount > 0) {
+        auto* last = std::launder(static_cast<TComponentHold*>(Slot(--FCount)));
+        try {
+            last->~TComponentHold();
+        } catch (...) {
+            if (!raised) raised = std::current_exception();
+        }
+    }
+    if (raised) std::rethrow_exception(raised);
+}
 
 // ---------------------------------------------------------------------------------------------
 // TZynCustomExchange
@@ -108,6 +144,32 @@ VCL_IMPLEMENT_CLASS(TZynCustomExchange, TZynComponent)
 TZynCustomExchange::TZynCustomExchange(TComponent* AOwner) : TZynComponent(AOwner) {}
 
 void TZynCustomExchange::Clear() { Messages.Clear(); }
+
+TZynCustomExchange::TLoad::TLoad(TZynCustomExchange* Exchange, TComponent* Target)
+    : FExchange(Exchange), FOuterTarget(Exchange->FLoadTarget), FOuterHeld(Exchange->FLoadHeld) {
+    FHeld.Add(Target);
+    FExchange->FLoadTarget = Target;
+    FExchange->FLoadHeld = &FHeld;
+}
+
+// The holds end after this body, as FHeld goes: a Free that waited for them runs once the
+// exchange is no longer in this load.
+TZynCustomExchange::TLoad::~TLoad() noexcept(false) {
+    FExchange->FLoadTarget = FOuterTarget;
+    FExchange->FLoadHeld = FOuterHeld;
+}
+
+void TZynCustomExchange::HoldForLoad(TComponent* C) {
+    if (FLoadHeld) FLoadHeld->Add(C);
+}
+
+void TZynCustomExchange::StopIfTargetGone() const {
+    if (FLoadTarget && FLoadTarget->Going()) throw TTargetGone();
+}
+
+void TZynCustomExchange::ReportTargetFreed(const std::string& FileName) {
+    Error(10, Format("Load of %s stopped: the object it was read into was freed.", FileName));
+}
 
 void TZynCustomExchange::Render(TZynCustomView* View) {
     if (TZynNode* node = ObjectNode()) node->Render(View);
@@ -120,6 +182,7 @@ void TZynCustomExchange::RaiseImportOnly() const {
 void TZynCustomExchange::Error(int32_t Level, const std::string& Msg) {
     if (Level > FMessageThreshold) return;
     try {
+        const TComponentHold hold(this);  // the list's handlers may free this exchange
         Messages.Add(LevelPrefix(Level) + " " + Msg);
     } catch (...) {
         // Reporting never fails the caller.
@@ -174,12 +237,19 @@ VCL_IMPLEMENT_CLASS_PROPS(TZynExchange, TZynCustomExchange, [](TPropertyBuilder<
 TZynExchange::TZynExchange(TComponent* AOwner)
     : TZynCustomExchange(AOwner), FRootTag(std::make_unique<TXMLTag>()) {
     FRootTag->Level = -1;
-    FParser = new TXMLParser(this);
-    FParser->OnTag = TTagEvent(this, &TZynExchange::atXMLTag);
-    FParser->OnEndTag = TTagEvent(this, &TZynExchange::atXMLEndTag);
+    Parser();
 }
 
 TZynExchange::~TZynExchange() = default;  // the parser is freed with the owned components
+
+TXMLParser* TZynExchange::Parser() {
+    if (!FParser) {
+        FParser = new TXMLParser(this);
+        FParser->OnTag = TTagEvent(this, &TZynExchange::atXMLTag);
+        FParser->OnEndTag = TTagEvent(this, &TZynExchange::atXMLEndTag);
+    }
+    return FParser;
+}
 
 void TZynExchange::ClearWork() {
     FDocument.clear();  // keeps its capacity for the next save of a scene of similar size
@@ -196,6 +266,7 @@ void TZynExchange::ClearWork() {
 }
 
 void TZynExchange::Clear() {
+    const TComponentHold hold(this);  // the message list's handlers may free this exchange
     TZynCustomExchange::Clear();
     ClearWork();
 }
@@ -369,7 +440,10 @@ void TZynExchange::addtag(const std::string& Name, TZynSet* S, const std::string
 int32_t TZynExchange::AddRef(const std::string& Name, TObject* Obj) {
     if (!Obj) return -1;
     auto [it, added] = FRefNumbers.emplace(Obj, FRefList.Count());
-    if (added) FRefList.AddObject(IntToStr(it->second), Obj);
+    if (added) {
+        FRefList.AddObject(IntToStr(it->second), Obj);
+        if (FSaveHeld) FSaveHeld->Add(AsComponent(Obj));
+    }
     WriteAttribute(Name, IntToStr(it->second));
     return it->second;
 }
@@ -390,7 +464,7 @@ bool TZynExchange::SaveToFile(const std::string& FileName, TPersistent* Target) 
     bool written = false;
     Hold([&] {
         // A refused save must not redirect the running one to its file.
-        if (FState != stReady) {
+        if (FState != stReady || Saving()) {
             RefuseSave();
             return;
         }
@@ -416,26 +490,33 @@ bool TZynExchange::SaveObjs(TObject* Target) {
 // Saves Target to FFileName; SaveToFile and SaveObjs hold the exchange meanwhile.
 bool TZynExchange::Save(TObject* Target) {
     if (FFileName.empty()) return false;
-    if (FState != stReady) return RefuseSave();
-    Progress(0, "SaveXML");
-    bool written = false;
-    try {
-        FSceneFileName = FFileName;
-        FLoading = false;
-        if (SaveTree(Target)) {
-            WriteDocument();
-            written = true;
-        }
-    } catch (...) {
-        // Nothing of a failed save survives to be written later.
-        ClearWork();
-        FState = stReady;
-        throw;
-    }
-    ClearWork();  // the messages of the save stay for the caller
-    FState = stReady;
+    if (FState != stReady || Saving()) return RefuseSave();
+    const bool written = SaveHeld(Target);
     Progress(1, "SaveXML finished");
     return written;
+}
+
+// Handlers (OnProgress, and those that what is written runs) may free anything: the save holds
+// Target and every object it numbers until it ends, so it writes them as they were, and each
+// node's walk writes every entry still there when its turn comes. The Frees asked for run once
+// the exchange is ready again.
+bool TZynExchange::SaveHeld(TObject* Target) {
+    THeldComponents held;
+    held.Add(dynamic_cast<TComponent*>(Target));
+    FSaveHeld = &held;
+    const TScopeExit ready([this] {
+        // Nothing of a failed save survives to be written later; the messages of any save stay
+        // for the caller.
+        ClearWork();
+        FState = stReady;
+        FSaveHeld = nullptr;
+    });
+    Progress(0, "SaveXML");
+    FSceneFileName = FFileName;
+    FLoading = false;
+    if (!SaveTree(Target)) return false;
+    WriteDocument();
+    return true;
 }
 
 // Builds the document of Target; false when Target is nothing that can be saved.
@@ -538,11 +619,6 @@ std::string TZynExchange::SideFilePath(const std::string& Name) {
 
 void TZynExchange::LoadFromFile(const std::string& FileName) { LoadFromFile(FileName, ObjectNode()); }
 
-namespace {
-// Ends a load whose target an OnProgress handler freed; LoadFromFile catches it.
-struct TLoadTargetFreed {};
-} // namespace
-
 void TZynExchange::LoadFromFile(const std::string& FileName, TPersistent* Target) {
     Hold([&] { Load(FileName, Target); });
 }
@@ -550,57 +626,56 @@ void TZynExchange::LoadFromFile(const std::string& FileName, TPersistent* Target
 // An OnProgress handler may free the object the scene is read into (a load the user cancels):
 // the load then stops, reads nothing more into it, and says so in the message list.
 void TZynExchange::Load(const std::string& FileName, TPersistent* Target) {
-    if (FState != stReady) {
+    if (FState != stReady || Saving()) {
         Error(10, "Load refused: the exchange is busy with another save or load.");
         return;
     }
-    TComponent* const target = dynamic_cast<TComponent*>(Target);
-    const TComponentHold hold(target);
-    Progress(0, "LoadXML");
-    Clear();
-    if (target && target->Going()) return ReportTargetFreed(FileName);
-    FState = stStartLoad;
-    FSceneFileName = FileName;
-    FLoading = true;
-    FLoadTarget = target;
+    if (!Read(FileName, Target)) return ReportTargetFreed(FileName);
+    Progress(1, "LoadXML finished");
+}
+
+// Reads the file into Target and resolves its references; false when a handler freed Target
+// meanwhile. Handlers may free anything: the load holds Target, the parser and every object it
+// makes (see GetAsRef) until the references are resolved, then the Frees asked for run.
+bool TZynExchange::Read(const std::string& FileName, TPersistent* Target) {
+    const TLoad load(this, dynamic_cast<TComponent*>(Target));
+    TXMLParser* parser = Parser();
+    const TComponentHold parserHold(parser);
+    const TScopeExit end([this] { EndLoad(); });
     try {
-        FParser->OnProgress = TXMLProgressEvent(this, &TZynExchange::ParserProgress);
-        FParser->SetFileName(FileName);
-        FParser->execute(Target);
+        Progress(0, "LoadXML");
+        Clear();
+        StopIfTargetGone();
+        FState = stStartLoad;
+        FSceneFileName = FileName;
+        FLoading = true;
+        parser->OnProgress = TXMLProgressEvent(this, &TZynExchange::ParserProgress);
+        parser->SetFileName(FileName);
+        parser->execute(Target);
         ReportNoScene(FileName);
         ReportUnclosedElements();
         SolveLoadRefs();
-    } catch (const TLoadTargetFreed&) {
-        EndLoad();
-        return ReportTargetFreed(FileName);
-    } catch (...) {
-        EndLoad();
-        throw;
+    } catch (const TTargetGone&) {
+        return false;
     }
-    EndLoad();
-    Progress(1, "LoadXML finished");
+    return true;
 }
 
 // The parser's progress, passed on; a handler that freed the load's target ends the parse.
 void TZynExchange::ParserProgress(const double P) {
     Progress(P);
-    if (FLoadTarget && FLoadTarget->Going()) throw TLoadTargetFreed();
+    StopIfTargetGone();
 }
 
 void TZynExchange::EndLoad() {
     ClearWork();
-    FLoadTarget = nullptr;
     FLoading = false;
     FState = stReady;
 }
 
-void TZynExchange::ReportTargetFreed(const std::string& FileName) {
-    Error(10, Format("Load of %s stopped: the object it was read into was freed.", FileName));
-}
-
 std::string TZynExchange::ParamText(const std::string& Name) {
     FReadAttribute = Name;
-    return FParser->ParamList()->Values(Name);
+    return Parser()->ParamList()->Values(Name);
 }
 
 // A document that ends inside open elements (a file cut short, or one whose elements are not
@@ -686,7 +761,7 @@ void TZynExchange::getvalue(const std::string& Name, TZynSet* S, const std::stri
 std::vector<std::string> TZynExchange::getvalues(const std::string& Name) {
     std::vector<std::string> texts;
     FReadAttribute = Name;
-    const TStrings* params = FParser->ParamList();
+    const TStrings* params = Parser()->ParamList();
     for (int i = 0; i < params->Count(); ++i)
         if (SameText(params->Names(i), Name)) texts.push_back(params->ValueFromIndex(i));
     return texts;
@@ -713,7 +788,10 @@ void TZynExchange::GetRef(const std::string& Name, TObject* Obj) {
     FRefList.SetStrings(it->second, line + entry);
 }
 
+// Every component the load reads registers here first (TZynComponent::ReadValues), so the load
+// holds it from then on.
 void TZynExchange::GetAsRef(const std::string& Name, TObject* Obj) {
+    HoldForLoad(AsComponent(Obj));
     const int64_t n = getvalue(Name, Variant(-1)).AsInteger();
     if (n < 0 || n > INT32_MAX) return;
     FIDList.AddObject(IntToStr(n), Obj);
@@ -751,8 +829,8 @@ TObject* TZynExchange::GetRefObj(const std::string& Name, TObject* Obj, TClass A
 
 void TZynExchange::SolveLoadRefs() {
     for (int32_t i = 0; i < FRefList.Count(); ++i) {
+        TObject* obj = FRefList.Objects(i);  // before the message list's handlers run
         Error(30, FRefList.Strings(i));
-        TObject* obj = FRefList.Objects(i);
         if (auto* component = dynamic_cast<TZynComponent*>(obj))
             component->ReadRef(this);
         else if (auto* property = dynamic_cast<TZynProperty*>(obj))

@@ -24,6 +24,31 @@
 namespace zyn {
 using namespace vcl;
 
+// Holds any number of components (see TComponentHold) until it is destroyed or Release is called,
+// then ends the holds, the last taken first: for work that goes on over many calls, each of which
+// may run handlers, such as a load and what it makes.
+class THeldComponents {
+public:
+    THeldComponents() = default;
+    THeldComponents(const THeldComponents&) = delete;
+    THeldComponents& operator=(const THeldComponents&) = delete;
+    ~THeldComponents() noexcept(false) { Release(); }
+
+    void Add(TComponent* C);  // nullptr holds nothing
+    // Ends the holds; a Free asked for meanwhile runs here (see Release in the .cpp).
+    void Release();
+
+private:
+    // The holds stand in blocks that never move (a hold cannot be moved), made as they fill.
+    static constexpr size_t kBlockHolds = 256;
+    struct TBlock {
+        alignas(TComponentHold) unsigned char Bytes[kBlockHolds * sizeof(TComponentHold)];
+    };
+    void* Slot(size_t Index) const;
+    std::vector<std::unique_ptr<TBlock>> FBlocks;
+    size_t FCount = 0;
+};
+
 class TZynCustomExchange : public TZynComponent {
     VCL_CLASS(TZynCustomExchange, TZynComponent)
 public:
@@ -74,9 +99,38 @@ protected:
     // The SaveToFile of a component that only imports: raises EInvalidOperation naming the class.
     [[noreturn]] void RaiseImportOnly() const;
 
+    // A load or import under way. It holds the component it reads into, and whatever
+    // HoldForLoad is given, until it ends: a handler may free any of them meanwhile, and the
+    // Free runs as the load ends. A load calls StopIfTargetGone after each progress report:
+    // when a handler freed the component read into, that raises TTargetGone, which the load
+    // catches to stop there and say so (ReportTargetFreed). Loads nest (one a handler starts
+    // before the XML exchange's own has begun, the DXF importer's execute inside its import):
+    // each has its own holds, and the outer one's target and holds come back as it ends.
+    class TLoad {
+    public:
+        TLoad(TZynCustomExchange* Exchange, TComponent* Target);
+        ~TLoad() noexcept(false);
+        TLoad(const TLoad&) = delete;
+        TLoad& operator=(const TLoad&) = delete;
+
+    private:
+        TZynCustomExchange* FExchange;
+        TComponent* FOuterTarget;
+        THeldComponents* FOuterHeld;
+        THeldComponents FHeld;
+    };
+    struct TTargetGone {};
+    // Holds C until the running load ends (nothing outside a load).
+    void HoldForLoad(TComponent* C);
+    TComponent* LoadTarget() const { return FLoadTarget; }
+    void StopIfTargetGone() const;
+    void ReportTargetFreed(const std::string& FileName);
+
 private:
     int32_t FMessageThreshold = 40;
     TComponentRef<TZynNode> FObjectNode{this};
+    TComponent* FLoadTarget = nullptr;       // the component the running load reads into
+    THeldComponents* FLoadHeld = nullptr;    // what the running load holds
 };
 
 // Stages of a save or load, in their declared order.
@@ -129,6 +183,9 @@ public:
     bool SaveToFile(const std::string& FileName, TPersistent* Target);
     bool SaveObjs(TObject* Target);
     void SaveObj(TComponent*) {}
+    // True while a save runs: from its first progress report until its file is written (its
+    // closing report comes after).
+    bool Saving() const { return FSaveHeld != nullptr; }
 
     // Loading into ObjectNode or Target (nothing is cleared there). A file that cannot be
     // opened raises EFOpenError, a malformed number EConvertError naming the attribute and the
@@ -205,6 +262,7 @@ public:
 private:
     void ClearWork();
     bool Save(TObject* Target);
+    bool SaveHeld(TObject* Target);
     void Load(const std::string& FileName, TPersistent* Target);
     bool RefuseSave();
     bool SaveTree(TObject* Target);
@@ -213,9 +271,10 @@ private:
     TXMLTag& InnermostTag();
     void atXMLTag(TXMLTag*& Tag);
     void atXMLEndTag(TXMLTag*& Tag);
+    bool Read(const std::string& FileName, TPersistent* Target);
+    TXMLParser* Parser();
     void ParserProgress(const double P);
     void EndLoad();
-    void ReportTargetFreed(const std::string& FileName);
     void SolveLoadRefs();
     void ReportNoScene(const std::string& FileName);
     void ReportUnclosedElements();
@@ -224,13 +283,15 @@ private:
     std::string ParamText(const std::string& Name);
     std::string SceneFolder() const;
 
-    TXMLParser* FParser = nullptr;  // owned by this component
+    // Owned by this component; made again when a handler freed it.
+    TComponentRef<TXMLParser> FParser{this};
     TZynExchangeState FState = stReady;
     std::string FFileName;        // the file of the current save
     std::string FSceneFileName;   // the scene file of the current save or load
     bool FLoading = false;
-    // Watches the object a load reads into, which an OnProgress handler may free.
-    TComponent* FLoadTarget = nullptr;
+    // What a save works on: the target and every object it numbered (the objects of the final
+    // "Anchor" among them), so that a handler's Free of any of them waits for its end.
+    THeldComponents* FSaveHeld = nullptr;
     int32_t FFileCounter = 0;
 
     // Reading: the element whose ReadComp runs, and the attribute it looked up last, for the

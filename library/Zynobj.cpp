@@ -568,12 +568,19 @@ void TZynNode::DoTraverse(TObject* Sender, const TZynTraverseDownEvent& Down,
 // ---------------------------------------------------------------------------------------------
 // TZynNode: persistence
 
+// The exchange's handlers may free this node or its entries: held, the node and the entry being
+// written stay whole, and the walk writes each entry still there when its turn comes, once.
 void TZynNode::WriteValues(IZynExchange* Exchange) {
+    const TComponentHold hold(this);
     TZynRender::WriteValues(Exchange);
-    for (TZynRender* item : FItems) {
-        if (!item || !item->Enabled()) continue;
-        item->WriteComp(Exchange, UpperCase(item->ClassName()));
-        Exchange->ProgressStep();
+    for (size_t i = 0; i < FItems.size();) {
+        TZynRender* item = FItems[i];
+        if (item && item->Enabled()) {
+            const TComponentHold held(item);
+            item->WriteComp(Exchange, UpperCase(item->ClassName()));
+            Exchange->ProgressStep();
+        }
+        i = NextAfter(i, item);
     }
     if (FAnchor && FAnchor->Count() > 0) FAnchor->WriteComp(Exchange, "Anchor");
 }
@@ -600,6 +607,9 @@ TObject* TZynNode::ReadComp(IZynExchange* Exchange, TXMLTag* Tag) {
     if (TClass cls = GetRenderClass(Tag->Name)) {
         TObject* created = cls->Create(this);
         if (auto* item = dynamic_cast<TZynRender*>(created)) {
+            // Whole while it is read, whatever a handler frees; the exchange holds it from its
+            // first value on (GetAsRef) until the load ends.
+            const TComponentHold held(item);
             Add(item);
             item->ReadValues(Exchange);
             return item;

@@ -12,9 +12,11 @@
 
 #include <unistd.h>
 
+#include "Zyn3ds.h"
 #include "Zyncam.h"
 #include "Zyncntrl.h"
 #include "Zyncustomobj.h"
+#include "Zyndxfimport.h"
 #include "Zynexchange.h"
 #include "Zynmat.h"
 #include "Zynobj.h"
@@ -280,6 +282,18 @@ struct LoadFixture {
     bool Said(const std::string& text) const {
         return exchange->Messages.Text().find(text) != std::string::npos;
     }
+    // Loads a file (by default the fixture's) without a progress handler into a node of its own:
+    // the object names of the entries it read (40 for the fixture's file when the exchange was
+    // ready for the next load).
+    std::vector<std::string> Loaded(const std::string& File = {}) {
+        exchange->OnProgress = nullptr;
+        auto* loaded = new TZynNode(nullptr);
+        exchange->LoadFromFile(File.empty() ? file : File, loaded);
+        std::vector<std::string> names;
+        for (int i = 0; i < loaded->Count(); ++i) names.push_back(loaded->GetItems(i)->ObjectName);
+        loaded->Free();
+        return names;
+    }
 
     std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                 ("zyn_handler_frees_" + std::to_string(::getpid()));
@@ -288,6 +302,41 @@ struct LoadFixture {
     TZynNode* target = new TZynNode(nullptr);
     TFreeWatch targetFreed{target};
 };
+
+// Saves, beside the load fixture's file, a scene of a material followed by 40 spheres that refer
+// to it: the reader reports progress once it made the material and the first spheres.
+std::string SaveMaterialScene(LoadFixture& f) {
+    auto* scene = new TZynNode(nullptr);
+    auto* material = new TZynMaterial(scene);
+    scene->Add(material);
+    for (int i = 0; i < 40; ++i) {
+        auto* sphere = new TZynSphere(scene);
+        sphere->SetMaterial(material);
+        scene->Add(sphere);
+    }
+    const std::string file = (f.dir / "material.xml").string();
+    EXPECT_TRUE(f.exchange->SaveToFile(file, scene));
+    scene->Free();
+    return file;
+}
+
+// Four spheres s0 .. s3 in the load fixture's target, and a progress handler for their save that
+// frees sphere Index at the first step (after s0 is written): the names the saved file holds.
+std::vector<std::string> SaveFreeingAtTheFirstStep(LoadFixture& f, int Index) {
+    TZynSphere* s[4];
+    for (int i = 0; i < 4; ++i) {
+        s[i] = new TZynSphere(f.target);
+        s[i]->ObjectName = "s" + std::to_string(i);
+        f.target->Add(s[i]);
+    }
+    int steps = 0;
+    f.exchange->OnProgress = [&](double p, const std::string&) {
+        if (p > 0 && p < 1 && steps++ == 0) s[Index]->Free();
+    };
+    const std::string saved = (f.dir / "saved.xml").string();
+    EXPECT_TRUE(f.exchange->SaveToFile(saved, f.target));
+    return f.Loaded(saved);
+}
 
 // ---------------------------------------------------------------------------------------------
 // The table
@@ -974,12 +1023,65 @@ const Row kRows[] = {
          EXPECT_TRUE(f.targetFreed.Freed());
          EXPECT_TRUE(f.Said("stopped: the object it was read into was freed"))
              << f.exchange->Messages.Text();
-         // The exchange is ready for the next load.
-         auto* again = new TZynNode(nullptr);
-         f.exchange->OnProgress = nullptr;
-         f.exchange->LoadFromFile(f.file, again);
-         EXPECT_EQ(again->Count(), 40);
-         again->Free();
+         EXPECT_EQ(f.Loaded().size(), 40u);
+     }},
+    {"OnProgress", "TZynExchange::LoadFromFile", "a sphere the load made, which refers to a material", [] {
+         LoadFixture f;
+         const std::string file = SaveMaterialScene(f);
+         int reports = 0;
+         f.exchange->OnProgress = [&](double p, const std::string&) {
+             if (p <= 0 || p >= 1 || reports++ > 0) return;
+             ASSERT_GE(f.target->Count(), 2);
+             f.target->GetItems(1)->Free();
+         };
+         f.exchange->LoadFromFile(file, f.target);
+         // The load resolved the references of all it made, then the sphere went.
+         ASSERT_EQ(f.target->Count(), 40);
+         for (int i = 1; i < 40; ++i)
+             EXPECT_EQ(static_cast<TZynObject*>(f.target->GetItems(i))->Material(), f.target->GetItems(0));
+     }},
+    {"OnProgress", "TZynExchange::LoadFromFile", "the material the load made, which spheres refer to", [] {
+         LoadFixture f;
+         const std::string file = SaveMaterialScene(f);
+         int reports = 0;
+         f.exchange->OnProgress = [&](double p, const std::string&) {
+             if (p > 0 && p < 1 && reports++ == 0) f.target->GetItems(0)->Free();
+         };
+         f.exchange->LoadFromFile(file, f.target);
+         // Every reference to it was found; once it went, they read nil.
+         EXPECT_FALSE(f.Said("ID \"Material\" not found"));
+         ASSERT_EQ(f.target->Count(), 40);
+         for (int i = 0; i < 40; ++i) EXPECT_EQ(static_cast<TZynObject*>(f.target->GetItems(i))->Material(), nullptr);
+     }},
+    {"OnProgress", "TZynExchange::LoadFromFile", "the exchange's parser", [] {
+         LoadFixture f;
+         TComponent* parser = f.exchange->Components(0);
+         const TFreeWatch parserFreed(parser);
+         int reports = 0;
+         f.exchange->OnProgress = [&](double p, const std::string&) {
+             if (p > 0 && p < 1 && reports++ == 0) parser->Free();
+         };
+         f.exchange->LoadFromFile(f.file, f.target);
+         EXPECT_TRUE(parserFreed.Freed());
+         EXPECT_EQ(f.target->Count(), 40);
+         EXPECT_EQ(f.Loaded().size(), 40u);  // with a parser of its own
+     }},
+    {"OnChanging", "an exchange's or importer's Clear and Error", "itself (a handler of its message list)", [] {
+         using Make = TZynCustomExchange* (*)();
+         const Make kinds[] = {[]() -> TZynCustomExchange* { return new TZynExchange(nullptr); },
+                               []() -> TZynCustomExchange* { return new TZyn3DS(nullptr); },
+                               []() -> TZynCustomExchange* { return new TZynDXFImport(nullptr); }};
+         for (const Make make : kinds)
+             for (const bool clear : {true, false}) {
+                 TZynCustomExchange* exchange = make();
+                 SCOPED_TRACE(exchange->ClassName() + (clear ? " Clear" : " Error"));
+                 const TFreeWatch exchangeFreed(exchange);
+                 exchange->Error(10, "a message");
+                 exchange->Messages.OnChanging = [exchange](TObject*) { exchange->Free(); };
+                 if (clear) exchange->Clear();
+                 else exchange->Error(10, "another");
+                 EXPECT_TRUE(exchangeFreed.Freed());
+             }
      }},
     {"OnProgress", "TZynExchange::LoadFromFile", "the exchange itself", [] {
          LoadFixture f;
@@ -1002,10 +1104,29 @@ const Row kRows[] = {
          const std::string saved = (f.dir / "saved.xml").string();
          EXPECT_TRUE(exchange->SaveToFile(saved, f.target));
          EXPECT_TRUE(exchangeFreed.Freed());
-         auto* loaded = new TZynNode(nullptr);
-         f.exchange->LoadFromFile(saved, loaded);
-         EXPECT_EQ(loaded->Count(), 3);
-         loaded->Free();
+         EXPECT_EQ(f.Loaded(saved).size(), 3u);
+     }},
+    {"OnProgress", "TZynExchange::SaveToFile", "the node being saved", [] {
+         LoadFixture f;
+         for (int i = 0; i < 3; ++i) f.target->Add(new TZynSphere(f.target));
+         int steps = 0;
+         f.exchange->OnProgress = [&](double p, const std::string&) {
+             if (p > 0 && p < 1 && steps++ == 0) f.target->Free();
+         };
+         const std::string saved = (f.dir / "saved.xml").string();
+         // The node stays whole until the save has ended: the file holds all of it.
+         EXPECT_TRUE(f.exchange->SaveToFile(saved, f.target));
+         EXPECT_TRUE(f.targetFreed.Freed());
+         EXPECT_EQ(f.Loaded(saved).size(), 3u);
+     }},
+    {"OnProgress", "TZynExchange::SaveToFile", "an entry not yet written", [] {
+         LoadFixture f;
+         EXPECT_EQ(SaveFreeingAtTheFirstStep(f, 1), (std::vector<std::string>{"s0", "s2", "s3"}));
+     }},
+    {"OnProgress", "TZynExchange::SaveToFile", "an entry already written", [] {
+         LoadFixture f;
+         EXPECT_EQ(SaveFreeingAtTheFirstStep(f, 0), (std::vector<std::string>{"s0", "s1", "s2", "s3"}));
+         EXPECT_EQ(f.target->Count(), 3);  // it went once the save had ended
      }},
 };
 

@@ -14,6 +14,7 @@
 #include "classes/Strings.h"
 #include "classes/TypInfo.h"
 #include "sysutils/Exceptions.h"
+#include "support/FreeWatch.h"
 
 using namespace zyn;
 
@@ -303,6 +304,22 @@ TEST(XmlParser, HandlersCannotRestartTheRunOrChangeItsBuffer) {
     EXPECT_THROW(r.Parse("<!-- x --><a>"), EInvalidOperation);
     EXPECT_EQ(r.parser.Buffer()->Size(), 0);
     EXPECT_EQ(r.Parse("<b/>"), (Events{"E @1"}));
+}
+
+// A handler may free the parser: the run reads on to the end of the document, then it goes.
+TEST(XmlParser, AHandlerThatFreesTheParserFreesItOnceTheRunHasEnded) {
+    auto* parser = new TXMLParser(nullptr);
+    const TFreeWatch freed(parser);
+    int ends = 0;
+    parser->OnEndTag = [&](TXMLTag*&) {
+        ++ends;
+        parser->Free();
+    };
+    const std::string doc = "<a><b/><c/></a>";
+    parser->Buffer()->Write(doc.data(), static_cast<int64_t>(doc.size()));
+    parser->execute(nullptr);
+    EXPECT_EQ(ends, 3);
+    EXPECT_TRUE(freed.Freed());
 }
 
 TEST(XmlParser, ReadsTheFileWhenTheBufferIsEmpty) {

@@ -691,6 +691,73 @@ TEST_F(Importer, AProgressHandlerThatFreesTheImporterFreesItOnceTheImportHasEnde
     EXPECT_EQ(Meshes()[0]->ObjectName, "Cube");
 }
 
+// A progress handler that frees the node imported into ends the import, with a message, at the
+// first report (no material read yet) and at the second (materials read, no mesh yet).
+TEST_F(Importer, AProgressHandlerThatFreesTheObjectNodeStopsTheImport) {
+    for (const int report : {0, 1}) {
+        SCOPED_TRACE(report);
+        auto* node = new TZynNode(&owner);
+        const TFreeWatch nodeFreed(node);
+        importer->SetObjectNode(node);
+        int reports = 0;
+        importer->OnProgress = TZynProgressEvent([&](double, const std::string&) {
+            if (reports++ == report) node->Free();
+        });
+        Import(SampleScene());
+        EXPECT_TRUE(nodeFreed.Freed());
+        EXPECT_EQ(importer->ObjectNode(), nullptr);
+        EXPECT_EQ(LastMessage(), " Error: Load of " + Path("scene.3ds") + " stopped: the object it was read into was freed.");
+        EXPECT_FALSE(importer->Loading());
+    }
+    importer->OnProgress = nullptr;
+    importer->SetObjectNode(objects);
+    Import(SampleScene());
+    EXPECT_EQ(Meshes().size(), 1u);
+}
+
+// Handlers that free, or empty, what the import made or works on: each is whole until the import
+// has ended, which reads on as before; what was freed is gone afterwards.
+TEST_F(Importer, HandlersThatFreeWhatTheImportWorksOnLetItEndFirst) {
+    int reports = 0;
+    importer->OnProgress = TZynProgressEvent([&](double, const std::string&) {
+        if (reports++ == 1) objects->Anchor()->GetItems(0)->Free();  // the material "Red"
+    });
+    Import(SampleScene());
+    ASSERT_EQ(Meshes().size(), 1u);
+    ASSERT_EQ(InAnchor<TZynMaterial>().size(), 1u);
+    EXPECT_EQ(InAnchor<TZynMaterial>()[0]->ColorDiffuse()->Color(), 0xFF0000);  // "Blue"
+    EXPECT_EQ(Meshes()[0]->GetPrimitive(0)->Material(), nullptr);  // the "Red" faces had it
+    EXPECT_EQ(Meshes()[0]->GetPrimitive(1)->Material(), InAnchor<TZynMaterial>()[0]);
+    EXPECT_EQ(ItemsOf<TZynLight>(lights).size(), 3u);
+
+    // The message list's handler frees the light node as a light is read, and empties the object
+    // node between a transparent mesh and an opaque one.
+    importer->OnProgress = nullptr;
+    const TFreeWatch lightsFreed(lights);
+    importer->Messages.OnChange = [this](TObject*) {
+        const std::string last = importer->Messages.Count() ? importer->Messages[importer->Messages.Count() - 1] : "";
+        if (last.find("Lamp: Loading light") != std::string::npos) lights->Free();
+        if (last.find("E: Loading triangle mesh") != std::string::npos) objects->Clear();
+    };
+    Chunk glass = Material("Glass").Add(Chunk(0xA050).Add(PercentWord(50)));
+    Import(File({glass, Object("B", Cube({"Glass"}).Build()), Object("E", Cube().Build()),
+                 Object("Lamp", Light(0, 0, 10, Color24(255, 255, 200)))}));
+    EXPECT_TRUE(lightsFreed.Freed());
+    std::vector<std::string> order;
+    for (TZynPrimitiveObj* m : Meshes()) order.push_back(m->ObjectName);
+    EXPECT_EQ(order, (std::vector<std::string>{"E"}));
+    EXPECT_NE(LastMessage().find("loaded successfully"), std::string::npos);
+}
+
+TEST_F(Importer, ACameraWhoseChangeHandlerFreesItIsPlacedBeforeItGoes) {
+    const TFreeWatch cameraFreed(camera);
+    camera->OnChange = [this](TObject*) { camera->Free(); };
+    Import(SampleScene());
+    EXPECT_TRUE(cameraFreed.Freed());
+    EXPECT_EQ(importer->Camera(), nullptr);
+    EXPECT_NE(LastMessage().find("loaded successfully"), std::string::npos);
+}
+
 TEST_F(Importer, AnUnreadableFileRaisesAndLeavesThePreviousImport) {
     Import(SampleScene());
     const auto before = Messages();

@@ -974,6 +974,55 @@ TEST_F(DxfImport, ProgressRisesToOneAndANestedImportDoesNothing) {
     EXPECT_EQ(Mesh("NESTEDObjects"), nullptr);
 }
 
+// A progress handler that frees the node imported into ends the import with a message: at the
+// report after the split, and at the first entity's.
+TEST_F(DxfImport, AProgressHandlerThatFreesTheObjectNodeStopsTheImport) {
+    const std::string file = Write(Text(Drawing(Join({Line("0", 0, 0, 0, 1, 1, 1), Line("1", 0, 0, 0, 1, 1, 1)}))));
+    for (const int report : {0, 1}) {
+        SCOPED_TRACE(report);
+        auto* target = new TZynNode(&owner);
+        const TFreeWatch targetFreed(target);
+        importer->SetObjectNode(target);
+        int reports = 0;
+        importer->OnProgress = [&](double, const std::string&) {
+            if (reports++ == report) target->Free();
+        };
+        importer->LoadFromFile(file);
+        EXPECT_TRUE(targetFreed.Freed());
+        EXPECT_EQ(Messages().back(), Msg(10, "Load of " + file + " stopped: the object it was read into was freed."));
+    }
+    importer->OnProgress = nullptr;
+    importer->SetObjectNode(node);
+    importer->LoadFromFile(file);
+    EXPECT_EQ(node->Count(), 2);
+}
+
+// A handler that frees a block node while its entities are read, or a layer mesh as it goes into
+// its node: each stays whole until the import has ended, which reads on; then it goes.
+TEST_F(DxfImport, HandlersThatFreeABlockOrALayerMeshLetTheImportEndFirst) {
+    const Groups blocks = Block("B", Join({Line("0", 0, 0, 0, 1, 1, 1), Line("0", 0, 0, 0, 2, 2, 2)}));
+    const std::string file = Write(Text(Drawing(Join({Inserts("B", 1), Line("0", 0, 0, 0, 1, 1, 1)}), blocks)));
+    int reports = 0;
+    importer->OnProgress = [&](double, const std::string&) {
+        if (reports++ == 1) node->Anchor()->FindItem("B")->Free();  // at the block's first line
+    };
+    importer->LoadFromFile(file);
+    EXPECT_EQ(node->Anchor()->FindItem("B"), nullptr);
+    ASSERT_EQ(node->Count(), 2);  // the reference, which links nothing now, and the layer mesh
+    EXPECT_EQ(dynamic_cast<TZynNode*>(node->GetItems(0))->Count(), 0);
+    EXPECT_TRUE(HasMessage(Msg(40, "2 Layers found")));
+
+    importer->OnProgress = nullptr;
+    auto* target = new TZynNode(&owner);
+    importer->SetObjectNode(target);
+    target->OnItemNotification = [](TComponent* item, TOperation op) {
+        if (op == opInsert && dynamic_cast<TZynPrimitiveObj*>(item)) item->Free();
+    };
+    importer->LoadFromFile(Write(Text(Drawing(Join({Line("0", 0, 0, 0, 1, 1, 1), Line("0", 0, 0, 0, 2, 2, 2)})))));
+    EXPECT_EQ(target->Count(), 0);
+    EXPECT_TRUE(HasMessage(Msg(40, "1 Layers found")));
+}
+
 // A drawing saved as a scene file reads back with the colours of its points, so that saving what
 // was read gives the same file. The mesh of layer MIXED meets its first colour after two white
 // points; the points of layer PLAIN are all white (colour number 33).

@@ -2,10 +2,12 @@
 // below the node.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "Zynexchange.h"
+#include "support/FreeWatch.h"
 
 using namespace zyn;
 
@@ -103,3 +105,53 @@ TEST_F(ExchangeBase, ObjectsSearchBelowTheNodeAndForgetAFreedNode) {
 }
 
 } // namespace
+
+namespace {
+
+// A component whose Free raises until it is told not to.
+class RaisingOnFree : public vcl::TComponent {
+public:
+    explicit RaisingOnFree(const char* message) : TComponent(nullptr), FMessage(message) {}
+    bool raise = true;
+
+protected:
+    void Destroying() override {
+        if (raise) throw std::runtime_error(FMessage);
+        TComponent::Destroying();
+    }
+
+private:
+    const char* FMessage;
+};
+
+} // namespace
+
+// Holds end last taken first, each running the Free that waited for it. One that raises keeps
+// no other held: every hold ends, then the first exception comes out.
+TEST(HeldComponents, EveryHoldEndsAndTheFirstFailedFreeIsRaised) {
+    auto* first = new RaisingOnFree("first");
+    auto* second = new RaisingOnFree("second");
+    auto* plain = new vcl::TComponent(nullptr);
+    const TFreeWatch plainFreed(plain);
+    THeldComponents held;
+    for (vcl::TComponent* c : {static_cast<vcl::TComponent*>(first), static_cast<vcl::TComponent*>(second), plain}) {
+        held.Add(c);
+        c->Free();
+    }
+    EXPECT_FALSE(plainFreed.Freed());
+    try {
+        held.Release();
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "second");
+    }
+    EXPECT_TRUE(plainFreed.Freed());
+    // Neither is held any more: a Free that succeeds now frees at once.
+    for (RaisingOnFree* c : {first, second}) {
+        const TFreeWatch freed(c);
+        c->raise = false;
+        c->Free();
+        EXPECT_TRUE(freed.Freed());
+    }
+    held.Release();  // nothing is left to end
+}

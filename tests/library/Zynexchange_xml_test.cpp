@@ -491,22 +491,27 @@ TEST_F(XmlExchange, NoSaveWithoutAFileNameAndNoneDuringAnotherSave) {
     EXPECT_FALSE(exchange->SaveToFile("", node));
     EXPECT_TRUE(progress.empty());
 
-    // A handler that asks for a save while one runs is refused; the running save completes.
-    bool nested = true, tried = false;
-    exchange->OnProgress = TZynProgressEvent([&](double, const std::string&) {
-        if (exchange->State() != stZYNGLSave || tried) return;
-        tried = true;
-        nested = exchange->SaveToFile(Path("nested.xml"), node);
-    });
+    // A handler that asks for a save while one runs, from its first report on, is refused; the
+    // running save completes into its own file.
     exchange->NoDefaultValues = true;
     exchange->Decimals = 8;
-    ASSERT_TRUE(exchange->SaveToFile(Path("outer.xml"), node));
-    EXPECT_TRUE(tried);
-    EXPECT_FALSE(nested);
-    EXPECT_FALSE(fs::exists(Path("nested.xml")));
-    EXPECT_EQ(ReadText(Path("outer.xml")), kWorkedFile);
-    EXPECT_EQ(Lines(exchange->Messages),
-              std::vector<std::string>{" Error: Save refused: the exchange is busy with another save or load."});
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "at the first report" : "while the document is built");
+        bool nested = true, tried = false;
+        exchange->OnProgress = TZynProgressEvent([&](double, const std::string& msg) {
+            if ((first ? msg != "SaveXML" : exchange->State() != stZYNGLSave) || tried) return;
+            tried = true;
+            nested = exchange->SaveToFile(Path("nested.xml"), node);
+        });
+        ASSERT_TRUE(exchange->SaveToFile(Path("outer.xml"), node));
+        EXPECT_TRUE(tried);
+        EXPECT_FALSE(nested);
+        EXPECT_FALSE(fs::exists(Path("nested.xml")));
+        EXPECT_EQ(ReadText(Path("outer.xml")), kWorkedFile);
+        // A node save empties the list as it starts building, after its first report.
+        const std::vector<std::string> refused{" Error: Save refused: the exchange is busy with another save or load."};
+        EXPECT_EQ(Lines(exchange->Messages), first ? std::vector<std::string>{} : refused);
+    }
 }
 
 // The stack helpers that StartTag and EndTag build on, as a class writing its own elements
