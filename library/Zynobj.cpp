@@ -573,14 +573,12 @@ void TZynNode::DoTraverse(TObject* Sender, const TZynTraverseDownEvent& Down,
 void TZynNode::WriteValues(IZynExchange* Exchange) {
     const TComponentHold hold(this);
     TZynRender::WriteValues(Exchange);
-    for (size_t i = 0; i < FItems.size();) {
-        TZynRender* item = FItems[i];
-        if (item && item->Enabled()) {
-            const TComponentHold held(item);
-            item->WriteComp(Exchange, UpperCase(item->ClassName()));
-            Exchange->ProgressStep();
-        }
-        i = NextAfter(i, item);
+    TEntryWalk walk(*this);
+    for (TZynRender* item; walk.Next(item);) {
+        if (!item || !item->Enabled()) continue;
+        const TComponentHold held(item);
+        item->WriteComp(Exchange, UpperCase(item->ClassName()));
+        Exchange->ProgressStep();
     }
     if (FAnchor && FAnchor->Count() > 0) FAnchor->WriteComp(Exchange, "Anchor");
 }
