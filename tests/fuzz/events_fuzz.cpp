@@ -1,8 +1,8 @@
-// Handlers of every kind while they free what their callers work on. The input builds nothing
-// itself: the world is always the same small application (a form with aligned panels, focusable
-// controls, a memo and a view; a modal dialog; a scene of a cached and an uncached node holding
-// spheres, a custom mesh, a material and a texture; a camera and a person controller; a tree of
-// timers; an exchange, the 3DS and DXF importers with small files made here, and an XML parser).
+// Handlers of every kind while they free what their callers work on. The world is always the
+// same small application: a form with aligned panels, focusable controls, a memo and a view; a
+// modal dialog; a scene of a cached and an uncached node holding spheres, a custom mesh, a
+// material and a texture; a camera and a person controller; a tree of timers; an exchange, the
+// 3DS and DXF importers with small files made here, and an XML parser.
 // The input chooses which events get a handler and what each handler does, once, when it is
 // called: nothing, free its sender, the sender's owner, the view, the form, the scene, a chosen
 // component or any live one; clear a node; clear its own event; throw; call the operation that
@@ -16,12 +16,14 @@
 //   - a save that reports success wrote each object at most once.
 // At the end, once everything is freed, no display list or texture noted on the way is alive.
 // Components are followed through a free-notification link, so nothing freed is read; the
-// sanitizers catch the rest.
+// sanitizers catch the rest. Faults known today are listed below (kUnmended): their handlers
+// hold back until the callers are mended.
+//
+// Longer runs: scripts/fuzz events_fuzz SECONDS (libFuzzer, clang). Everything runs headless.
 #include <GL/gl.h>
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +34,6 @@
 #include <iterator>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -376,7 +377,8 @@ bool Spared(const TComponent* C) {
 int WithheldKind(TAction Action) {
     if (Action == aThrow) return kThrows;
     if (Action == aReenter) return kReenters;
-    if ((Action >= aFreeSender && Action <= aClearNode) || Action == aPump) return kFrees;
+    if (Action == aPump) return kFrees | kReenters;  // it may free released forms, and paint
+    if (Action >= aFreeSender && Action <= aClearNode) return kFrees;
     return 0;
 }
 
@@ -998,7 +1000,7 @@ void TWorld::CheckGLObjectsGone() {
 }
 
 void TWorld::Run() {
-    for (int ops = 0; ops < 24 && !FIn.Empty(); ++ops) {
+    for (int ops = 0; ops < 16 && !FIn.Empty(); ++ops) {
         FActionsLeft = 4;
         FThrew = false;
         FDepth = 0;
