@@ -345,6 +345,7 @@ constexpr TUnmended kUnmended[] = {
     {"rView.OnResize", kFrees},
     {"rDialog.OnShow", kFrees},
     {"rLoadTarget.OnItemNotification", kFrees},
+    {"rObjectNode.OnItemNotification", kFrees},
     {"rView.OnNextID", kThrows},
     {"rSphere.OnBeforeRender", kRenders},
     {"rSphere.OnAfterRender", kRenders},
