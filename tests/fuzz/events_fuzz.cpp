@@ -941,13 +941,7 @@ void TWorld::Discover() {
 
 void TWorld::CheckOwners() {
     for (const auto& [c, id] : FIds) {
-        std::set<const TComponent*> listed;
-        for (int i = 0; i < c->ComponentCount(); ++i) {
-            const TComponent* owned = c->Components(i);
-            Check(FIds.count(owned) == 1, "an owner lists only live components", FText);
-            Check(listed.insert(owned).second, "an owner lists each component once", FText);
-            Check(owned->Owner() == c, "what an owner lists names it its owner", FText);
-        }
+        zynfuzz::CheckOwned(*c, [this](const TComponent* o) { return FIds.count(o) == 1; }, FText);
         if (c->Owner()) {
             // (A Free a handler interrupted leaves a component half gone: the owner may have
             // gone on, as it was announced.)

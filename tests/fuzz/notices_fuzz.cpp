@@ -363,13 +363,7 @@ std::set<int> TWorld::Followed(const TComponent* Follower) const {
 
 void TWorld::CheckOwners() const {
     for (const auto& [c, id] : FIds) {
-        std::set<const TComponent*> listed;
-        for (int i = 0; i < c->ComponentCount(); ++i) {
-            const TComponent* owned = c->Components(i);
-            Check(FIds.count(owned) == 1, "an owner lists only live components", FText);
-            Check(listed.insert(owned).second, "an owner lists each component once", FText);
-            Check(owned->Owner() == c, "what an owner lists names it its owner", FText);
-        }
+        zynfuzz::CheckOwned(*c, [this](const TComponent* o) { return FIds.count(o) == 1; }, FText);
         if (c->Owner()) {
             Check(FIds.count(c->Owner()) == 1, "an owner is alive", FText);
             Check(c->ComponentIndex() >= 0, "an owner lists what it owns", FText);
