@@ -51,7 +51,7 @@ struct TThrown {};
 // listing the component whose construction failed (a fault known today, with a crash input kept
 // outside the corpus until the constructor is mended): those handlers do not throw meanwhile.
 // ZYN_FUZZ_UNMENDED=1 in the environment lets them.
-bool ThrowsWhileMade() {
+bool MayThrowWhileMade() {
     static const bool unmended = std::getenv("ZYN_FUZZ_UNMENDED") != nullptr;
     return unmended;
 }
@@ -218,10 +218,11 @@ void TWorld::Create() {
     const uint8_t kind = FIn.Next() % 3;
     const uint8_t how = FIn.Next();
     TComponent* owner = (how & 1) ? Pick() : nullptr;
-    // Made without an owner, then moved there, unless the input asks for it to be made with its
-    // owner: its constructor then announces it before it is registered. A Free that a handler
-    // asks for meanwhile waits beyond the operation, so every record starts again after it.
-    const bool withOwner = (how & 0x80) && owner;
+    // Made without an owner, then moved there, unless the byte's high half is 8: then it is made
+    // with its owner, whose followers hear it from its constructor, before it is registered. A
+    // Free that a handler asks for meanwhile waits beyond the operation, so every record starts
+    // again after it.
+    const bool withOwner = (how & 0xF0) == 0x80 && owner;
     TComponent* made = withOwner ? owner : nullptr;
     if (withOwner)
         for (auto& [id, record] : FRecords) record.resync = true;
@@ -259,7 +260,8 @@ void TWorld::Heard(TComponent* Follower, TComponent* AComponent, TOperation Oper
     const int id = IdOf(AComponent);
     if (id < 0) {
         // A component its constructor announces, before it registered.
-        if (Operation == opInsert && (record.action != aThrow || ThrowsWhileMade())) Act(Follower, record, AComponent, Operation);
+        if (Operation == opInsert && (record.action != aThrow || MayThrowWhileMade()))
+            Act(Follower, record, AComponent, Operation);
         return;
     }
     const std::vector<int> chain = Chain(Follower);
