@@ -190,8 +190,7 @@ private:
     int FModalReads = -1;         // clock readings in the modal loop running (-1: none runs)
     bool FThrew = false;          // a handler threw in the operation running
     bool FDone = false;           // torn down: handlers do nothing any more
-    std::set<uint32_t> FLists, FTextures;
-    std::map<int, std::string> FMarkers;  // object names of the scene, to find in saved files
+    std::set<uint32_t> FLists, FTextures;  // the OpenGL names noted on the way
 };
 
 TWorld* gWorld = nullptr;
@@ -318,7 +317,7 @@ const std::vector<TSlot>& Slots() {
 // are mended, the handlers take no such action, so that the corpus and its mutations replay
 // cleanly and a longer run looks further; each fault has a crash input kept outside the corpus
 // meanwhile. Remove an entry once its caller is mended; ZYN_FUZZ_UNMENDED=1 in the environment
-// ignores the list and Spared below.
+// ignores the list, Spared below and the Release held back in Step.
 enum TWithheld { kFrees = 1, kThrows = 2, kReenters = 4 };
 constexpr int kRenders = kThrows | kReenters;
 struct TUnmended {
