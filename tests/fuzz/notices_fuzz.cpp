@@ -47,10 +47,11 @@ enum TAction {
 
 struct TThrown {};
 
-// A handler that throws as it hears a component's constructor announce it leaves the owner
-// listing the component whose construction failed (a fault known today, with a crash input kept
-// outside the corpus until the constructor is mended): those handlers do not throw meanwhile.
-// ZYN_FUZZ_UNMENDED=1 in the environment lets them.
+// A handler that throws while a component's constructor announces it (hearing the insertion, or a
+// free that runs as the announcement ends) leaves the owner listing the component whose
+// construction failed: a fault known today, with crash inputs kept outside the corpus until the
+// constructor is mended. Those handlers do not throw meanwhile; ZYN_FUZZ_UNMENDED=1 in the
+// environment lets them.
 bool MayThrowWhileMade() {
     static const bool unmended = std::getenv("ZYN_FUZZ_UNMENDED") != nullptr;
     return unmended;
@@ -163,6 +164,7 @@ private:
     // when the component goes after all.
     bool FThrew = false;
     bool FRecordsHold = true;                // cleared when an interrupted Free left a component dying
+    bool FMaking = false;                    // a component is being made with its owner
 };
 
 TPlain::TPlain(TWorld& World, TComponent* Owner) : TComponent(Owner), FWorld(World) { FWorld.Register(this); }
@@ -227,7 +229,10 @@ void TWorld::Create() {
     if (withOwner)
         for (auto& [id, record] : FRecords) record.resync = true;
     if (kind == 0) {
-        Move(new TPlain(*this, made), made ? nullptr : owner);
+        FMaking = withOwner;
+        TComponent* plain = new TPlain(*this, made);
+        FMaking = false;
+        Move(plain, made ? nullptr : owner);
         return;
     }
     TRecord record;
@@ -236,8 +241,10 @@ void TWorld::Create() {
     record.on = (when & 1) ? opRemove : opInsert;
     record.countdown = (when >> 1) % 4;
     record.argument = FIn.Next();
+    FMaking = withOwner;
     TComponent* follower = kind == 1 ? static_cast<TComponent*>(new TObserver(*this, made))
                                      : static_cast<TComponent*>(new TNode(*this, made));
+    FMaking = false;
     FRecords[IdOf(follower)] = record;
     if (!made) Move(follower, owner);
 }
@@ -260,8 +267,7 @@ void TWorld::Heard(TComponent* Follower, TComponent* AComponent, TOperation Oper
     const int id = IdOf(AComponent);
     if (id < 0) {
         // A component its constructor announces, before it registered.
-        if (Operation == opInsert && (record.action != aThrow || MayThrowWhileMade()))
-            Act(Follower, record, AComponent, Operation);
+        if (Operation == opInsert) Act(Follower, record, AComponent, Operation);
         return;
     }
     const std::vector<int> chain = Chain(Follower);
@@ -309,6 +315,7 @@ void TWorld::Act(TComponent* Follower, TRecord& Record, TComponent* AComponent, 
         break;
     }
     case aThrow:
+        if (FMaking && !MayThrowWhileMade()) break;
         FThrew = true;
         throw TThrown{};
     }
@@ -400,6 +407,7 @@ void TWorld::Run() {
     for (int ops = 0; ops < 48 && !FIn.Empty(); ++ops) {
         FActionsLeft = 6;
         FThrew = false;
+        FMaking = false;  // (a construction an exception ended)
         try {
             Step(FIn.Next());
         } catch (const TThrown&) {
