@@ -345,6 +345,8 @@ constexpr TUnmended kUnmended[] = {
     {"rDialog.OnShow", kFrees},
     {"rLoadTarget.OnItemNotification", kFrees},
     {"rObjectNode.OnItemNotification", kFrees},
+    {"rParser.OnTag", kFrees},
+    {"rParser.OnEndTag", kFrees},
     {"rView.OnNextID", kThrows},
     {"rSphere.OnBeforeRender", kRenders},
     {"rSphere.OnAfterRender", kRenders},
