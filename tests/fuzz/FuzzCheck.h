@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "Zynprimitiveobj.h"
@@ -31,6 +32,18 @@ inline void Check(bool ok, const char* what, const std::string& text) {
     for (unsigned char c : text) std::fprintf(stderr, "%02X ", c);
     std::fprintf(stderr, "\n");
     std::abort();
+}
+
+// What an owner lists: live components only, each once, each naming it its owner.
+template <class IsLive>
+void CheckOwned(const vcl::TComponent& Owner, IsLive Live, const std::string& Text) {
+    std::set<const vcl::TComponent*> listed;
+    for (int i = 0; i < Owner.ComponentCount(); ++i) {
+        const vcl::TComponent* owned = Owner.Components(i);
+        Check(Live(owned), "an owner lists only live components", Text);
+        Check(listed.insert(owned).second, "an owner lists each component once", Text);
+        Check(owned->Owner() == &Owner, "what an owner lists names it its owner", Text);
+    }
 }
 
 // True when every index of every array of the mesh names one of its points.
