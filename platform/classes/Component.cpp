@@ -57,10 +57,29 @@ TComponent::TComponent(TComponent* AOwner) {
         AOwner->InsertComponent(this);
     } catch (...) {
         --FBusy;
+        Unmake();
         throw;
     }
     --FBusy;
     if (FFree == TFreeState::Waiting) FFree = TFreeState::PutOff;
+}
+
+// A handler threw while the constructor announced the component, so it is never made and no
+// destructor of it runs: it leaves its owner and its links as a plain delete's would, and
+// quietly where a handler throws again.
+void TComponent::Unmake() {
+    FFree = TFreeState::Running;
+    try {
+        BeginDestroy();
+    } catch (...) {
+    }
+    if (FOwner) FOwner->Remove(this);
+    while (TComponent* other = FFreeNotifies.Last()) RemoveFreeNotification(other);
+    try {
+        DestroyComponents();
+    } catch (...) {
+    }
+    while (TComponent* owned = FComponents.Last()) Remove(owned);
 }
 
 TComponent::~TComponent() {

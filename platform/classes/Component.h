@@ -195,6 +195,7 @@ private:
     void FreeOwned();
     void Destroy();
     void DestroyAfterHold();
+    void Unmake();
     // Ends one hold (a notice it hears or whose subject it is holds it too); once none is left,
     // a Free asked for meanwhile runs.
     void EndNotice() {

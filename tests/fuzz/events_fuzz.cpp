@@ -312,12 +312,11 @@ const std::vector<TSlot>& Slots() {
 // ---------------------------------------------------------------------------------------------
 // Faults known today
 //
-// The callers of these handlers do not yet hold what the handlers free (kFrees), or leave the
-// matrix stacks pushed when a handler throws (kThrows) or paints again (kReenters). Until they
-// are mended, the handlers take no such action, so that the corpus and its mutations replay
-// cleanly and a longer run looks further; each fault has a crash input kept outside the corpus
-// meanwhile. Remove an entry once its caller is mended; ZYN_FUZZ_UNMENDED=1 in the environment
-// ignores the list, Spared and ChecksTextures below and the Release held back in Step.
+// The renders of these handlers leave the matrix stacks pushed when a handler throws (kThrows)
+// or paints again (kReenters). Until they are mended, the handlers take no such action, so that
+// the corpus and its mutations replay cleanly and a longer run looks further; each fault has a
+// failing input in tests/fuzz/crashes meanwhile. Remove an entry once its caller is mended;
+// ZYN_FUZZ_UNMENDED=1 in the environment ignores the list.
 enum TWithheld { kFrees = 1, kThrows = 2, kReenters = 4 };
 constexpr int kRenders = kThrows | kReenters;
 struct TUnmended {
@@ -325,28 +324,6 @@ struct TUnmended {
     int withheld;
 };
 constexpr TUnmended kUnmended[] = {
-    {"rImporter3ds.OnProgress", kFrees},
-    {"rImporterDxf.OnProgress", kFrees},
-    {"rExchange.OnProgress", kFrees},
-    {"rCamera.OnChange", kFrees},
-    {"rMemo.OnChange", kFrees},
-    {"rButton.OnEnter", kFrees},
-    {"rButton.OnExit", kFrees},
-    {"rEdit.OnEnter", kFrees},
-    {"rEdit.OnExit", kFrees},
-    {"rMemo.OnEnter", kFrees},
-    {"rMemo.OnExit", kFrees},
-    {"rView.OnEnter", kFrees},
-    {"rView.OnExit", kFrees},
-    {"rForm.OnResize", kFrees},
-    {"rPanelTop.OnResize", kFrees},
-    {"rPanelLeft.OnResize", kFrees},
-    {"rView.OnResize", kFrees},
-    {"rDialog.OnShow", kFrees},
-    {"rLoadTarget.OnItemNotification", kFrees},
-    {"rObjectNode.OnItemNotification", kFrees},
-    {"rParser.OnTag", kFrees},
-    {"rParser.OnEndTag", kFrees},
     {"rView.OnNextID", kThrows},
     {"rSphere.OnBeforeRender", kRenders},
     {"rSphere.OnAfterRender", kRenders},
@@ -369,15 +346,6 @@ constexpr TUnmended kUnmended[] = {
 bool Unmended() {
     static const bool all = std::getenv("ZYN_FUZZ_UNMENDED") != nullptr;
     return all;
-}
-
-// A cached object's display list goes on binding the name of a texture freed since, which makes
-// a texture object anew that nothing deletes: the texture check waits for that mend.
-bool ChecksTextures() { return Unmended(); }
-
-// An exchange does not hear its own XML parser go: no handler or operation frees it meanwhile.
-bool Spared(const TComponent* C) {
-    return !Unmended() && dynamic_cast<const TXMLParser*>(C) && dynamic_cast<const TZynExchange*>(C->Owner());
 }
 
 int WithheldKind(TAction Action) {
@@ -708,7 +676,7 @@ TComponent* TWorld::PickAny(uint8_t Which) {
     if (FById.empty()) return nullptr;
     auto at = FById.rbegin();
     std::advance(at, Which % FById.size());
-    return Spared(at->second) ? nullptr : at->second;
+    return at->second;
 }
 
 TWinControl* TWorld::PickWinControl(uint8_t Which) {
@@ -878,9 +846,7 @@ void TWorld::Step(TOp Op) {
         const uint8_t which = FIn.Next();
         auto* f = dynamic_cast<TCustomForm*>(Role((which & 1) ? rDialog : rForm));
         if (!f) break;
-        // (A form released before a modal dialog runs is freed by the dialog's loop, which then
-        // activates it again: a fault known today, so the form closes instead meanwhile.)
-        if ((which & 2) && Unmended()) f->Release();
+        if (which & 2) f->Release();
         else f->Close();
         break;
     }
@@ -996,7 +962,7 @@ void TWorld::CheckGLObjectsGone() {
     for (uint32_t name : FTextures) textures += glIsTexture(name) == GL_TRUE ? 1 : 0;
     probe->SetCurrent(false);
     Check(lists == 0, "no display list outlives what holds it", FText);
-    Check(textures == 0 || !ChecksTextures(), "no texture outlives what holds it", FText);
+    Check(textures == 0, "no texture outlives what holds it", FText);
 }
 
 void TWorld::Run() {

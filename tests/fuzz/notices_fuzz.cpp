@@ -47,16 +47,6 @@ enum TAction {
 
 struct TThrown {};
 
-// A handler that throws while a component's constructor announces it (hearing the insertion, or a
-// free that runs as the announcement ends) leaves the owner listing the component whose
-// construction failed: a fault known today, with crash inputs kept outside the corpus until the
-// constructor is mended. Those handlers do not throw meanwhile; ZYN_FUZZ_UNMENDED=1 in the
-// environment lets them.
-bool MayThrowWhileMade() {
-    static const bool unmended = std::getenv("ZYN_FUZZ_UNMENDED") != nullptr;
-    return unmended;
-}
-
 // What a follower heard, and what it does once. Kept by the world, so a handler that frees its
 // own follower (and with it the handler's closure) still reaches it.
 struct TRecord {
@@ -164,7 +154,6 @@ private:
     // when the component goes after all.
     bool FThrew = false;
     bool FRecordsHold = true;                // cleared when an interrupted Free left a component dying
-    bool FMaking = false;                    // a component is being made with its owner
 };
 
 TPlain::TPlain(TWorld& World, TComponent* Owner) : TComponent(Owner), FWorld(World) { FWorld.Register(this); }
@@ -229,9 +218,7 @@ void TWorld::Create() {
     if (withOwner)
         for (auto& [id, record] : FRecords) record.resync = true;
     if (kind == 0) {
-        FMaking = withOwner;
         TComponent* plain = new TPlain(*this, made);
-        FMaking = false;
         Move(plain, made ? nullptr : owner);
         return;
     }
@@ -241,10 +228,8 @@ void TWorld::Create() {
     record.on = (when & 1) ? opRemove : opInsert;
     record.countdown = (when >> 1) % 4;
     record.argument = FIn.Next();
-    FMaking = withOwner;
     TComponent* follower = kind == 1 ? static_cast<TComponent*>(new TObserver(*this, made))
                                      : static_cast<TComponent*>(new TNode(*this, made));
-    FMaking = false;
     FRecords[IdOf(follower)] = record;
     if (!made) Move(follower, owner);
 }
@@ -315,7 +300,6 @@ void TWorld::Act(TComponent* Follower, TRecord& Record, TComponent* AComponent, 
         break;
     }
     case aThrow:
-        if (FMaking && !MayThrowWhileMade()) break;
         FThrew = true;
         throw TThrown{};
     }
@@ -407,7 +391,6 @@ void TWorld::Run() {
     for (int ops = 0; ops < 48 && !FIn.Empty(); ++ops) {
         FActionsLeft = 6;
         FThrew = false;
-        FMaking = false;  // (a construction an exception ended)
         try {
             Step(FIn.Next());
         } catch (const TThrown&) {
