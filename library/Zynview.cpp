@@ -578,6 +578,20 @@ void TZynView::RenderScene() {
     if (DrawMode == dmWindow || DrawMode == dmBitmap) gl::SwapBuffers(DeviceContext);
 }
 
+namespace {
+GLint StackDepth(GLenum Which) {
+    GLint depth = 0;
+    glGetIntegerv(Which, &depth);
+    return depth;
+}
+
+void PopStacksTo(GLint Matrices, GLint Names) {
+    glMatrixMode(GL_MODELVIEW);
+    for (GLint depth = StackDepth(GL_MODELVIEW_STACK_DEPTH); depth > Matrices; --depth) glPopMatrix();
+    for (GLint depth = StackDepth(GL_NAME_STACK_DEPTH); depth > Names; --depth) glPopName();
+}
+} // namespace
+
 void TZynView::RenderSceneGL() {
     const uint32_t c = static_cast<uint32_t>(FBackgroundColor);
     glClearColor((c & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, ((c >> 16) & 0xFF) / 255.0f,
@@ -594,6 +608,10 @@ void TZynView::RenderSceneGL() {
     // The attributes come back also when a handler throws.
     const TComponentHold hold(this);
     TScopeExit pop([] { glPopAttrib(); });
+    // So do the matrices and names a render pushed and did not pop, because a handler threw or
+    // ran another pass meanwhile: the next pass starts where this one did.
+    const GLint matrices = StackDepth(GL_MODELVIEW_STACK_DEPTH), names = StackDepth(GL_NAME_STACK_DEPTH);
+    TScopeExit unwind([=] { PopStacksTo(matrices, names); });
     FCoordinates->Render();
     if (OnRender) OnRender(this);
     glFlush();

@@ -312,35 +312,34 @@ const std::vector<TSlot>& Slots() {
 // ---------------------------------------------------------------------------------------------
 // Faults known today
 //
-// The renders of these handlers leave the matrix stacks pushed when a handler throws (kThrows)
-// or paints again (kReenters). Until they are mended, the handlers take no such action, so that
+// The renders of these handlers leave the matrix stacks pushed when a handler paints or selects
+// again (kReenters). Until they are mended, the handlers take no such action, so that
 // the corpus and its mutations replay cleanly and a longer run looks further; each fault has a
 // failing input in tests/fuzz/crashes meanwhile. Remove an entry once its caller is mended;
 // ZYN_FUZZ_UNMENDED=1 in the environment ignores the list.
 enum TWithheld { kFrees = 1, kThrows = 2, kReenters = 4 };
-constexpr int kRenders = kThrows | kReenters;
 struct TUnmended {
     const char* slot;
     int withheld;
 };
 constexpr TUnmended kUnmended[] = {
-    {"rView.OnNextID", kThrows},
-    {"rSphere.OnBeforeRender", kRenders},
-    {"rSphere.OnAfterRender", kRenders},
-    {"rSphere.OnTransform", kRenders},
-    {"rSphere.OnAfterInit", kRenders},
-    {"rTexturedSphere.OnBeforeRender", kRenders},
-    {"rTexturedSphere.OnAfterRender", kRenders},
-    {"rCustomMesh.OnConstruct", kRenders},
-    {"rCustomMesh.OnBeforeRender", kRenders},
-    {"rCachedNode.OnBeforeRender", kRenders},
-    {"rCachedNode.OnAfterRender", kRenders},
-    {"rUncachedNode.OnBeforeRender", kRenders},
-    {"rUncachedNode.OnTransform", kRenders},
-    {"rMaterial.OnBeforeRender", kRenders},
-    {"rMaterial.OnAfterRender", kRenders},
-    {"rTexture.OnBeforeRender", kRenders},
-    {"rTexture.OnAfterRender", kRenders},
+    {"rView.OnNextID", kReenters},
+    {"rSphere.OnBeforeRender", kReenters},
+    {"rSphere.OnAfterRender", kReenters},
+    {"rSphere.OnTransform", kReenters},
+    {"rSphere.OnAfterInit", kReenters},
+    {"rTexturedSphere.OnBeforeRender", kReenters},
+    {"rTexturedSphere.OnAfterRender", kReenters},
+    {"rCustomMesh.OnConstruct", kReenters},
+    {"rCustomMesh.OnBeforeRender", kReenters},
+    {"rCachedNode.OnBeforeRender", kReenters},
+    {"rCachedNode.OnAfterRender", kReenters},
+    {"rUncachedNode.OnBeforeRender", kReenters},
+    {"rUncachedNode.OnTransform", kReenters},
+    {"rMaterial.OnBeforeRender", kReenters},
+    {"rMaterial.OnAfterRender", kReenters},
+    {"rTexture.OnBeforeRender", kReenters},
+    {"rTexture.OnAfterRender", kReenters},
 };
 
 bool Unmended() {
