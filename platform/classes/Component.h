@@ -165,18 +165,9 @@ protected:
     virtual void ValidateRename(TComponent* AComponent, const std::string& CurName,
                                 const std::string& NewName);
     void BeginDestroy();
-    // Runs Work with this component held (see TComponentHold).
+    // Runs Work with this component held (see TComponentHold, defined below).
     template <class F>
-    void Hold(F Work) {
-        ++FBusy;
-        try {
-            Work();
-        } catch (...) {
-            EndNotice();
-            throw;
-        }
-        EndNotice();
-    }
+    void Hold(F Work);
 
 private:
     friend class TComponentHold;
@@ -278,6 +269,12 @@ public:
 private:
     TComponent* FHeld;
 };
+
+template <class F>
+void TComponent::Hold(F Work) {
+    const TComponentHold hold(this);
+    Work();
+}
 
 // A watched reference held by a component (the holder) to another component it does not own:
 //     TComponentRef<TZynCamera> FCamera{this};
