@@ -316,9 +316,12 @@ void TComponent::InsertComponent(TComponent* AComponent) {
     for (TComponent* o = FOwner; o; o = o->FOwner)
         if (o == AComponent) throw EComponentError("A component cannot own its owner");
     ValidateRename(AComponent, "", AComponent->FName);
-    // Its removal from its owner is being announced: it comes here once that is done.
+    // Its removal from its owner is being announced: it comes here once that is done. An owner
+    // whose destruction runs would be gone by then: the component goes with it, as what such an
+    // owner takes in does.
     if (AComponent->FLeaving) {
-        AComponent->GoTo(this);
+        if (FFree == TFreeState::Running) AComponent->Free();
+        else AComponent->GoTo(this);
         return;
     }
     // A handler of its removal from the previous owner may free this owner: it then goes with it.

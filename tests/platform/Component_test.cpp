@@ -386,6 +386,29 @@ TEST(Component, AnOwnerFreedMayFreeWhatItGivesUp) {
     EXPECT_EQ(log, (std::vector<std::string>{"F destroying", "A destroying", "B destroying", "F -B", "F -A"}));
 }
 
+// A handler may give a component whose removal is announced to an owner whose destruction
+// runs meanwhile: the component goes with that owner, which is gone before the notice ends.
+TEST(Component, AComponentGivenToAnOwnerBeingDestroyedGoesWithIt) {
+    std::vector<std::string> log;
+    TLogged* f = new TLogged(nullptr, log, "F");
+    TLogged* x = new TLogged(f, log, "X");
+    TLogged* g = new TLogged(nullptr, log, "G");
+    TLogged* h = new TLogged(g, log, "H");
+    const TFreeWatch xWatch(x);
+    f->OnHeard = [&](TComponent* about, TOperation op) {
+        if (about == x && op == opRemove) g->Free();
+    };
+    g->OnHeard = [&](TComponent* about, TOperation op) {
+        if (about == h && op == opRemove) g->InsertComponent(x);
+    };
+    log.clear();
+    f->RemoveComponent(x);
+    EXPECT_TRUE(xWatch.Freed());
+    EXPECT_EQ(f->ComponentCount(), 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"F -X", "G destroying", "H destroying", "G -H", "X destroying"}));
+    f->Free();
+}
+
 // A handler that throws while a removal is announced leaves the component with its owner, and
 // a later removal is announced again.
 TEST(Component, ARemovalWhoseHandlerThrowsCanBeMadeAgain) {
