@@ -560,11 +560,30 @@ void TZynView::SubChange(TObject*) {
     if (DrawMode == dmNothing) InvalidateGL();
 }
 
+namespace {
+// The context current on the thread as a pass starts, made current again as the pass ends. With
+// none, that releases the view's context. A pass that a handler starts from inside another (of
+// this view or another one) thus hands the outer pass its context back, and the outer pass
+// goes on drawing, and unwinds its matrices, where it was.
+class TContextOnEntry {
+public:
+    TContextOnEntry() : FDC(gl::GetCurrentDC()), FRC(gl::GetCurrentContext()) {}
+    void Restore() const {
+        if (!gl::MakeCurrent(FDC, FRC)) gl::MakeCurrent(0, 0);
+    }
+
+private:
+    gl::HDC FDC;
+    gl::HGLRC FRC;
+};
+} // namespace
+
 void TZynView::RenderScene() {
     if (!GetActive()) return;
+    const TContextOnEntry entry;
     SetCurrent(true);
     const TComponentHold hold(this);
-    TScopeExit release([&] { SetCurrent(false); });
+    TScopeExit release([&] { entry.Restore(); });
     if (!GetCurrent()) return;
     ViewportWidth = ClientWidth();
     ViewportHeight = ClientHeight();
@@ -627,8 +646,9 @@ bool TZynView::RenderToBitmap(TBitmap* Bitmap) {
     TScopedRC context{gl::CreateContext(memory.dc)};
     if (!context.rc) return false;
     gl::ShareLists(RenderingContext, context.rc);
+    const TContextOnEntry entry;
     if (!gl::MakeCurrent(memory.dc, context.rc)) return false;
-    TScopeExit release([] { gl::MakeCurrent(0, 0); });
+    TScopeExit release([&] { entry.Restore(); });
     ViewportWidth = w;
     ViewportHeight = h;
     if (FCamera) FCamera->Render(this);
@@ -733,13 +753,27 @@ void TZynView::GetNextIdObj(TObject* Obj, int32_t SubId) {
     }
 }
 
+bool TZynView::Selecting() {
+    if (DrawMode != dmSelection || !GetCurrent()) return false;
+    GLint mode = GL_RENDER;
+    glGetIntegerv(GL_RENDER_MODE, &mode);
+    return mode == GL_SELECT;
+}
+
+// A context has one selection buffer: a selection that a handler of a selection pass asks for
+// in the same view finds nothing, and leaves the outer pass its hits.
 void TZynView::GetSelection(int32_t x, int32_t y, TZynSelectionList* List) {
+    if (Selecting()) {
+        if (List) List->Clear();
+        return;
+    }
     const TComponentHold hold(this);
     const TZynDrawMode saved = DrawMode;
     TScopeExit restore([&] { DrawMode = saved; });
     DrawMode = dmSelection;
     PickPoint = {x, y};
     std::array<GLuint, kSelectBufferSize> buffer{};
+    const TContextOnEntry entry;
     SetCurrent(true);
     const bool current = GetCurrent();
     if (current) {
@@ -747,7 +781,7 @@ void TZynView::GetSelection(int32_t x, int32_t y, TZynSelectionList* List) {
         glInitNames();
         glRenderMode(GL_SELECT);
     }
-    SetCurrent(false);
+    entry.Restore();
     GLint hits = 0;
     {
         // Whatever happens in the pass, the context leaves selection mode.
@@ -755,7 +789,7 @@ void TZynView::GetSelection(int32_t x, int32_t y, TZynSelectionList* List) {
             if (!current) return;
             SetCurrent(true);
             hits = glRenderMode(GL_RENDER);
-            SetCurrent(false);
+            entry.Restore();
         });
         RenderScene();
     }
@@ -799,9 +833,10 @@ bool TZynView::GetPoint(int32_t x, int32_t y, TZynMathVector& v) {
     const TComponentHold hold(this);
     const TZynDrawMode saved = DrawMode;
     TScopeExit restore([&] { DrawMode = saved; });
+    const TContextOnEntry entry;
     bool madeCurrent = false;
     TScopeExit release([&] {
-        if (madeCurrent) SetCurrent(false);
+        if (madeCurrent) entry.Restore();
     });
     if (!GetCurrent()) {
         if (!GetActive()) return false;

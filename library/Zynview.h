@@ -214,6 +214,7 @@ private:
     void HandOn(F&& Handle);
     void ApplyWriteMasks();
     bool MakeOwnCurrent();  // makes the view's context current when it is not; false if inactive
+    bool Selecting();       // a selection pass of this view runs (its context selects)
     int ChooseFormat(gl::HDC dc);
     bool RenderToBitmap(TBitmap* Bitmap);
 

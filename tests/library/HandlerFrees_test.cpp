@@ -7,7 +7,9 @@
 
 #include <cctype>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -1142,5 +1144,71 @@ std::string RowName(const ::testing::TestParamInfo<Row>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HandlerFrees, ::testing::ValuesIn(kRows), RowName);
+
+GLint ModelviewDepth(TZynView* View) {
+    View->SetCurrent(true);
+    GLint depth = 0;
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+    View->SetCurrent(false);
+    return depth;
+}
+
+// A handler of a pass may start another pass, of its own view or another one: the outer pass
+// goes on drawing in its own context, a selection keeps its hits, and every matrix stack is
+// back where it was.
+TEST(RenderHandlers, MayStartAnotherPass) {
+    enum Outer { Paint, Select };
+    struct Case {
+        const char* what;
+        Outer outer;
+        std::function<void(ViewFixture&)> inner;
+    };
+    const Case cases[] = {
+        {"paints its view again", Paint, [](ViewFixture& f) { f.view->PaintControl(); }},
+        {"paints another view", Paint, [](ViewFixture& f) { f.second->PaintControl(); }},
+        {"takes an image of its view", Paint, [](ViewFixture& f) {
+             TBitmap bitmap;
+             bitmap.SetSize(8, 8);
+             f.view->GetImage(&bitmap);
+         }},
+        {"picks a point in another view", Paint, [](ViewFixture& f) {
+             TZynMathVector v;
+             f.second->GetPoint(5, 5, v);
+         }},
+        {"selects in another view", Select, [](ViewFixture& f) {
+             TZynSelectionList list;
+             f.second->GetSelection(32, 32, &list);
+         }},
+        {"selects in its view again", Select, [](ViewFixture& f) {
+             TZynSelectionList list;
+             f.view->GetSelection(32, 32, &list);
+             EXPECT_EQ(list.GetCount(), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ViewFixture f;
+        ASSERT_TRUE(f.Ready());
+        bool started = false;
+        f.middle->OnBeforeRender = [&](TZynCustomView*) {
+            if (!std::exchange(started, true)) c.inner(f);
+        };
+        bool currentAtEnd = false;
+        f.view->OnRender = [&](TZynView* v) {
+            f.scene->Render(v);
+            currentAtEnd = v->GetCurrent();
+        };
+        TZynSelectionList hits;
+        if (c.outer == Paint) f.view->PaintControl();
+        else f.view->GetSelection(32, 32, &hits);
+        EXPECT_TRUE(started);
+        EXPECT_TRUE(currentAtEnd);
+        if (c.outer == Select) {
+            EXPECT_GT(hits.GetCount(), 0);
+        }
+        EXPECT_EQ(ModelviewDepth(f.view), 1);
+        EXPECT_EQ(ModelviewDepth(f.second), 1);
+    }
+}
 
 } // namespace
