@@ -16,8 +16,7 @@
 //   - a save that reports success wrote each object at most once.
 // At the end, once everything is freed, no display list or texture noted on the way is alive.
 // Components are followed through a free-notification link, so nothing freed is read; the
-// sanitizers catch the rest. Faults known today are listed below (kUnmended): their handlers
-// hold back until the callers are mended.
+// sanitizers catch the rest.
 //
 // Longer runs: scripts/fuzz events_fuzz SECONDS (libFuzzer, clang). Everything runs headless.
 #include <GL/gl.h>
@@ -310,61 +309,6 @@ const std::vector<TSlot>& Slots() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Faults known today
-//
-// The renders of these handlers leave the matrix stacks pushed when a handler paints or selects
-// again (kReenters). Until they are mended, the handlers take no such action, so that
-// the corpus and its mutations replay cleanly and a longer run looks further; each fault has a
-// failing input in tests/fuzz/crashes meanwhile. Remove an entry once its caller is mended;
-// ZYN_FUZZ_UNMENDED=1 in the environment ignores the list.
-enum TWithheld { kFrees = 1, kThrows = 2, kReenters = 4 };
-struct TUnmended {
-    const char* slot;
-    int withheld;
-};
-constexpr TUnmended kUnmended[] = {
-    {"rView.OnNextID", kReenters},
-    {"rSphere.OnBeforeRender", kReenters},
-    {"rSphere.OnAfterRender", kReenters},
-    {"rSphere.OnTransform", kReenters},
-    {"rSphere.OnAfterInit", kReenters},
-    {"rTexturedSphere.OnBeforeRender", kReenters},
-    {"rTexturedSphere.OnAfterRender", kReenters},
-    {"rCustomMesh.OnConstruct", kReenters},
-    {"rCustomMesh.OnBeforeRender", kReenters},
-    {"rCachedNode.OnBeforeRender", kReenters},
-    {"rCachedNode.OnAfterRender", kReenters},
-    {"rUncachedNode.OnBeforeRender", kReenters},
-    {"rUncachedNode.OnTransform", kReenters},
-    {"rMaterial.OnBeforeRender", kReenters},
-    {"rMaterial.OnAfterRender", kReenters},
-    {"rTexture.OnBeforeRender", kReenters},
-    {"rTexture.OnAfterRender", kReenters},
-};
-
-bool Unmended() {
-    static const bool all = std::getenv("ZYN_FUZZ_UNMENDED") != nullptr;
-    return all;
-}
-
-int WithheldKind(TAction Action) {
-    if (Action == aThrow) return kThrows;
-    if (Action == aReenter) return kReenters;
-    if (Action == aPump) return kFrees | kReenters;  // it may free released forms, and paint
-    if (Action >= aFreeSender && Action <= aClearNode) return kFrees;
-    return 0;
-}
-
-// True when a handler of the slot may not take the action yet (see kUnmended).
-bool Withheld(const char* Slot, TAction Action) {
-    if (Unmended()) return false;
-    const int kind = WithheldKind(Action);
-    for (const TUnmended& u : kUnmended)
-        if ((u.withheld & kind) && std::string(u.slot) == Slot) return true;
-    return false;
-}
-
-// ---------------------------------------------------------------------------------------------
 // The files
 
 // A node of spheres where one refers to a material kept in the node's anchor, as the load reads
@@ -625,7 +569,6 @@ void TWorld::Fire(int Id) {
     if (h.countdown-- > 0) return;
     const TAction action = h.action;
     h.action = aNothing;  // once
-    if (Withheld(Slots()[static_cast<size_t>(h.slot)].name, action)) return;
     --FActionsLeft;
     Act(Id, action, h.argument);
 }
