@@ -402,12 +402,10 @@ int32_t TZynNode::IndexOf(const TZynRender* Item) const {
 
 void TZynNode::Clear() {
     // OnItemNotification may free the node while it empties: held, it is emptied first.
+    // Entries go last first, also those a handler adds meanwhile: each leaves the node as a
+    // Delete takes it out, so none stays linked to a node that no longer lists it.
     const TComponentHold hold(this);
-    for (int32_t i = Count() - 1; i >= 0; --i)
-        if (i < Count()) Delete(i);
-    FItems.clear();
-    FIndirect.clear();
-    FEntryCounts = {};
+    while (Count() > 0) Delete(Count() - 1);
     TZynAnchor* anchor = FAnchor;
     FAnchor = nullptr;
     if (anchor && !anchor->IsDying()) anchor->Free();

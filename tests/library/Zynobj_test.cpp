@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Xmlparser.h"
@@ -351,6 +352,24 @@ TEST_F(SceneGraph, ClearAndDestructionDetachChildrenAndFreeTheAnchor) {
     node->Free();
     EXPECT_TRUE(told);
     EXPECT_EQ(kept->Node(), nullptr);
+}
+
+// An entry that a handler adds while the node empties leaves with the others: no entry is left
+// pointing at a node that does not list it.
+TEST_F(SceneGraph, ClearTakesOutEntriesAddedWhileItRuns) {
+    TZynNode* node = NewNode();
+    node->Add(NewObject("a"));
+    node->Add(NewObject("b"));
+    TZynObject* late = NewObject("late");
+    bool added = false;
+    node->OnItemNotification = [&](vcl::TComponent*, vcl::TOperation op) {
+        if (op == vcl::opRemove && !std::exchange(added, true)) node->Add(late);
+    };
+    node->Clear();
+    EXPECT_TRUE(added);
+    EXPECT_EQ(node->Count(), 0);
+    EXPECT_EQ(late->Node(), nullptr);
+    node->OnItemNotification = nullptr;
 }
 
 // An object that counts what it hears of other components being removed.
