@@ -193,6 +193,7 @@ TZynCanvas::TZynCanvas(TZynCanvasView* AView)
       FFont(std::make_unique<TZynFont>()),
       FTransformation(std::make_unique<TZynTransformation>()),
       FDefaultColor(std::make_unique<TZynColor>()) {
+    FTransformation->SetHolder(View);
     FTransformation->SetOrder(toTraRotSca);
     FDefaultColor->SetColor(0xFFFFFF);
     FDefaultColor->SetAlpha(1.0f);

@@ -112,12 +112,14 @@ void TZynVector::SetZ(float Value) {
 }
 
 void TZynVector::SetValues(float x, float y, float z) {
+    const TComponentHold hold(Holder());
     SetX(x);
     SetY(y);
     SetZ(z);
 }
 
 void TZynVector::SetAsMathVector(const TZynMathVector& v) {
+    const TComponentHold hold(Holder());
     SetX(static_cast<float>(v.x));
     SetY(static_cast<float>(v.y));
     SetZ(static_cast<float>(v.z));

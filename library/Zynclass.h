@@ -206,6 +206,12 @@ public:
     virtual void Clear();
     // Calls OnChange(this) when assigned.
     void Changed();
+    // The component this property belongs to, whose handlers its changes reach (nullptr when it
+    // stands alone). An operation that changes the property in several steps holds it (see
+    // TComponentHold): a handler of one step may free it, and the property with it, and that
+    // waits until the operation is done. A property made of parts gives them the same one.
+    vcl::TComponent* Holder() const { return FHolder; }
+    virtual void SetHolder(vcl::TComponent* Value) { FHolder = Value; }
 
     // Scene-file persistence: WriteComp opens the element TagName, writes the values into it
     // and closes it. ReadComp is offered each sub-element and returns the object that reads
@@ -215,6 +221,9 @@ public:
     virtual TObject* ReadComp(IZynExchange* Exchange, TXMLTag* Tag);
     virtual void ReadValues(IZynExchange* Exchange);
     virtual void ReadRef(IZynExchange* Exchange);
+
+private:
+    vcl::TComponent* FHolder = nullptr;
 };
 
 // A property that can draw itself (the coordinate axes derive from it).
@@ -465,6 +474,8 @@ class TZynTransformation : public TZynProperty {
 public:
     TZynTransformation();
     ~TZynTransformation() override;
+    // Gives the parts the same holder.
+    void SetHolder(vcl::TComponent* Value) override;
 
     TZynRotation* Rotation() const { return FRotation; }
     TZynScale* Scale() const { return FScale; }

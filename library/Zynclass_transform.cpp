@@ -96,6 +96,7 @@ void TZynRotation::CalcMatrix(TZynMatrix& M, bool Inverse) {
 }
 
 void TZynRotation::Assign(TPersistent* Source) {
+    const TComponentHold hold(Holder());
     TZynVector::Assign(Source);
     if (auto* source = dynamic_cast<TZynRotation*>(Source)) SetOrder(source->FOrder);
 }
@@ -199,6 +200,13 @@ TZynTransformation::TZynTransformation()
     FTranslation->OnChange = sub;
 }
 
+void TZynTransformation::SetHolder(TComponent* Value) {
+    TZynProperty::SetHolder(Value);
+    FRotation->SetHolder(Value);
+    FScale->SetHolder(Value);
+    FTranslation->SetHolder(Value);
+}
+
 TZynTransformation::~TZynTransformation() {
     delete FRotation;
     delete FScale;
@@ -207,18 +215,21 @@ TZynTransformation::~TZynTransformation() {
 
 void TZynTransformation::SetRotation(TZynRotation* Value) {
     if (!Value) return;
+    const TComponentHold hold(Holder());
     FRotation->Assign(Value);
     Changed();
 }
 
 void TZynTransformation::SetScale(TZynScale* Value) {
     if (!Value) return;
+    const TComponentHold hold(Holder());
     FScale->Assign(Value);
     Changed();
 }
 
 void TZynTransformation::SetTranslation(TZynTranslation* Value) {
     if (!Value) return;
+    const TComponentHold hold(Holder());
     FTranslation->Assign(Value);
     Changed();
 }
@@ -281,6 +292,7 @@ void TZynTransformation::CalcMatrix(TZynMatrix& M) {
 }
 
 void TZynTransformation::SetDefaultOrder() {
+    const TComponentHold hold(Holder());
     const bool canonical = Invert ? FOrder == toScaRotTra && FRotation->Order() == roZXY
                                   : FOrder == toTraRotSca && FRotation->Order() == roYXZ;
     if (canonical) return;
@@ -307,6 +319,7 @@ double InverseFactor(float f) { return f == 0 ? 1.0 : 1.0 / f; }
 } // namespace
 
 void TZynTransformation::GetFromMatrix(TZynMatrix& M) {
+    const TComponentHold hold(Holder());
     Invert = false;
     FTranslation->SetAsMathVector({M.GetValue(0, 3), M.GetValue(1, 3), M.GetValue(2, 3)});
 
@@ -387,6 +400,7 @@ TZynMathVector TZynTransformation::GetMoveVector(int32_t i) {
 }
 
 void TZynTransformation::MoveVec(double d, TZynMathVector v) {
+    const TComponentHold hold(Holder());
     SetDefaultOrder();
     const bool axesDirty = AxesDirty;
     const double f = Invert ? d : -d;
@@ -411,6 +425,7 @@ TZynMathVector Combine(double a, const TZynMathVector& u, double b, const TZynMa
 } // namespace
 
 void TZynTransformation::TurnX(double angle) {
+    const TComponentHold hold(Holder());
     SetDefaultOrder();
     if (AxesDirty) InitCoordVectors();
     const double s = std::sin(angle * ZynDegToRad), c = std::cos(angle * ZynDegToRad);
@@ -419,6 +434,7 @@ void TZynTransformation::TurnX(double angle) {
 }
 
 void TZynTransformation::TurnY(double angle) {
+    const TComponentHold hold(Holder());
     SetDefaultOrder();
     if (AxesDirty) InitCoordVectors();
     const double s = std::sin(angle * ZynDegToRad), c = std::cos(angle * ZynDegToRad);
@@ -428,12 +444,14 @@ void TZynTransformation::TurnY(double angle) {
 }
 
 void TZynTransformation::TurnZ(double angle) {
+    const TComponentHold hold(Holder());
     SetDefaultOrder();
     if (AxesDirty) InitCoordVectors();
     FRotation->incZ(static_cast<float>(angle));
 }
 
 void TZynTransformation::TurnVec(double angle, TZynMathVector v) {
+    const TComponentHold hold(Holder());
     SetDefaultOrder();
     if (AxesDirty) InitCoordVectors();
     const TZynMathVector x = ZynMathRotateVec(FXAxis, v, angle);
@@ -444,6 +462,7 @@ void TZynTransformation::TurnVec(double angle, TZynMathVector v) {
 void TZynTransformation::Assign(TPersistent* Source) {
     auto* source = dynamic_cast<TZynTransformation*>(Source);
     if (!source) return;
+    const TComponentHold hold(Holder());
     FRotation->Assign(source->FRotation);
     FScale->Assign(source->FScale);
     FTranslation->Assign(source->FTranslation);

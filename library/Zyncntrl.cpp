@@ -180,6 +180,7 @@ TZynCustomController::TZynCustomController(TComponent* AOwner)
     : TZynComponent(AOwner),
       FResetTransformation(std::make_unique<TZynTransformation>()),
       FActions(std::make_unique<TZynControllerActions>()) {
+    FResetTransformation->SetHolder(this);
     FActions->SetReset("R");
     FActions->SetAdjust("A");
 }

@@ -75,6 +75,7 @@ void TZynComponent::ReadRef(IZynExchange*) {}
 
 TZynTransformed::TZynTransformed(TComponent* AOwner)
     : TZynComponent(AOwner), FTransformation(std::make_unique<TZynTransformation>()) {
+    FTransformation->SetHolder(this);
     FTransformation->OnChange = TNotifyEvent(this, &TZynTransformed::SubChange);
 }
 

@@ -47,6 +47,7 @@ TZynLight::TZynLight(TComponent* AOwner)
       FDiffuse(MakeColor(this, 0xFFFFFF)),
       FSpecular(MakeColor(this, 0xFFFFFF)),
       FDirection(std::make_unique<TZynDirection>()) {
+    FDirection->SetHolder(this);
     FDirection->OnChange = TNotifyEvent(this, &TZynLight::SubChange);
 }
 

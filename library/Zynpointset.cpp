@@ -125,6 +125,7 @@ std::optional<TZynGridFileData> ReadGridFile(const uint8_t* Data, size_t Size) {
 
 TZynPointSet::TZynPointSet(TComponent* AOwner)
     : TZynPrimitiveObj(AOwner), FScaleDims(std::make_unique<TZynVector>()) {
+    FScaleDims->SetHolder(this);
     FScaleDims->SetValues(1, 1, 0.1f);
 }
 

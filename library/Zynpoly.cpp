@@ -19,6 +19,7 @@ VCL_IMPLEMENT_CLASS_PROPS(TZynPolygon, TZynPrimitiveObj, [](TPropertyBuilder<TZy
 
 TZynPolygon::TZynPolygon(TComponent* AOwner)
     : TZynPrimitiveObj(AOwner), FNormal(std::make_unique<TZynNormal>()) {
+    FNormal->SetHolder(this);
     Points()->SetDefineArrays(Points()->DefineArrays() + TZynArrays{daVertex, daNormal, daTexture, daFlag});
     FFilled = true;
     FClosed = true;

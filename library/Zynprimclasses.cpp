@@ -909,6 +909,11 @@ TZynTextureFlags::TZynTextureFlags() = default;
 
 TZynTextureFlags::~TZynTextureFlags() = default;
 
+void TZynTextureFlags::SetHolder(TComponent* Value) {
+    TZynProperty::SetHolder(Value);
+    FParamVector.SetHolder(Value);
+}
+
 void TZynTextureFlags::SetParamVec(TZynVector* Value) {
     if (Value) FParamVector.Assign(Value);
 }

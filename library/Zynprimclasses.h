@@ -466,6 +466,8 @@ class TZynTextureFlags : public TZynProperty {
 public:
     TZynTextureFlags();
     ~TZynTextureFlags() override;
+    // Gives the parameter vector the same holder.
+    void SetHolder(vcl::TComponent* Value) override;
 
     TZynTextureMode Mode = txStandard;
     double ShiftX = 0, ShiftY = 0, ScaleX = 1, ScaleY = 1;

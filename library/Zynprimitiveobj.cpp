@@ -451,7 +451,9 @@ using detail::TTally;
 // Construction and the build protocol
 
 TZynPrimitiveObj::TZynPrimitiveObj(TComponent* AOwner)
-    : TZynObject(AOwner) {}
+    : TZynObject(AOwner) {
+    FTextureFlags.SetHolder(this);
+}
 
 TMeshWork& TZynPrimitiveObj::Work() {
     if (!FWork) FWork = std::make_unique<TMeshWork>();

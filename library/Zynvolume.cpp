@@ -376,6 +376,7 @@ int CountBelow(const double* row, int n, double level) {
 
 TZynVolume::TZynVolume(TComponent* AOwner) : TZynPrimitiveObj(AOwner), FObjSize(std::make_unique<TZynVector>()) {
     StoreMode = smAll;
+    FObjSize->SetHolder(this);
     FObjSize->SetValues(1, 1, 1);
     FObjSize->OnChange = TNotifyEvent(this, &TZynVolume::ObjSizeChanged);
     EnsureArrays();

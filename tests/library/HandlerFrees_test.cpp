@@ -20,6 +20,7 @@
 #include "Zyncustomobj.h"
 #include "Zyndxfimport.h"
 #include "Zynexchange.h"
+#include "Zynlight.h"
 #include "Zynmat.h"
 #include "Zynobj.h"
 #include "Zynshape.h"
@@ -1144,6 +1145,72 @@ std::string RowName(const ::testing::TestParamInfo<Row>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HandlerFrees, ::testing::ValuesIn(kRows), RowName);
+
+// A property changed in several steps (each may notify) by a direct call, while the component
+// it belongs to has an OnChange that frees it: the component goes once the call is done.
+TEST(PropertyHandlers, MayFreeTheComponentThePropertyBelongsTo) {
+    struct Case {
+        const char* what;
+        std::function<TZynRender*()> make;
+        std::function<void(TZynRender*)> change;
+    };
+    auto sphere = [] { return new TZynSphere(nullptr); };
+    auto transformation = [](TZynRender* r) { return static_cast<TZynTransformed*>(r)->Transformation(); };
+    const Case cases[] = {
+        {"a translation's SetValues", sphere,
+         [&](TZynRender* r) { transformation(r)->Translation()->SetValues(1, 2, 3); }},
+        {"a rotation's SetAsMathVector", sphere,
+         [&](TZynRender* r) { transformation(r)->Rotation()->SetAsMathVector({10, 20, 30}); }},
+        {"a rotation's Assign", sphere, [&](TZynRender* r) {
+             TZynRotation other;
+             other.SetValues(5, 6, 7);
+             other.SetOrder(roZXY);
+             transformation(r)->Rotation()->Assign(&other);
+         }},
+        {"TurnX", sphere, [&](TZynRender* r) { transformation(r)->TurnX(30); }},
+        {"TurnZ", sphere, [&](TZynRender* r) { transformation(r)->TurnZ(30); }},
+        {"TurnVec", sphere, [&](TZynRender* r) { transformation(r)->TurnVec(30, {0, 1, 0}); }},
+        {"MoveX", sphere, [&](TZynRender* r) { transformation(r)->MoveX(2); }},
+        {"GetFromMatrix", sphere, [&](TZynRender* r) {
+             TZynMatrix m;
+             m.SetIdentityMatrix();
+             m.Scale({2, 3, 4, 1});
+             transformation(r)->GetFromMatrix(m);
+         }},
+        {"SetTranslation", sphere, [&](TZynRender* r) {
+             TZynTranslation other;
+             other.SetValues(1, 2, 3);
+             transformation(r)->SetTranslation(&other);
+         }},
+        {"a transformation's Assign", sphere, [&](TZynRender* r) {
+             TZynTransformation other;
+             other.Translation()->SetValues(1, 2, 3);
+             other.Scale()->SetValues(2, 2, 2);
+             transformation(r)->Assign(&other);
+         }},
+        {"texture parameters' SetValues", sphere,
+         [](TZynRender* r) {
+             auto* flags = static_cast<TZynPrimitiveObj*>(r)->TextureFlags();
+             flags->ParamVector()->OnChange = r->OnChange;
+             flags->ParamVector()->SetValues(1, 2, 3);
+         }},
+        {"a light's direction", [] { return static_cast<TZynRender*>(new TZynLight(nullptr)); },
+         [](TZynRender* r) { static_cast<TZynLight*>(r)->Direction()->SetValues(0.5f, 0.5f, 0.5f); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TZynRender* r = c.make();
+        const TFreeWatch freed(r);
+        int changes = 0;
+        r->OnChange = [r, &changes](TObject*) {
+            ++changes;
+            r->Free();
+        };
+        c.change(r);
+        EXPECT_TRUE(freed.Freed());
+        EXPECT_GE(changes, 1);
+    }
+}
 
 GLint ModelviewDepth(TZynView* View) {
     View->SetCurrent(true);
