@@ -8,7 +8,7 @@
 // component or any live one; clear a node; clear its own event; throw; call the operation that
 // called it again; or pump the messages. Then the input chooses operations: paint, GetImage,
 // selection, mouse and keys, focus, resizes, Show, ShowModal, Close, timer ticks, save, load,
-// import, LookAt, memo edits, XML parses, frees and node edits. After each operation:
+// import, LookAt, moves and turns, memo edits, XML parses, frees and node edits. After each operation:
 //   - every live owner lists live components, each once, whose Owner() is that owner, and the
 //     owner of every live component is alive;
 //   - every entry of every live node is a live component;
@@ -85,7 +85,7 @@ enum TAction {
 enum TOp {
     oPaint, oGetImage, oSelect, oMouse, oKeys, oFocus, oResize, oShow, oShowModal, oClose, oTick,
     oSave, oLoad, oImport3ds, oImportDxf, oLookAt, oMemo, oParse, oPump, oFree, oNode, oConstruct,
-    kOps
+    oPlace, kOps
 };
 
 // What a handler throws: a std::exception, as handlers' errors are.
@@ -163,6 +163,7 @@ private:
     void Resize();
     void Save();
     void Memo();
+    void Place();
     void Node();
     void Discover();
     void CheckOwners();
@@ -304,6 +305,7 @@ const std::vector<TSlot>& Slots() {
         ZYN_SLOT(rParser, TXMLParser, OnTag),
         ZYN_SLOT(rParser, TXMLParser, OnEndTag),
         ZYN_SLOT(rParser, TXMLParser, OnProgress),
+        ZYN_SLOT(rSphere, TZynComponent, OnChange),
     };
     return slots;
 }
@@ -707,6 +709,21 @@ void TWorld::CheckSavedOnce() {
     }
 }
 
+// Changes where a scene object or the camera is in several steps, each heard by its OnChange.
+void TWorld::Place() {
+    static constexpr TRole kPlaced[] = {rSphere, rTexturedSphere, rCustomMesh, rCamera};
+    auto* placed = dynamic_cast<TZynTransformed*>(Role(kPlaced[FIn.Next() % 4]));
+    const uint8_t how = FIn.Next();
+    if (!placed) return;
+    TZynTransformation* t = placed->Transformation();
+    switch (how % 4) {
+    case 0: t->Translation()->SetValues(how, 1, 2); break;
+    case 1: t->Rotation()->SetAsMathVector({static_cast<double>(how), 30, 60}); break;
+    case 2: t->TurnX(how); break;
+    default: t->MoveZ(how % 8 + 1); break;
+    }
+}
+
 void TWorld::Memo() {
     auto* memo = dynamic_cast<TMemo*>(Role(rMemo));
     const uint8_t kind = FIn.Next();
@@ -828,6 +845,7 @@ void TWorld::Step(TOp Op) {
         if (TZynNode* again = PickNode(which); again && !s->Going()) again->Add(s);
         break;
     }
+    case oPlace: Place(); break;
     case kOps: break;
     }
 }
