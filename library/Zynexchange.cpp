@@ -502,7 +502,9 @@ bool TZynExchange::Save(TObject* Target) {
 // the exchange is ready again.
 bool TZynExchange::SaveHeld(TObject* Target) {
     THeldComponents held;
-    held.Add(dynamic_cast<TComponent*>(Target));
+    // A property is held through the component it belongs to.
+    auto* property = dynamic_cast<TZynProperty*>(Target);
+    held.Add(property ? property->Holder() : dynamic_cast<TComponent*>(Target));
     FSaveHeld = &held;
     const TScopeExit ready([this] {
         // Nothing of a failed save survives to be written later; the messages of any save stay

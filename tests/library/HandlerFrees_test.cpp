@@ -7,7 +7,9 @@
 
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1121,6 +1123,20 @@ const Row kRows[] = {
          EXPECT_TRUE(f.exchange->SaveToFile(saved, f.target));
          EXPECT_TRUE(f.targetFreed.Freed());
          EXPECT_EQ(f.Loaded(saved).size(), 3u);
+     }},
+    {"OnProgress", "TZynExchange::SaveToFile", "the object whose property it saves", [] {
+         LoadFixture f;
+         auto* sphere = new TZynSphere(nullptr);
+         sphere->Transformation()->Translation()->SetValues(1, 2, 3);
+         const TFreeWatch freed(sphere);
+         f.exchange->OnProgress = [sphere, &freed](double, const std::string&) {
+             if (!freed.Freed()) sphere->Free();
+         };
+         EXPECT_TRUE(f.exchange->SaveToFile(f.file, sphere->Transformation()->Translation()));
+         EXPECT_TRUE(freed.Freed());
+         std::ifstream in(f.file);
+         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+         EXPECT_NE(text.find("1,2,3"), std::string::npos) << text;
      }},
     {"OnProgress", "TZynExchange::SaveToFile", "an entry not yet written", [] {
          LoadFixture f;
