@@ -631,10 +631,9 @@ void TZynDXFImport::SetOptimalScale() {
     ScaleFromSize(scale, std::max({double(scale->X()), double(scale->Y()), double(scale->Z())}));
 }
 
-// Run by hand (outside LoadFromFile) it holds what it works on and makes as an import does.
 void TZynDXFImport::execute(TZynNode* Node) {
     const TComponentHold self(this), held(Node);
-    const TLoad load(this, LoadTarget());
+    const TImporting importing(this, Node);
     FReach.reset();  // what an earlier import counted may have changed since
     ForgetPlan();
     TScopeExit forget([this] { ForgetPlan(); });
@@ -818,6 +817,7 @@ int32_t TZynDXFImport::NextEntityHead(int32_t From, int32_t Limit) {
 
 void TZynDXFImport::parseblock(TZynNode* Node) {
     const TComponentHold held(Node);
+    const TImporting importing(this, Node);
     const int32_t e = RangeEnd, s = RangeStart;
     if (findnr(0, s + 1, e - s - 1)) RangeEnd = FoundIndex;
     // A reader may move RangeEnd on; the walk never leaves the section or block.
@@ -843,6 +843,7 @@ void TZynDXFImport::parseblock(TZynNode* Node) {
 // Layers, arrays and colours
 
 TZynPrimitiveObj* TZynDXFImport::FindLayer(TZynNode* Node) {
+    const TImporting importing(this, Node);
     const std::string_view layer = ReadText(8);
     if (auto meshes = FLayerMeshes.find(Node); meshes != FLayerMeshes.end())
         if (auto cached = meshes->second.find(layer); cached != meshes->second.end()) return cached->second;
@@ -877,6 +878,7 @@ TZynDXFImport::TFirstArrays& TZynDXFImport::FirstArraysOf(TZynPrimitiveObj* Mesh
 }
 
 int32_t TZynDXFImport::FindPrimitive(TZynPrimitiveObj* Mesh, uint32_t Type) {
+    const TImporting importing(this, nullptr);
     auto linearSearch = [Mesh, Type] {
         for (int32_t i = 0; i < Mesh->GetPrimitiveCount(); ++i)
             if (Mesh->GetPrimitive(i)->Type() == Type) return i;
@@ -937,6 +939,7 @@ void TZynDXFImport::AddIndexRun(TZynPrimitiveObj* Mesh, int32_t Array, int32_t F
 // Each reader reads all of its entity's numbers before it touches the layer mesh, so an entity
 // with a number that cannot be read leaves nothing of itself: no points, array, mesh or layer.
 void TZynDXFImport::parseline(TZynNode* Node) {
+    const TImporting importing(this, Node);
     TZynMathVector ends[2];
     int32_t found[2];
     ReadPoints(RangeStart, RangeEnd - RangeStart, 0, 2, ends, found);
@@ -945,6 +948,7 @@ void TZynDXFImport::parseline(TZynNode* Node) {
 }
 
 void TZynDXFImport::parsearc(TZynNode* Node) {
+    const TImporting importing(this, Node);
     const double r = ReadFloat(40, 1.0);
     const double a0 = ReadFloat(50, 0.0);
     const double a1 = ReadFloat(51, 360.0);
@@ -971,6 +975,7 @@ void TZynDXFImport::parsearc(TZynNode* Node) {
 }
 
 void TZynDXFImport::parse3dface(TZynNode* Node) {
+    const TImporting importing(this, Node);
     TZynMathVector corners[4];
     int32_t found[4];
     ReadPoints(RangeStart, RangeEnd - RangeStart, 0, 4, corners, found);
@@ -1035,6 +1040,7 @@ void TZynDXFImport::ReadPolylineRecords(int32_t Head, std::vector<TPolylineRecor
 }
 
 void TZynDXFImport::parsepolygon(TZynNode* Node) {
+    const TImporting importing(this, Node);
     const int32_t head = RangeStart;
     const int32_t colour = ReadInteger(62, -1);
     const int32_t polyFlags = ReadInteger(70, 0);
@@ -1115,6 +1121,7 @@ void TZynDXFImport::GetArbitraryRotation(TZynMathVector& Angles) {
 }
 
 void TZynDXFImport::parseinsert(TZynNode* Node) {
+    const TImporting importing(this, Node);
     const std::string name(ReadText(2));
     auto* block = dynamic_cast<TZynNode*>(FindBlock(name));
     if (!block) return;
@@ -1267,6 +1274,25 @@ int64_t TZynDXFImport::AdmittedInstances(TZynNode* Block, const std::string& Nam
 }
 
 void TZynDXFImport::Watch(TComponent* C) { C->FreeNotification(this); }
+
+TZynDXFImport::TImporting::TImporting(TZynDXFImport* Importer, TZynNode* Node)
+    : FImporter(Importer), FOutermost(!Importer->FImporting) {
+    if (!FOutermost) return;
+    FImporter->FImporting = true;
+    // No target: only LoadFromFile stops when a handler frees what it reads into.
+    FLoad.emplace(Importer, nullptr);
+    FImporter->HoldForLoad(Node);
+}
+
+// The holds end first: a Free that waited for them still finds the caches following it.
+TZynDXFImport::TImporting::~TImporting() noexcept(false) {
+    if (!FOutermost) return;
+    TScopeExit idle([this] {
+        FImporter->ForgetCaches();
+        FImporter->FImporting = false;
+    });
+    FLoad.reset();
+}
 
 void TZynDXFImport::ForgetCaches() {
     Release(FLayerMeshes);

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -208,6 +209,22 @@ private:
     void NoteItem(TZynNode* Node, TZynRender* Item);
     void NoteItemIn(TMeshIndex& Index, TZynRender* Item);
     void ForgetCaches();
+    // An import under way for the length of a call to execute, to an entity reader or to a
+    // look-up run by hand (LoadFromFile marks its own). The outermost one holds Node and what
+    // the import makes until it ends, has the caches follow what handlers free meanwhile, and
+    // empties them as it ends, so that nothing of one import is found by the next.
+    class TImporting {
+    public:
+        TImporting(TZynDXFImport* Importer, TZynNode* Node);
+        ~TImporting() noexcept(false);
+        TImporting(const TImporting&) = delete;
+        TImporting& operator=(const TImporting&) = delete;
+
+    private:
+        TZynDXFImport* FImporter;
+        bool FOutermost;
+        std::optional<TLoad> FLoad;
+    };
     static void ColorPoint(TZynPrimitivePoints* Points, int32_t Point, const TZynColorParams& Color);
     int32_t AddPoints(TZynPrimitiveObj* Mesh, const TZynMathVector* Points, int32_t Count,
                       const TZynColorParams& Color, uint8_t Flags, int32_t Array);

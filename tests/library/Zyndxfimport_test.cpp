@@ -588,6 +588,18 @@ TEST_F(DxfImport, AnImportDrivenByHandReadsBlocksAndTheirReferences) {
     EXPECT_EQ(BlockInstances(node), 2 * 2 + 1);
 }
 
+TEST_F(DxfImport, ImportsDrivenByHandKeepNothingOfTheLastOne) {
+    // The second import by hand finds none of the meshes the first one made, which were freed
+    // in between: it makes its layer's mesh anew.
+    const std::string text = Text(Drawing(Line("0", 0, 0, 0, 1, 1, 1)));
+    for (int round = 0; round < 2; ++round) {
+        node->Clear();
+        importer->ParseStructure(text.c_str(), text.size());
+        importer->execute(node);
+        ASSERT_EQ(node->Count(), 1);
+    }
+}
+
 TEST_F(DxfImport, TheBlockBoundsHoldHoweverTheReadingStops) {
     // P and Q insert each other, Q also a chain of 17 doubling blocks; R inserts P. A LINE whose
     // x is no number raises the conversion error when it is read: in a block Z after the others,
