@@ -134,25 +134,34 @@ void TComponent::BeginDestroy() {
     RemoveFreeNotifications();
 }
 
+// Runs again when an interrupted Free goes on: what was taken in meanwhile hears it then.
 void TComponent::Destroying() {
-    if (FDestroyingSent) return;
-    FDestroyingSent = true;
-    FComponentState.Include(csDestroying);
-    if (!FComponents.Empty()) TellOwnedDestroying();
+    if (!FDestroyingSent) {
+        FDestroyingSent = true;
+        FComponentState.Include(csDestroying);
+    }
+    TellOwnedDestroying();
 }
 
-// An override of Destroying may call handlers, which may free any of the owned components or
-// take new ones in: each of those it had hears it, and none is freed before all have.
+// Each owned component hears it once, also those a handler takes in meanwhile (an override of
+// Destroying may call handlers, which may free owned components or take new ones in); none is
+// freed before all it told have heard it.
 void TComponent::TellOwnedDestroying() {
-    const std::vector<TComponent*> owned = FComponents.Items();
-    for (TComponent* c : owned) ++c->FBusy;
-    try {
-        for (TComponent* c : owned) c->Destroying();
-    } catch (...) {
+    for (;;) {
+        std::vector<TComponent*> owned;
+        FComponents.ForEach([&](TComponent* c) {
+            if (!c->FDestroyingSent) owned.push_back(c);
+        });
+        if (owned.empty()) return;
+        for (TComponent* c : owned) ++c->FBusy;
+        try {
+            for (TComponent* c : owned) c->Destroying();
+        } catch (...) {
+            EndNotices(owned);
+            throw;
+        }
         EndNotices(owned);
-        throw;
     }
-    EndNotices(owned);
 }
 
 // Ends a notice for each of them. A Free that then runs and throws keeps none of the others

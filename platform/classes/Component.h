@@ -157,7 +157,8 @@ protected:
     // after it moves to another owner. A group node's OnItemNotification handler switches it.
     void ObserveAllNotifications(bool Value = true);
     // Called first by BeginDestroy, while the object is whole (sets csDestroying here and in
-    // the owned components, and calls their Destroying).
+    // the owned components, and calls their Destroying), and again when an interrupted Free
+    // goes on. Overrides call the inherited one.
     virtual void Destroying();
     // Sets csDestroying on this component alone, for an override of Destroying that frees
     // owned components itself before it calls the inherited Destroying.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "classes/Component.h"
@@ -428,6 +429,23 @@ TEST(Component, ARemovalWhoseHandlerThrowsCanBeMadeAgain) {
     EXPECT_EQ(log, (std::vector<std::string>{"F -A", "F -A"}));
     a->Free();
     f->Free();
+}
+
+// A Free that a handler interrupted goes on at the next Free: a component the owner took in
+// meanwhile hears of the destruction before anything leaves, as those it had did.
+TEST(Component, AFreeThatGoesOnTellsWhatWasTakenInMeanwhile) {
+    std::vector<std::string> log;
+    TLogged* f = new TLogged(nullptr, log, "F");
+    TLogged* a = new TLogged(f, log, "A");
+    bool refuse = true;
+    f->OnHeard = [&](TComponent* c, TOperation op) {
+        if (c == a && op == opRemove && std::exchange(refuse, false)) throw EComponentError("refused");
+    };
+    EXPECT_THROW(f->Free(), EComponentError);
+    f->InsertComponent(new TLogged(nullptr, log, "Y"));
+    log.clear();
+    f->Free();
+    EXPECT_EQ(log, (std::vector<std::string>{"Y destroying", "F -Y", "F -A"}));
 }
 
 TEST(Component, FreeNotifiesWhileEveryObjectIsWholeInTheClassLibrarysOrder) {
