@@ -200,11 +200,12 @@ TZynTransformation::TZynTransformation()
     FTranslation->OnChange = sub;
 }
 
+// The parts are plain vectors: their holder is set without a virtual call.
 void TZynTransformation::SetHolder(TComponent* Value) {
     TZynProperty::SetHolder(Value);
-    FRotation->SetHolder(Value);
-    FScale->SetHolder(Value);
-    FTranslation->SetHolder(Value);
+    FRotation->TZynProperty::SetHolder(Value);
+    FScale->TZynProperty::SetHolder(Value);
+    FTranslation->TZynProperty::SetHolder(Value);
 }
 
 TZynTransformation::~TZynTransformation() {

@@ -136,23 +136,22 @@ void TComponent::BeginDestroy() {
 
 // Runs again when an interrupted Free goes on: what was taken in meanwhile hears it then.
 void TComponent::Destroying() {
-    if (!FDestroyingSent) {
-        FDestroyingSent = true;
-        FComponentState.Include(csDestroying);
-    }
-    TellOwnedDestroying();
+    if (FDestroyingSent && !FTookInLate) return;
+    FDestroyingSent = true;
+    FComponentState.Include(csDestroying);
+    if (!FComponents.Empty()) TellOwnedDestroying();
 }
 
 // Each owned component hears it once, also those a handler takes in meanwhile (an override of
 // Destroying may call handlers, which may free owned components or take new ones in); none is
 // freed before all it told have heard it.
 void TComponent::TellOwnedDestroying() {
-    for (;;) {
+    do {
+        FTookInLate = false;
         std::vector<TComponent*> owned;
         FComponents.ForEach([&](TComponent* c) {
-            if (!c->FDestroyingSent) owned.push_back(c);
+            if (!c->FDestroyingSent || c->FTookInLate) owned.push_back(c);
         });
-        if (owned.empty()) return;
         for (TComponent* c : owned) ++c->FBusy;
         try {
             for (TComponent* c : owned) c->Destroying();
@@ -161,7 +160,7 @@ void TComponent::TellOwnedDestroying() {
             throw;
         }
         EndNotices(owned);
-    }
+    } while (FTookInLate);
 }
 
 // Ends a notice for each of them. A Free that then runs and throws keeps none of the others
@@ -404,6 +403,7 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
 }
 
 void TComponent::Insert(TComponent* AComponent) {
+    if (FDestroyingSent) FTookInLate = true;
     FComponents.Add(AComponent);
     AComponent->FOwner = this;
     IndexName(AComponent);
