@@ -8,7 +8,8 @@
 // component or any live one; clear a node; clear its own event; throw; call the operation that
 // called it again; or pump the messages. Then the input chooses operations: paint, GetImage,
 // selection, mouse and keys, focus, resizes, Show, ShowModal, Close, timer ticks, save, load,
-// import, LookAt, moves and turns, memo edits, XML parses, frees and node edits. After each operation:
+// import, LookAt, moves and turns, memo edits, XML parses, frees and node edits. After each
+// operation:
 //   - every live owner lists live components, each once, whose Owner() is that owner, and the
 //     owner of every live component is alive;
 //   - every entry of every live node is a live component;
