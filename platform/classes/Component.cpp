@@ -134,9 +134,10 @@ void TComponent::BeginDestroy() {
     RemoveFreeNotifications();
 }
 
-// Runs again when an interrupted Free goes on: what was taken in meanwhile hears it then.
+// Runs again when an interrupted Free goes on: the owned components that have not heard it
+// hear it then.
 void TComponent::Destroying() {
-    if (FDestroyingSent && !FTookInLate) return;
+    if (FDestroyingSent && !FOwnedToTell) return;
     FDestroyingSent = true;
     FComponentState.Include(csDestroying);
     if (!FComponents.Empty()) TellOwnedDestroying();
@@ -147,20 +148,21 @@ void TComponent::Destroying() {
 // freed before all it told have heard it.
 void TComponent::TellOwnedDestroying() {
     do {
-        FTookInLate = false;
+        FOwnedToTell = false;
         std::vector<TComponent*> owned;
         FComponents.ForEach([&](TComponent* c) {
-            if (!c->FDestroyingSent || c->FTookInLate) owned.push_back(c);
+            if (!c->FDestroyingSent || c->FOwnedToTell) owned.push_back(c);
         });
         for (TComponent* c : owned) ++c->FBusy;
         try {
             for (TComponent* c : owned) c->Destroying();
         } catch (...) {
+            FOwnedToTell = true;
             EndNotices(owned);
             throw;
         }
         EndNotices(owned);
-    } while (FTookInLate);
+    } while (FOwnedToTell);
 }
 
 // Ends a notice for each of them. A Free that then runs and throws keeps none of the others
@@ -403,7 +405,7 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
 }
 
 void TComponent::Insert(TComponent* AComponent) {
-    if (FDestroyingSent) FTookInLate = true;
+    if (FDestroyingSent) FOwnedToTell = true;
     FComponents.Add(AComponent);
     AComponent->FOwner = this;
     IndexName(AComponent);

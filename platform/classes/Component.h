@@ -240,9 +240,9 @@ private:
     uint32_t FBusy = 0;
     bool FDestroyStarted = false;
     bool FDestroyingSent = false;  // Destroying ran (reached the owned components)
-    // A component was taken in after Destroying had run: it hears Destroying when that runs
-    // again (an interrupted Free going on).
-    bool FTookInLate = false;
+    // Some owned component may not have heard Destroying: one was taken in after it ran, or a
+    // handler interrupted it. Those hear it when it runs again (an interrupted Free going on).
+    bool FOwnedToTell = false;
     bool FObservesAll = false;     // set by ObserveAllNotifications
     bool FLeaving = false;         // its removal from its owner is being announced
     // The owner a handler of that notice gave it to, which it goes to once the notice ends.

@@ -25,6 +25,8 @@ public:
     std::string WatchedLabelWhenNotified;
     // Called after the inherited Notification, as a node calls its handler.
     std::function<void(TComponent*, TOperation)> OnHeard;
+    // Called first by Destroying, as a node calls its handler there.
+    std::function<void()> OnDestroying;
 
     const std::string& Label() const { return label_; }
     // Hears of every component its owners take in or give up, as a program's class that follows
@@ -41,6 +43,7 @@ protected:
         if (OnHeard && !(op == opInsert && c->Going())) OnHeard(c, op);
     }
     void Destroying() override {
+        if (OnDestroying) OnDestroying();
         if (!ComponentState().Contains(csDestroying)) log_.push_back(label_ + " destroying");
         TComponent::Destroying();
     }
@@ -446,6 +449,23 @@ TEST(Component, AFreeThatGoesOnTellsWhatWasTakenInMeanwhile) {
     log.clear();
     f->Free();
     EXPECT_EQ(log, (std::vector<std::string>{"Y destroying", "F -Y", "F -A"}));
+}
+
+// A handler that throws while the owned components hear Destroying interrupts the Free: the
+// next Free tells those that had not heard it before any leaves.
+TEST(Component, AFreeThatGoesOnTellsThoseItsInterruptedDestroyingMissed) {
+    std::vector<std::string> log;
+    TLogged* f = new TLogged(nullptr, log, "F");
+    TLogged* a = new TLogged(f, log, "A");
+    new TLogged(f, log, "B");
+    bool refuse = true;
+    a->OnDestroying = [&] {
+        if (std::exchange(refuse, false)) throw EComponentError("refused");
+    };
+    EXPECT_THROW(f->Free(), EComponentError);
+    log.clear();
+    f->Free();
+    EXPECT_EQ(log, (std::vector<std::string>{"A destroying", "B destroying", "F -B", "F -A"}));
 }
 
 TEST(Component, FreeNotifiesWhileEveryObjectIsWholeInTheClassLibrarysOrder) {
