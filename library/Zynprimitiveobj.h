@@ -22,7 +22,7 @@ using namespace vcl;
 class TZynNode;
 
 namespace detail {
-class TMeshWork;  // working storage of the coincident-point searches and the relief
+struct TMeshWork;  // working storage of the coincident-point searches and the relief
 }
 
 enum TZynStoreMode { smDefault, smPoints, smAll };
