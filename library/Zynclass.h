@@ -477,9 +477,9 @@ public:
     // Gives the parts the same holder.
     void SetHolder(vcl::TComponent* Value) override;
 
-    TZynRotation* Rotation() const { return FRotation; }
-    TZynScale* Scale() const { return FScale; }
-    TZynTranslation* Translation() const { return FTranslation; }
+    TZynRotation* Rotation() const { return &FRotation; }
+    TZynScale* Scale() const { return &FScale; }
+    TZynTranslation* Translation() const { return &FTranslation; }
     // Copy the values of the given part (nullptr ignored), then notify.
     void SetRotation(TZynRotation* Value);
     void SetScale(TZynScale* Value);
@@ -528,9 +528,11 @@ public:
 
 private:
     TZynTransformationOrder FOrder = toRotTraSca;
-    TZynRotation* FRotation = nullptr;
-    TZynScale* FScale = nullptr;
-    TZynTranslation* FTranslation = nullptr;
+    // The parts live in the transformation, in one block with it; handed out from const
+    // members too.
+    mutable TZynRotation FRotation;
+    mutable TZynScale FScale;
+    mutable TZynTranslation FTranslation;
     TZynMathVector FXAxis{}, FYAxis{}, FZAxis{};
 };
 

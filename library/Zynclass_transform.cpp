@@ -192,46 +192,40 @@ VCL_IMPLEMENT_CLASS_PROPS(TZynTransformation, TZynProperty,
     p.Bool("Invert", &TZynTransformation::Invert, &TZynTransformation::Invert);
 })
 
-TZynTransformation::TZynTransformation()
-    : FRotation(new TZynRotation), FScale(new TZynScale), FTranslation(new TZynTranslation) {
+TZynTransformation::TZynTransformation() {
     const TNotifyEvent sub(this, &TZynTransformation::SubChange);
-    FRotation->OnChange = sub;
-    FScale->OnChange = sub;
-    FTranslation->OnChange = sub;
+    FRotation.OnChange = sub;
+    FScale.OnChange = sub;
+    FTranslation.OnChange = sub;
 }
 
-// The parts are plain vectors: their holder is set without a virtual call.
 void TZynTransformation::SetHolder(TComponent* Value) {
     TZynProperty::SetHolder(Value);
-    FRotation->TZynProperty::SetHolder(Value);
-    FScale->TZynProperty::SetHolder(Value);
-    FTranslation->TZynProperty::SetHolder(Value);
+    FRotation.SetHolder(Value);
+    FScale.SetHolder(Value);
+    FTranslation.SetHolder(Value);
 }
 
-TZynTransformation::~TZynTransformation() {
-    delete FRotation;
-    delete FScale;
-    delete FTranslation;
-}
+TZynTransformation::~TZynTransformation() = default;
 
 void TZynTransformation::SetRotation(TZynRotation* Value) {
     if (!Value) return;
     const TComponentHold hold(Holder());
-    FRotation->Assign(Value);
+    FRotation.Assign(Value);
     Changed();
 }
 
 void TZynTransformation::SetScale(TZynScale* Value) {
     if (!Value) return;
     const TComponentHold hold(Holder());
-    FScale->Assign(Value);
+    FScale.Assign(Value);
     Changed();
 }
 
 void TZynTransformation::SetTranslation(TZynTranslation* Value) {
     if (!Value) return;
     const TComponentHold hold(Holder());
-    FTranslation->Assign(Value);
+    FTranslation.Assign(Value);
     Changed();
 }
 
@@ -242,14 +236,14 @@ void TZynTransformation::SetOrder(TZynTransformationOrder Value) {
 }
 
 bool TZynTransformation::GetEmpty() const {
-    return FRotation->GetEmpty() && FScale->GetEmpty() && FTranslation->GetEmpty();
+    return FRotation.GetEmpty() && FScale.GetEmpty() && FTranslation.GetEmpty();
 }
 
 TZynTransform* TZynTransformation::GetTransform(int32_t i) const {
     switch (i) {
-    case 0: return FRotation;
-    case 1: return FScale;
-    case 2: return FTranslation;
+    case 0: return &FRotation;
+    case 1: return &FScale;
+    case 2: return &FTranslation;
     default: return nullptr;
     }
 }
@@ -273,9 +267,9 @@ void TZynTransformation::Execute() {
     if (GetEmpty()) return;
     for (Part part : PartOrder[OrderRow(FOrder, inv)]) {
         switch (part) {
-        case Rot: FRotation->Execute(inv); break;
-        case Tra: FTranslation->Execute(inv); break;
-        case Sca: FScale->Execute(false); break;
+        case Rot: FRotation.Execute(inv); break;
+        case Tra: FTranslation.Execute(inv); break;
+        case Sca: FScale.Execute(false); break;
         }
     }
 }
@@ -285,17 +279,17 @@ void TZynTransformation::CalcMatrix(TZynMatrix& M) {
     if (GetEmpty()) return;
     for (Part part : PartOrder[OrderRow(FOrder, inv)]) {
         switch (part) {
-        case Rot: FRotation->CalcMatrix(M, inv); break;
-        case Tra: FTranslation->CalcMatrix(M, inv); break;
-        case Sca: FScale->CalcMatrix(M, false); break;
+        case Rot: FRotation.CalcMatrix(M, inv); break;
+        case Tra: FTranslation.CalcMatrix(M, inv); break;
+        case Sca: FScale.CalcMatrix(M, false); break;
         }
     }
 }
 
 void TZynTransformation::SetDefaultOrder() {
     const TComponentHold hold(Holder());
-    const bool canonical = Invert ? FOrder == toScaRotTra && FRotation->Order() == roZXY
-                                  : FOrder == toTraRotSca && FRotation->Order() == roYXZ;
+    const bool canonical = Invert ? FOrder == toScaRotTra && FRotation.Order() == roZXY
+                                  : FOrder == toTraRotSca && FRotation.Order() == roYXZ;
     if (canonical) return;
     TZynMatrix M;
     M.SetIdentityMatrix();
@@ -322,7 +316,7 @@ double InverseFactor(float f) { return f == 0 ? 1.0 : 1.0 / f; }
 void TZynTransformation::GetFromMatrix(TZynMatrix& M) {
     const TComponentHold hold(Holder());
     Invert = false;
-    FTranslation->SetAsMathVector({M.GetValue(0, 3), M.GetValue(1, 3), M.GetValue(2, 3)});
+    FTranslation.SetAsMathVector({M.GetValue(0, 3), M.GetValue(1, 3), M.GetValue(2, 3)});
 
     const TZynMathVector c0 = Column(M, 0), c1 = Column(M, 1), c2 = Column(M, 2);
     TZynMathVector cross;
@@ -334,25 +328,25 @@ void TZynTransformation::GetFromMatrix(TZynMatrix& M) {
     const bool orthogonal = skew < 1e-10;
 
     if (orthogonal) {
-        FScale->SetAsMathVector(
+        FScale.SetAsMathVector(
             {ZynMathVectorLength(c0), ZynMathVectorLength(c1), ZynMathVectorLength(c2)});
-        if (mirrored) FScale->SetZ(-FScale->Z());
-        M.Scale({InverseFactor(FScale->X()), InverseFactor(FScale->Y()),
-                 InverseFactor(FScale->Z()), 1});
+        if (mirrored) FScale.SetZ(-FScale.Z());
+        M.Scale({InverseFactor(FScale.X()), InverseFactor(FScale.Y()),
+                 InverseFactor(FScale.Z()), 1});
         SetOrder(toTraRotSca);
-        FRotation->SetOrder(roYXZ);
+        FRotation.SetOrder(roYXZ);
     } else {
         TZynMatrix T;
         std::copy(M.Data(), M.Data() + 16, T.Data());
         if (!T.Invert()) throw Exception("Couldnot invert Matrix!");
-        FTranslation->SetAsMathVector({-T.GetValue(0, 3), -T.GetValue(1, 3), -T.GetValue(2, 3)});
-        FScale->SetAsMathVector({1 / ZynMathVectorLength(Column(T, 0)),
+        FTranslation.SetAsMathVector({-T.GetValue(0, 3), -T.GetValue(1, 3), -T.GetValue(2, 3)});
+        FScale.SetAsMathVector({1 / ZynMathVectorLength(Column(T, 0)),
                                  1 / ZynMathVectorLength(Column(T, 1)),
                                  1 / ZynMathVectorLength(Column(T, 2))});
-        if (mirrored) FScale->SetZ(-FScale->Z());
+        if (mirrored) FScale.SetZ(-FScale.Z());
         std::copy(T.Data(), T.Data() + 16, M.Data());
-        M.Scale({FScale->X(), FScale->Y(), FScale->Z(), 1});
-        FRotation->SetOrder(roZXY);
+        M.Scale({FScale.X(), FScale.Y(), FScale.Z(), 1});
+        FRotation.SetOrder(roZXY);
         SetOrder(toScaRotTra);
     }
 
@@ -378,14 +372,14 @@ void TZynTransformation::GetFromMatrix(TZynMatrix& M) {
         angles.z = std::atan2(M.GetValue(0, 0), M.GetValue(0, 1)) * K - 90;
     }
     if (!orthogonal) angles = {-angles.x, -angles.y, -angles.z};
-    FRotation->SetAsMathVector(angles);
+    FRotation.SetAsMathVector(angles);
 }
 
 void TZynTransformation::InitCoordVectors() {
     const double s = Invert ? 1 : -1;
-    const double a = s * FRotation->X() * ZynDegToRad;
-    const double b = s * FRotation->Y() * ZynDegToRad;
-    const double c = s * FRotation->Z() * ZynDegToRad;
+    const double a = s * FRotation.X() * ZynDegToRad;
+    const double b = s * FRotation.Y() * ZynDegToRad;
+    const double c = s * FRotation.Z() * ZynDegToRad;
     const double sa = std::sin(a), ca = std::cos(a), sb = std::sin(b), cb = std::cos(b),
                  sc = std::sin(c), cc = std::cos(c);
     FZAxis = {-ca * sb, sa, ca * cb};
@@ -405,9 +399,9 @@ void TZynTransformation::MoveVec(double d, TZynMathVector v) {
     SetDefaultOrder();
     const bool axesDirty = AxesDirty;
     const double f = Invert ? d : -d;
-    FTranslation->incX(static_cast<float>(f * v.x));
-    FTranslation->incY(static_cast<float>(f * v.y));
-    FTranslation->incZ(static_cast<float>(f * v.z));
+    FTranslation.incX(static_cast<float>(f * v.x));
+    FTranslation.incY(static_cast<float>(f * v.y));
+    FTranslation.incZ(static_cast<float>(f * v.z));
     AxesDirty = axesDirty;
 }
 
@@ -431,7 +425,7 @@ void TZynTransformation::TurnX(double angle) {
     if (AxesDirty) InitCoordVectors();
     const double s = std::sin(angle * ZynDegToRad), c = std::cos(angle * ZynDegToRad);
     const TZynMathVector z = Combine(c, FZAxis, s, FYAxis);
-    FRotation->SetAsMathVector(ZynMathAxisToAngles(FXAxis, z, Invert));
+    FRotation.SetAsMathVector(ZynMathAxisToAngles(FXAxis, z, Invert));
 }
 
 void TZynTransformation::TurnY(double angle) {
@@ -441,14 +435,14 @@ void TZynTransformation::TurnY(double angle) {
     const double s = std::sin(angle * ZynDegToRad), c = std::cos(angle * ZynDegToRad);
     const TZynMathVector z = Combine(c, FZAxis, s, FXAxis);
     const TZynMathVector x = Combine(c, FXAxis, -s, FZAxis);
-    FRotation->SetAsMathVector(ZynMathAxisToAngles(x, z, Invert));
+    FRotation.SetAsMathVector(ZynMathAxisToAngles(x, z, Invert));
 }
 
 void TZynTransformation::TurnZ(double angle) {
     const TComponentHold hold(Holder());
     SetDefaultOrder();
     if (AxesDirty) InitCoordVectors();
-    FRotation->incZ(static_cast<float>(angle));
+    FRotation.incZ(static_cast<float>(angle));
 }
 
 void TZynTransformation::TurnVec(double angle, TZynMathVector v) {
@@ -457,42 +451,41 @@ void TZynTransformation::TurnVec(double angle, TZynMathVector v) {
     if (AxesDirty) InitCoordVectors();
     const TZynMathVector x = ZynMathRotateVec(FXAxis, v, angle);
     const TZynMathVector z = ZynMathRotateVec(FZAxis, v, angle);
-    FRotation->SetAsMathVector(ZynMathAxisToAngles(x, z, Invert));
+    FRotation.SetAsMathVector(ZynMathAxisToAngles(x, z, Invert));
 }
 
 void TZynTransformation::Assign(TPersistent* Source) {
     auto* source = dynamic_cast<TZynTransformation*>(Source);
     if (!source) return;
     const TComponentHold hold(Holder());
-    FRotation->Assign(source->FRotation);
-    FScale->Assign(source->FScale);
-    FTranslation->Assign(source->FTranslation);
+    FRotation.Assign(&source->FRotation);
+    FScale.Assign(&source->FScale);
+    FTranslation.Assign(&source->FTranslation);
 }
 
 void TZynTransformation::Clear() {
-    // The base constructor's Clear runs before the parts exist.
-    if (FRotation) FRotation->Clear();
-    if (FTranslation) FTranslation->Clear();
-    if (FScale) FScale->Clear();
+    FRotation.Clear();
+    FTranslation.Clear();
+    FScale.Clear();
     SetOrder(toRotTraSca);
 }
 
 void TZynTransformation::WriteValues(IZynExchange* Exchange) {
     Exchange->addtag("Order", static_cast<int32_t>(FOrder), TZynTransformationOrderStr,
                      HighOf(TZynTransformationOrderStr));
-    FTranslation->WriteComp(Exchange, "Translation");
-    FRotation->WriteComp(Exchange, "Rotation");
-    FScale->WriteComp(Exchange, "Scale");
+    FTranslation.WriteComp(Exchange, "Translation");
+    FRotation.WriteComp(Exchange, "Rotation");
+    FScale.WriteComp(Exchange, "Scale");
 }
 
 TObject* TZynTransformation::ReadComp(IZynExchange* Exchange, TXMLTag* Tag) {
     TZynProperty* part = nullptr;
     if (Tag->Name == "Translation")
-        part = FTranslation;
+        part = &FTranslation;
     else if (Tag->Name == "Rotation")
-        part = FRotation;
+        part = &FRotation;
     else if (Tag->Name == "Scale")
-        part = FScale;
+        part = &FScale;
     if (part) part->ReadValues(Exchange);
     return part;
 }
