@@ -855,13 +855,20 @@ void TWorld::Step(TOp Op) {
 // Checks
 
 // Follows the components the library made meanwhile: those the followed ones own, and the
-// entries and anchors of followed nodes.
+// entries and anchors of followed nodes; and the owners of followed ones.
 void TWorld::Discover() {
     std::vector<TComponent*> work;
     for (const auto& [id, c] : FById) work.push_back(c);
     while (!work.empty()) {
         TComponent* c = work.back();
         work.pop_back();
+        // An owner no longer followed announced its going, but a handler interrupted its Free:
+        // it lives on, half gone, until its next Free, and is followed again. (Had it gone, the
+        // sanitizers would catch the link made to it here.)
+        if (TComponent* owner = c->Owner(); owner && !FIds.count(owner)) {
+            Track(owner);
+            work.push_back(owner);
+        }
         for (int i = 0; i < c->ComponentCount(); ++i) {
             TComponent* owned = c->Components(i);
             if (FIds.count(owned)) continue;
