@@ -255,11 +255,16 @@ int32_t TZynNode::Add(TZynRender* Item) {
 void TZynNode::Insert(int32_t Index, TZynRender* Item) {
     CheckNoCycle(Item);
     CheckIndex(Index, Count());
+    // Taking Item from its previous node runs that node's handlers, which may free Item (with
+    // its owner, say), this node or entries of it: both are held until Item is in place, and
+    // the position stays within the list.
+    const TComponentHold hold(this), held(Item);
     if (Item) {
         // Leaving a previous place in this same list shifts the later positions down.
         const int32_t previous = Item->Node() == this ? IndexOf(Item) : -1;
         Item->SetNodeDirect(this);
         if (previous >= 0 && previous < Index) --Index;
+        Index = std::min(Index, Count());
         FreeNotification(Item);
     }
     StoreAt(Index, Item, false);

@@ -985,6 +985,19 @@ const Row kRows[] = {
          f.group->Clear();
          EXPECT_TRUE(f.groupFreed.Freed());
      }},
+    {"OnItemNotification", "TZynNode::Add (of another node's entry)", "the node it leaves, its owner", [] {
+         NodeFixture f;
+         auto* other = new TZynNode(nullptr);
+         const TFreeWatch firstFreed(f.first);
+         f.group->OnItemNotification = [&f](TComponent* item, TOperation op) {
+             if (op == opRemove && item == f.first) f.group->Free();
+         };
+         other->Add(f.first);
+         EXPECT_TRUE(f.groupFreed.Freed());
+         EXPECT_TRUE(firstFreed.Freed());
+         EXPECT_EQ(other->Count(), 0);
+         other->Free();
+     }},
     {"OnItemNotification", "TZynNode::Remove", "the entry it hears removed", [] {
          NodeFixture f;
          int freed = 0;
