@@ -181,16 +181,19 @@ void TComponent::EndNotices(const std::vector<TComponent*>& Components) {
 
 void TComponent::MarkDestroying() { FComponentState.Include(csDestroying); }
 
-// Tells the linked components that it goes, last first. Those that hear it leave its owner next
-// (the owner itself, or one that observes every notice below it) keep the link and are told
-// then, so that each hears it go once.
+// Tells the linked components that it goes, last first. Some hear it through others and keep
+// the link until then, so that each hears it go once: those that hear it leave its owner next
+// (the owner itself, or one that observes every notice below it) and those observing below
+// another linked component, which passes it on to them.
 void TComponent::TellLinked() {
-    // Without an owner (as when a free has left it) no link hears of it later.
-    bool someHearLater = false;
-    if (FOwner)
-        FFreeNotifies.ForEach([&](TComponent* c) { someHearLater = someHearLater || HearsRemovalFromOwner(c); });
-    if (someHearLater) {
-        TellLinkedExceptThoseToldLater();
+    bool someHearItThroughOthers = false;
+    FFreeNotifies.ForEach([&](TComponent* c) {
+        someHearItThroughOthers = someHearItThroughOthers || HearsItThroughOthers(c);
+    });
+    if (someHearItThroughOthers) {
+        // A linked component a handler took from below the one passing it on hears it next round.
+        while (TellLinkedExceptThoseToldThroughOthers()) {
+        }
         return;
     }
     while (TComponent* other = FFreeNotifies.Last()) {
@@ -200,11 +203,12 @@ void TComponent::TellLinked() {
     }
 }
 
-// The others lose their link first and are kept whole until all have been told.
-void TComponent::TellLinkedExceptThoseToldLater() {
+// The others lose their link first and are kept whole until all have been told. Returns whether
+// there were any.
+bool TComponent::TellLinkedExceptThoseToldThroughOthers() {
     std::vector<TComponent*> now;
     FFreeNotifies.ForEach([&](TComponent* c) {
-        if (!HearsRemovalFromOwner(c)) now.push_back(c);
+        if (!HearsItThroughOthers(c)) now.push_back(c);
     });
     std::reverse(now.begin(), now.end());
     for (TComponent* c : now) {
@@ -219,6 +223,23 @@ void TComponent::TellLinkedExceptThoseToldLater() {
         throw;
     }
     EndNotices(now);
+    return !now.empty();
+}
+
+bool TComponent::HearsItThroughOthers(const TComponent* Other) const {
+    return HearsRemovalFromOwner(Other) || HearsFromLinkedOwner(Other);
+}
+
+// Whether Other observes every notice and an owner above it is linked to this component: told
+// that it goes, that owner passes it on to Other, when none of the owners between is being
+// destroyed.
+bool TComponent::HearsFromLinkedOwner(const TComponent* Other) const {
+    if (!Other->Observing()) return false;
+    for (const TComponent* o = Other->FOwner; o; o = o->FOwner) {
+        if (o->FComponentState.Contains(csDestroying)) return false;
+        if (FFreeNotifies.Contains(o)) return true;
+    }
+    return false;
 }
 
 // Whether Other hears of this component's removal from its owner: it is the owner, or it

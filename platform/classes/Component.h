@@ -183,7 +183,9 @@ private:
     }
     void TellLinked();
     bool HearsRemovalFromOwner(const TComponent* Other) const;
-    void TellLinkedExceptThoseToldLater();
+    bool HearsFromLinkedOwner(const TComponent* Other) const;
+    bool HearsItThroughOthers(const TComponent* Other) const;
+    bool TellLinkedExceptThoseToldThroughOthers();
     void FreeOwned();
     void Destroy();
     void DestroyAfterHold();

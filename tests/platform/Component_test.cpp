@@ -468,6 +468,46 @@ TEST(Component, AFreeThatGoesOnTellsThoseItsInterruptedDestroyingMissed) {
     EXPECT_EQ(log, (std::vector<std::string>{"A destroying", "B destroying", "F -B", "F -A"}));
 }
 
+// L and O, an observer L owns, are both linked to X (O linked last, so told first). L passes
+// X's going on to O, so O is not told it directly as well: it hears X go once, whether X's
+// owner is elsewhere or is an owner above them whose interrupted Free left it passing nothing on.
+TEST(Component, AnObserverBelowALinkedComponentHearsALinkGoOnce) {
+    struct Case {
+        const char* what;
+        bool ownerAbove;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {"X owned elsewhere", false, {"X destroying", "L -X", "O -X", "G -X"}},
+        {"X owned by F, half gone", true, {"X destroying", "L -X", "O -X", "F -X"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> log;
+        TLogged* f = new TLogged(nullptr, log, "F");
+        TLogged* g = new TLogged(nullptr, log, "G");
+        TLogged* a = new TLogged(f, log, "A");
+        TLogged* l = new TLogged(f, log, "L");
+        TLogged* o = new TLogged(l, log, "O");
+        TLogged* x = new TLogged(c.ownerAbove ? f : g, log, "X");
+        o->ObserveAll(true);
+        l->Watched = x;
+        o->Watched = x;
+        if (c.ownerAbove) {
+            // A refuses to hear Destroying: F's Free stops before L and X hear it.
+            bool refuse = true;
+            a->OnDestroying = [refuse]() mutable {
+                if (std::exchange(refuse, false)) throw EComponentError("refused");
+            };
+            EXPECT_THROW(f->Free(), EComponentError) << c.what;
+        }
+        log.clear();
+        x->Free();
+        EXPECT_EQ(log, c.heard) << c.what;
+        g->Free();
+        f->Free();
+    }
+}
+
 TEST(Component, FreeNotifiesWhileEveryObjectIsWholeInTheClassLibrarysOrder) {
     std::vector<std::string> log;
     TLogged* form = new TLogged(nullptr, log, "F");
