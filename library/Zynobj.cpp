@@ -275,10 +275,11 @@ void TZynNode::Insert(int32_t Index, TZynRender* Item) {
 
 int32_t TZynNode::AddIndirect(TZynRender* Item) {
     CheckNoCycle(Item);
-    StoreAt(Count(), Item, true);
+    const int32_t index = Count();
+    StoreAt(index, Item, true);
     if (Item) FreeNotification(Item);
     EntriesChanged();
-    return Count() - 1;
+    return index;
 }
 
 void TZynNode::StoreAt(int32_t Index, TZynRender* Item, bool Indirect) {
@@ -314,9 +315,24 @@ TZynNode::TEntryWalk::~TEntryWalk() {
 }
 
 bool TZynNode::TEntryWalk::Next(TZynRender*& Item) {
-    if (FNext >= FNode.FItems.size()) return false;
-    Item = FNode.FItems[FNext++];
-    return true;
+    while (FNext < FNode.FItems.size()) {
+        Item = FNode.FItems[FNext++];
+        if (!FReordered || FSeen.insert(Item).second) return true;
+    }
+    return false;
+}
+
+// A reorder may carry an entry a walk has seen past its place, or one it has not seen before
+// it: each walk under way notes what it has seen and starts over.
+void TZynNode::RestartWalks() {
+    for (TEntryWalk* walk = FWalks; walk; walk = walk->FOuter) {
+        if (!walk->FReordered) {
+            const size_t seen = std::min(walk->FNext, FItems.size());
+            walk->FSeen.insert(FItems.begin(), FItems.begin() + static_cast<std::ptrdiff_t>(seen));
+            walk->FReordered = true;
+        }
+        walk->FNext = 0;
+    }
 }
 
 void TZynNode::CountEntry(const TZynRender* Item, int32_t Delta) {
@@ -326,8 +342,11 @@ void TZynNode::CountEntry(const TZynRender* Item, int32_t Delta) {
     if (count == 0) FEntryCounts.Erase(Item);
 }
 
+// The change handlers and OnItemNotification may free this node (and with it the item it owns)
+// or the item: both are held until the removal ends, and a Free asked for twice frees once.
 int32_t TZynNode::RemoveAt(int32_t Index, bool FreeOwned) {
     TZynRender* item = FItems[static_cast<size_t>(Index)];
+    const TComponentHold node(this), held(item);
     const bool direct = !FIndirect[static_cast<size_t>(Index)];
     EraseAt(Index);
     bool freeIt = false;
@@ -338,18 +357,9 @@ int32_t TZynNode::RemoveAt(int32_t Index, bool FreeOwned) {
     }
     EntriesChanged();
     // The handler hears of the removal while the item still exists.
-    if (OnItemNotification) NotifyRemoved(item, freeIt);
-    else if (freeIt) item->Free();
+    if (OnItemNotification) OnItemNotification(item, opRemove);
+    if (freeIt) item->Free();
     return Index;
-}
-
-// Tells OnItemNotification that Item left, then frees it when FreeIt says so. The handler may
-// free the item itself, or this node (and with it the item it owns): both are held meanwhile,
-// and a Free asked for twice frees once.
-void TZynNode::NotifyRemoved(TZynRender* Item, bool FreeIt) {
-    const TComponentHold node(this), item(Item);
-    OnItemNotification(Item, opRemove);
-    if (FreeIt) Item->Free();
 }
 
 int32_t TZynNode::Remove(TZynRender* Item) {
@@ -372,6 +382,7 @@ void TZynNode::Delete(int32_t Index) {
 void TZynNode::Exchange(int32_t Index1, int32_t Index2) {
     CheckIndex(Index1, Count() - 1);
     CheckIndex(Index2, Count() - 1);
+    RestartWalks();
     std::swap(FItems[static_cast<size_t>(Index1)], FItems[static_cast<size_t>(Index2)]);
     const bool flag = FIndirect[static_cast<size_t>(Index1)];
     FIndirect[static_cast<size_t>(Index1)] = FIndirect[static_cast<size_t>(Index2)];
@@ -383,6 +394,7 @@ void TZynNode::Move(int32_t CurIndex, int32_t NewIndex) {
     if (CurIndex < 0 || CurIndex >= Count()) throw EBitsError("Bits index out of range");
     NewIndex = std::clamp(NewIndex, 0, Count() - 1);
     if (CurIndex == NewIndex) return;
+    RestartWalks();
     TZynRender* item = FItems[static_cast<size_t>(CurIndex)];
     const bool flag = FIndirect[static_cast<size_t>(CurIndex)];
     EraseAt(CurIndex);
@@ -427,7 +439,9 @@ TZynAnchor* TZynNode::GetAnchor() {
 // ---------------------------------------------------------------------------------------------
 // TZynNode: change routing, rendering, notifications
 
+// The change handlers up to the root may free this node: held, it clears its list all the same.
 void TZynNode::SubChange(TObject*) {
+    const TComponentHold hold(this);
     Changed();
     ClearCache();
 }

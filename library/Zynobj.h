@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "classes/FlatTable.h"
@@ -133,8 +134,9 @@ public:
 
     // A walk over the entries, first to last, for code that calls handlers on the way: it
     // keeps its place while they store or erase entries, so each entry still there when its
-    // turn comes is visited once and none is skipped (one that a handler moves from after the
-    // walk's place to before it is passed by). The code that walks holds the node meanwhile.
+    // turn comes is visited once and none is skipped (one stored before the walk's place is
+    // passed by). When a handler reorders them (Exchange, Move), the walk starts over and passes
+    // by the entries it has seen. The code that walks holds the node meanwhile.
     class TEntryWalk {
     public:
         explicit TEntryWalk(TZynNode& Node);
@@ -149,6 +151,8 @@ public:
         TZynNode& FNode;
         size_t FNext = 0;  // the index of the next entry
         TEntryWalk* FOuter;  // the walk begun before it on the same node
+        bool FReordered = false;
+        std::unordered_set<const TZynRender*> FSeen;  // once reordered: what it has seen
     };
 
     // True when Target can be reached from this node through entries and anchors.
@@ -168,9 +172,9 @@ private:
     void CheckIndex(int32_t Index, int32_t Limit) const;
     void CheckNoCycle(const TZynRender* Item) const;
     int32_t RemoveAt(int32_t Index, bool FreeOwned);
-    void NotifyRemoved(TZynRender* Item, bool FreeIt);
     void EntriesChanged();
     void ShiftWalks(size_t Index, int Delta);
+    void RestartWalks();
     void StoreAt(int32_t Index, TZynRender* Item, bool Indirect);
     void EraseAt(int32_t Index);
     bool HoldsEntry(const TComponent* Item) const { return Item && FEntryCounts.Find(Item); }

@@ -998,6 +998,27 @@ const Row kRows[] = {
          EXPECT_EQ(other->Count(), 0);
          other->Free();
      }},
+    {"the root's OnChange", "TZynNode::Delete, Add, AddIndirect, a child's change", "the node, the entry", [] {
+         const std::function<void(NodeFixture&)> changes[] = {
+             [](NodeFixture& f) { f.group->Delete(0); },
+             [](NodeFixture& f) { f.inner->Delete(0); },
+             [](NodeFixture& f) { f.inner->Add(f.first); },
+             [](NodeFixture& f) { f.inner->AddIndirect(f.last); },
+             [](NodeFixture& f) { f.first->Transformation()->Translation()->SetValues(1, 2, 3); },
+         };
+         for (const auto& change : changes) {
+             for (bool freeTheEntry : {false, true}) {
+                 NodeFixture f;
+                 f.group->OnChange = [&f, freeTheEntry](TObject*) {
+                     f.group->OnChange = nullptr;
+                     if (freeTheEntry) f.first->Free();
+                     else f.group->Free();
+                 };
+                 change(f);
+                 EXPECT_TRUE(freeTheEntry || f.groupFreed.Freed());
+             }
+         }
+     }},
     {"OnItemNotification", "TZynNode::Remove", "the entry it hears removed", [] {
          NodeFixture f;
          int freed = 0;

@@ -747,6 +747,34 @@ TEST_F(SceneGraph, TraverseHandlerMayFreeTheEntryItIsGiven) {
     EXPECT_EQ(root->Count(), 1);
 }
 
+// A handler that reorders the entries while a walk (here Traverse's) goes over them: each entry
+// is visited once, those seen before the reorder are not visited again, and none is missed.
+TEST_F(SceneGraph, AWalkVisitsEachEntryOnceWhenAHandlerReordersThem) {
+    struct Case {
+        const char* what;
+        std::function<void(TZynNode*)> reorder;
+        std::vector<std::string> visited;
+    };
+    const Case cases[] = {
+        {"one seen moves to the end", [](TZynNode* n) { n->Move(0, 3); }, {"a", "b", "c", "d"}},
+        {"one not seen moves to the front", [](TZynNode* n) { n->Move(3, 0); }, {"a", "b", "d", "c"}},
+        {"one seen and one not seen exchange", [](TZynNode* n) { n->Exchange(0, 3); }, {"a", "b", "d", "c"}},
+        {"two not seen exchange", [](TZynNode* n) { n->Exchange(2, 3); }, {"a", "b", "d", "c"}},
+    };
+    for (const Case& c : cases) {
+        TZynNode* root = NewNode("root");
+        for (const char* name : {"a", "b", "c", "d"}) root->Add(NewObject(name));
+        std::vector<std::string> visited;
+        root->OnTraverse = [&](vcl::TObject*, TZynRender* item, int32_t) {
+            visited.push_back(item->ObjectName);
+            if (item->ObjectName == "b") c.reorder(root);
+        };
+        root->Traverse();
+        EXPECT_EQ(visited, c.visited) << c.what;
+        root->Free();
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Rendering of objects and nodes
 
