@@ -316,19 +316,25 @@ TObject* TStringList::Objects(int Index) const {
     return FList[static_cast<size_t>(Index)].FObject;
 }
 
+// The handlers of either notice may free the component the list belongs to, and the list with
+// it: held, both stay until the change has been made and announced.
+template <class F>
+void TStringList::Changes(F Change) {
+    const TComponentHold hold(OwningComponent());
+    Changing();
+    Change();
+    Changed();
+}
+
 void TStringList::SetStrings(int Index, const std::string& S) {
     if (FSorted) SortedListError();
     CheckIndex(Index);
-    Changing();
-    FList[static_cast<size_t>(Index)].FString = S;
-    Changed();
+    Changes([&] { FList[static_cast<size_t>(Index)].FString = S; });
 }
 
 void TStringList::SetObjects(int Index, TObject* AObject) {
     CheckIndex(Index);
-    Changing();
-    FList[static_cast<size_t>(Index)].FObject = AObject;
-    Changed();
+    Changes([&] { FList[static_cast<size_t>(Index)].FObject = AObject; });
 }
 
 void TStringList::Insert(int Index, const std::string& S) {
@@ -339,24 +345,24 @@ void TStringList::Insert(int Index, const std::string& S) {
 
 template <class S>
 void TStringList::InsertItem(int Index, S&& Str, TObject* AObject) {
-    Changing();
-    if (static_cast<size_t>(Index) == FCount && FCount < FList.size()) {
-        Item& item = FList[FCount];
-        item.FString = std::forward<S>(Str);
-        item.FObject = AObject;
-    } else {
-        FList.insert(FList.begin() + Index, Item{std::string(std::forward<S>(Str)), AObject});
-    }
-    ++FCount;
-    Changed();
+    Changes([&] {
+        if (static_cast<size_t>(Index) == FCount && FCount < FList.size()) {
+            Item& item = FList[FCount];
+            item.FString = std::forward<S>(Str);
+            item.FObject = AObject;
+        } else {
+            FList.insert(FList.begin() + Index, Item{std::string(std::forward<S>(Str)), AObject});
+        }
+        ++FCount;
+    });
 }
 
 void TStringList::Delete(int Index) {
     CheckIndex(Index);
-    Changing();
-    FList.erase(FList.begin() + Index);
-    --FCount;
-    Changed();
+    Changes([&] {
+        FList.erase(FList.begin() + Index);
+        --FCount;
+    });
 }
 
 // Short lines stay in place for the next lines appended (a list filled and cleared over and
@@ -364,16 +370,16 @@ void TStringList::Delete(int Index) {
 // their memory back.
 void TStringList::Clear() {
     if (FCount == 0) return;
-    Changing();
-    constexpr size_t kSpareLines = 64, kSpareLength = 256;
-    for (size_t i = 0; i < FCount; ++i) {
-        Item& item = FList[i];
-        item.FObject = nullptr;
-        if (item.FString.capacity() > kSpareLength) std::string().swap(item.FString);
-    }
-    FCount = 0;
-    if (FList.size() > kSpareLines) FList.resize(kSpareLines);
-    Changed();
+    Changes([&] {
+        constexpr size_t kSpareLines = 64, kSpareLength = 256;
+        for (size_t i = 0; i < FCount; ++i) {
+            Item& item = FList[i];
+            item.FObject = nullptr;
+            if (item.FString.capacity() > kSpareLength) std::string().swap(item.FString);
+        }
+        FCount = 0;
+        if (FList.size() > kSpareLines) FList.resize(kSpareLines);
+    });
 }
 
 int TStringList::Add(const std::string& S) { return AddObject(S, nullptr); }
@@ -405,9 +411,7 @@ int TStringList::AddObject(const std::string& S, TObject* AObject) {
 void TStringList::Exchange(int Index1, int Index2) {
     CheckIndex(Index1);
     CheckIndex(Index2);
-    Changing();
-    std::swap(FList[static_cast<size_t>(Index1)], FList[static_cast<size_t>(Index2)]);
-    Changed();
+    Changes([&] { std::swap(FList[static_cast<size_t>(Index1)], FList[static_cast<size_t>(Index2)]); });
 }
 
 int TStringList::IndexOf(const std::string& S) const {
@@ -430,27 +434,28 @@ bool TStringList::Find(const std::string& S, int& Index) const {
 
 void TStringList::Sort() {
     if (Count() < 2) return;
-    Changing();
-    FList.resize(FCount);
-    detail::MergeSort(FList, [this](const Item& a, const Item& b) {
-        return CompareStrings(a.FString, b.FString) < 0;
+    Changes([&] {
+        FList.resize(FCount);
+        detail::MergeSort(FList, [this](const Item& a, const Item& b) {
+            return CompareStrings(a.FString, b.FString) < 0;
+        });
     });
-    Changed();
 }
 
 void TStringList::CustomSort(TStringListSortCompare Compare) {
     if (Count() < 2 || !Compare) return;
+    const TComponentHold hold(OwningComponent());  // Compare may free it too
     // Sort a permutation so that Compare always sees the list as it was.
     FList.resize(FCount);
     std::vector<int> order(FList.size());
     std::iota(order.begin(), order.end(), 0);
     detail::MergeSort(order, [&](int a, int b) { return Compare(this, a, b) < 0; });
-    Changing();
-    std::vector<Item> sorted;
-    sorted.reserve(FList.size());
-    for (int i : order) sorted.push_back(std::move(FList[static_cast<size_t>(i)]));
-    FList.swap(sorted);
-    Changed();
+    Changes([&] {
+        std::vector<Item> sorted;
+        sorted.reserve(FList.size());
+        for (int i : order) sorted.push_back(std::move(FList[static_cast<size_t>(i)]));
+        FList.swap(sorted);
+    });
 }
 
 void TStringList::SetSorted(bool Value) {
@@ -513,6 +518,7 @@ void TStringList::Changed() {
 }
 
 void TStringList::SetUpdateState(bool Updating) {
+    const TComponentHold hold(OwningComponent());
     if (Updating) Changing();
     else Changed();
 }

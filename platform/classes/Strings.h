@@ -169,6 +169,8 @@ private:
     // S is a const std::string& or a std::string_view (copied into a kept line's memory) or a
     // std::string&& (moved).
     template <class S> void InsertItem(int Index, S&& Str, TObject* AObject);
+    // Runs Change between Changing and Changed, with the owning component held.
+    template <class F> void Changes(F Change);
     void CheckIndex(int Index) const;
 
     // The lines, then (from FCount on) lines of earlier contents, kept only for their memory,

@@ -697,6 +697,34 @@ const Row kRows[] = {
          EXPECT_TRUE(memoFreed.Freed());
          f.ExpectStillTakesInput();
      }},
+    {"the lines' OnChanging and OnChange", "each change of a memo's lines", "the memo", [] {
+         ControlsFixture f;
+         // A change made inside BeginUpdate is announced by EndUpdate alone, through OnChange.
+         const struct {
+             std::function<void(TStringList*)> change;
+             bool inUpdate;
+         } changes[] = {
+             {[](TStringList* l) { l->Delete(0); }, false},       {[](TStringList* l) { l->Clear(); }, false},
+             {[](TStringList* l) { l->Add("d"); }, false},        {[](TStringList* l) { l->SetStrings(1, "e"); }, false},
+             {[](TStringList* l) { l->Exchange(0, 2); }, false},  {[](TStringList* l) { l->Sort(); }, false},
+             {[](TStringList* l) { l->EndUpdate(); }, true},
+         };
+         for (bool changing : {true, false}) {
+             for (const auto& c : changes) {
+                 if (changing && c.inUpdate) continue;
+                 auto* memo = new TMemo(f.form);
+                 memo->SetParent(f.form);
+                 memo->Lines()->SetText("c\nb\na");
+                 const TFreeWatch memoFreed(memo);
+                 auto* lines = static_cast<TStringList*>(memo->Lines());
+                 if (c.inUpdate) lines->BeginUpdate();
+                 (changing ? lines->OnChanging : lines->OnChange) = [memo](TObject*) { memo->Free(); };
+                 c.change(lines);
+                 EXPECT_TRUE(memoFreed.Freed());
+             }
+         }
+         f.ExpectStillTakesInput();
+     }},
 
     // The view.
     {"OnRender", "TZynView::PaintControl", "the sender (the view)", [] {
