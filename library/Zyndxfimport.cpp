@@ -1291,6 +1291,8 @@ TZynDXFImport::TImporting::~TImporting() noexcept(false) {
         FImporter->ForgetCaches();
         FImporter->FImporting = false;
     });
+    // A Free that waited for the holds may throw as they end, which reset() may not.
+    FLoad->ReleaseHolds();
     FLoad.reset();
 }
 

@@ -112,6 +112,8 @@ protected:
         ~TLoad() noexcept(false);
         TLoad(const TLoad&) = delete;
         TLoad& operator=(const TLoad&) = delete;
+        // Ends the holds before the load ends (a Free that waited for them runs here).
+        void ReleaseHolds() { FHeld.Release(); }
 
     private:
         TZynCustomExchange* FExchange;

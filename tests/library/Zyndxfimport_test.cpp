@@ -600,6 +600,20 @@ TEST_F(DxfImport, ImportsDrivenByHandKeepNothingOfTheLastOne) {
     }
 }
 
+TEST_F(DxfImport, AFreeThatWaitedForAnImportByHandMayThrowAsItEnds) {
+    // The node's handler frees the layer's mesh as it comes in (it waits for the import to end)
+    // and refuses to hear it leave: the import by hand raises that as it ends.
+    const std::string text = Text(Drawing(Line("0", 0, 0, 0, 1, 1, 1)));
+    importer->ParseStructure(text.c_str(), text.size());
+    bool refuse = true;
+    node->OnItemNotification = [&](TComponent* item, TOperation op) {
+        if (op == opInsert && item && node->IndexOf(dynamic_cast<TZynRender*>(item)) >= 0) item->Free();
+        if (op == opRemove && std::exchange(refuse, false)) throw EComponentError("refused");
+    };
+    EXPECT_THROW(importer->execute(node), EComponentError);
+    node->OnItemNotification = nullptr;
+}
+
 TEST_F(DxfImport, TheBlockBoundsHoldHoweverTheReadingStops) {
     // P and Q insert each other, Q also a chain of 17 doubling blocks; R inserts P. A LINE whose
     // x is no number raises the conversion error when it is read: in a block Z after the others,
