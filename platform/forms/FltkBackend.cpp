@@ -393,13 +393,18 @@ public:
             return 1;
         case FL_PUSH: case FL_RELEASE: case FL_DRAG: case FL_MOVE: case FL_MOUSEWHEEL: {
             // FLTK's own handling (a slider's callback, a child's) may run handlers that free
-            // the control, and with it its mirror; the control then takes no more input.
-            const TComponentHold hold(control);
-            if (group && Base::handle(e)) {
-                // A child took it: a control of its own, or a part of this one (the combo box's
-                // field), which is a press into this control.
-                if (e == FL_PUSH && !peer->Container()) Guarded([&] { FocusClickedControl(control); });
-                return 1;
+            // the control, and with it its mirror: held meanwhile, it then takes no more input.
+            // Its own handlers run after, with nothing held (see the input dispatch).
+            {
+                const TComponentHold hold(control);
+                if (group && Base::handle(e)) {
+                    // A child took it: a control of its own, or a part of this one (the combo
+                    // box's field), which is a press into this control.
+                    if (e == FL_PUSH && !peer->Container()) Guarded([&] { FocusClickedControl(control); });
+                    return 1;
+                }
+                if (!group) Guarded([&] { Base::handle(e); });
+                if (control->Going()) return 1;
             }
             int x = Fl::event_x(), y = Fl::event_y();
             if (!this->as_window()) {
@@ -411,7 +416,6 @@ public:
             const TMouseButton button = Fl::event_button() == FL_RIGHT_MOUSE ? mbRight
                                         : Fl::event_button() == FL_MIDDLE_MOUSE ? mbMiddle
                                                                                 : mbLeft;
-            if (!group && e != FL_RELEASE) Base::handle(e);
             Guarded([&] {
                 switch (e) {
                 case FL_PUSH:
@@ -419,7 +423,6 @@ public:
                     else SendMouseDown(control, button, shift, x, y);
                     break;
                 case FL_RELEASE:
-                    if (!group) Base::handle(e);
                     // Last: the click handler may free the control and this widget.
                     SendMouseUp(control, button, shift, x, y);
                     break;
@@ -1368,9 +1371,8 @@ private:
         if (!formPeer) return Fl::handle_(event, window);
         TCustomForm* form = formPeer->Form();
         TWinControl* target = form->ActiveControl() ? form->ActiveControl() : form;
-        // The key's handlers, and FLTK's own editing, may free the control; the key press then
-        // goes nowhere (see SendKeyPress).
-        const TComponentHold hold(target);
+        // The key's handlers, and FLTK's own editing, may free the control: each step but the
+        // last holds it, and the key goes no further once it goes.
         auto* targetPeer = dynamic_cast<TFltkPeer*>(target->Peer());
         const bool editing = targetPeer && targetPeer->Editing();
         const uint16_t vk = VkFromFltk(Fl::event_key());
@@ -1379,12 +1381,14 @@ private:
         int result = 1;
         Guarded([&] {
             if (event == FL_KEYUP) {
-                if (vk) SendKeyUp(target, vk, shift);
+                if (vk && !StaysAfter(target, [&] { SendKeyUp(target, vk, shift); })) return;
                 if (editing) result = Fl::handle_(event, window);
                 return;
             }
-            if (vk && SendKeyDown(target, vk, shift)) return;
-            if (editing || shift.Contains(ssAlt)) result = Fl::handle_(event, window);
+            bool handled = false;
+            if (vk && (!StaysAfter(target, [&] { handled = SendKeyDown(target, vk, shift); }) || handled)) return;
+            if ((editing || shift.Contains(ssAlt)) && !StaysAfter(target, [&] { result = Fl::handle_(event, window); }))
+                return;
             if (text.size() == 1 && !shift.Contains(ssCtrl) && !shift.Contains(ssAlt))
                 SendKeyPress(target, text[0]);
         });

@@ -359,6 +359,20 @@ void RunHandlersThatFreeWhatTheBackEndWorksOn(Display* x) {
     zyntest::SendButton(x, window, ButtonPress, 180, 70);
     zyntest::SendButton(x, window, ButtonRelease, 180, 70);
     EXPECT_TRUE(PumpUntil([&] { return clicks == 1; }));
+
+    // The click handler runs with nothing held: a button it frees goes at once (as one the user
+    // deletes in a modal dialog the handler shows would).
+    auto* once = Placed<TButton>(form, 150, 100, 80, 25);
+    const TFreeWatch onceFreed(once);
+    bool goneAtOnce = false;
+    once->OnClick = [&](TObject*) {
+        once->Free();
+        goneAtOnce = onceFreed.Freed();
+    };
+    zyntest::SendButton(x, window, ButtonPress, 180, 110);
+    zyntest::SendButton(x, window, ButtonRelease, 180, 110);
+    EXPECT_TRUE(PumpUntil([&] { return onceFreed.Freed(); }));
+    EXPECT_TRUE(goneAtOnce);
     form->Free();
     Application->ProcessMessages();
 }
