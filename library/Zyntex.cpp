@@ -480,7 +480,11 @@ void TZynTexture::ClearHolderLists() {
 
 void TZynTexture::Notification(TComponent* AComponent, TOperation Operation) {
     TZynRender::Notification(AComponent, Operation);
-    if (Operation == opRemove) std::erase(FListHolders, AComponent);
+    if (Operation != opRemove || std::find(FListHolders.begin(), FListHolders.end(), AComponent) == FListHolders.end())
+        return;
+    // A holder that only leaves an owner keeps its list: it is followed again.
+    if (AComponent->ComponentState().Contains(csDestroying)) std::erase(FListHolders, AComponent);
+    else FreeNotification(AComponent);
 }
 
 // Before anyone hears that the texture goes, while the holders are all still there.

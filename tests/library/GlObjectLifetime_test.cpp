@@ -269,6 +269,11 @@ TEST_F(GlObjectLifetime, AFreedTextureClearsTheListsThatBindIt) {
     Note(texture);
     ASSERT_EQ(lists.size(), 2u);
     ASSERT_EQ(LiveTextures(), 1);
+    // A sphere that only leaves the owner it shares with the texture, and comes back, keeps its
+    // list, which the texture still clears.
+    scene->RemoveComponent(alone);
+    scene->InsertComponent(alone);
+    ASSERT_EQ(LiveLists(), 2);
 
     texture->Free();
     EXPECT_EQ(LiveLists(), 0);
