@@ -307,6 +307,7 @@ const std::vector<TSlot>& Slots() {
         ZYN_SLOT(rParser, TXMLParser, OnEndTag),
         ZYN_SLOT(rParser, TXMLParser, OnProgress),
         ZYN_SLOT(rSphere, TZynComponent, OnChange),
+        ZYN_SLOT(rScene, TZynComponent, OnChange),
     };
     return slots;
 }
