@@ -317,20 +317,27 @@ TZynNode::TEntryWalk::~TEntryWalk() {
 bool TZynNode::TEntryWalk::Next(TZynRender*& Item) {
     while (FNext < FNode.FItems.size()) {
         Item = FNode.FItems[FNext++];
-        if (!FReordered || FSeen.insert(Item).second) return true;
+        if (!FReordered) return true;
+        if (const auto pass = FToPass.find(Item); pass != FToPass.end() && pass->second > 0) {
+            --pass->second;
+            continue;
+        }
+        ++FMet[Item];
+        return true;
     }
     return false;
 }
 
-// A reorder may carry an entry a walk has seen past its place, or one it has not seen before
-// it: each walk under way notes what it has seen and starts over.
+// A reorder may carry an entry a walk has met past its place, or one it has not met before it:
+// each walk under way counts what it has met and starts over, passing by as many of each.
 void TZynNode::RestartWalks() {
     for (TEntryWalk* walk = FWalks; walk; walk = walk->FOuter) {
         if (!walk->FReordered) {
-            const size_t seen = std::min(walk->FNext, FItems.size());
-            walk->FSeen.insert(FItems.begin(), FItems.begin() + static_cast<std::ptrdiff_t>(seen));
+            const size_t met = std::min(walk->FNext, FItems.size());
+            for (size_t i = 0; i < met; ++i) ++walk->FMet[FItems[i]];
             walk->FReordered = true;
         }
+        walk->FToPass = walk->FMet;
         walk->FNext = 0;
     }
 }

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "classes/FlatTable.h"
@@ -151,8 +151,10 @@ public:
         TZynNode& FNode;
         size_t FNext = 0;  // the index of the next entry
         TEntryWalk* FOuter;  // the walk begun before it on the same node
+        // Once reordered: how often it has met each entry, and how many of those meetings it
+        // has still to pass by since it started over (an entry may stand more than once).
         bool FReordered = false;
-        std::unordered_set<const TZynRender*> FSeen;  // once reordered: what it has seen
+        std::unordered_map<const TZynRender*, int32_t> FMet, FToPass;
     };
 
     // True when Target can be reached from this node through entries and anchors.

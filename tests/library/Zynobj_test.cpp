@@ -754,16 +754,20 @@ TEST_F(SceneGraph, AWalkVisitsEachEntryOnceWhenAHandlerReordersThem) {
         const char* what;
         std::function<void(TZynNode*)> reorder;
         std::vector<std::string> visited;
+        bool aTwice = false;  // a stands once more, as a link at the end
     };
     const Case cases[] = {
         {"one seen moves to the end", [](TZynNode* n) { n->Move(0, 3); }, {"a", "b", "c", "d"}},
         {"one not seen moves to the front", [](TZynNode* n) { n->Move(3, 0); }, {"a", "b", "d", "c"}},
         {"one seen and one not seen exchange", [](TZynNode* n) { n->Exchange(0, 3); }, {"a", "b", "d", "c"}},
         {"two not seen exchange", [](TZynNode* n) { n->Exchange(2, 3); }, {"a", "b", "d", "c"}},
+        {"an exchange of one with itself", [](TZynNode* n) { n->Exchange(1, 1); }, {"a", "b", "c", "d"}},
+        {"an entry standing twice, met once", [](TZynNode* n) { n->Move(1, 0); }, {"a", "b", "c", "d", "a"}, true},
     };
     for (const Case& c : cases) {
         TZynNode* root = NewNode("root");
         for (const char* name : {"a", "b", "c", "d"}) root->Add(NewObject(name));
+        if (c.aTwice) root->AddIndirect(root->GetItems(0));
         std::vector<std::string> visited;
         root->OnTraverse = [&](vcl::TObject*, TZynRender* item, int32_t) {
             visited.push_back(item->ObjectName);
