@@ -245,11 +245,13 @@ void TStrings::SetCommaText(const std::string& Value) {
 }
 
 void TStrings::BeginUpdate() {
+    const TComponentHold hold(OwningComponent());
     if (FUpdateCount == 0) SetUpdateState(true);   // sees the count still 0
     ++FUpdateCount;
 }
 
 void TStrings::EndUpdate() {
+    const TComponentHold hold(OwningComponent());
     if (FUpdateCount > 0 && --FUpdateCount == 0) SetUpdateState(false);
 }
 
@@ -518,7 +520,6 @@ void TStringList::Changed() {
 }
 
 void TStringList::SetUpdateState(bool Updating) {
-    const TComponentHold hold(OwningComponent());
     if (Updating) Changing();
     else Changed();
 }

@@ -699,19 +699,26 @@ const Row kRows[] = {
      }},
     {"the lines' OnChanging and OnChange", "each change of a memo's lines", "the memo", [] {
          ControlsFixture f;
-         // A change made inside BeginUpdate is announced by EndUpdate alone, through OnChange.
+         // BeginUpdate announces through OnChanging alone, the EndUpdate that ends it through
+         // OnChange alone.
+         enum { kChanging = 1, kChanged = 2, kBoth = 3 };
          const struct {
              std::function<void(TStringList*)> change;
+             int heardBy;
              bool inUpdate;
          } changes[] = {
-             {[](TStringList* l) { l->Delete(0); }, false},       {[](TStringList* l) { l->Clear(); }, false},
-             {[](TStringList* l) { l->Add("d"); }, false},        {[](TStringList* l) { l->SetStrings(1, "e"); }, false},
-             {[](TStringList* l) { l->Exchange(0, 2); }, false},  {[](TStringList* l) { l->Sort(); }, false},
-             {[](TStringList* l) { l->EndUpdate(); }, true},
+             {[](TStringList* l) { l->Delete(0); }, kBoth, false},
+             {[](TStringList* l) { l->Clear(); }, kBoth, false},
+             {[](TStringList* l) { l->Add("d"); }, kBoth, false},
+             {[](TStringList* l) { l->SetStrings(1, "e"); }, kBoth, false},
+             {[](TStringList* l) { l->Exchange(0, 2); }, kBoth, false},
+             {[](TStringList* l) { l->Sort(); }, kBoth, false},
+             {[](TStringList* l) { l->BeginUpdate(); }, kChanging, false},
+             {[](TStringList* l) { l->EndUpdate(); }, kChanged, true},
          };
          for (bool changing : {true, false}) {
              for (const auto& c : changes) {
-                 if (changing && c.inUpdate) continue;
+                 if (!(c.heardBy & (changing ? kChanging : kChanged))) continue;
                  auto* memo = new TMemo(f.form);
                  memo->SetParent(f.form);
                  memo->Lines()->SetText("c\nb\na");
