@@ -392,9 +392,23 @@ public:
                 w->cursor(FL_CURSOR_DEFAULT);
             return 1;
         case FL_PUSH: case FL_RELEASE: case FL_DRAG: case FL_MOVE: case FL_MOUSEWHEEL: {
+            // The event as it came: a handler that runs a message loop meanwhile replaces it.
+            int x = Fl::event_x(), y = Fl::event_y();
+            if (!this->as_window()) {
+                x -= this->x();
+                y -= this->y();
+            }
+            if (auto* form = dynamic_cast<TCustomForm*>(control)) y -= form->MenuHeight();
+            const TShiftState shift = ShiftFromFltk(Fl::event_state());
+            const TMouseButton button = Fl::event_button() == FL_RIGHT_MOUSE ? mbRight
+                                        : Fl::event_button() == FL_MIDDLE_MOUSE ? mbMiddle
+                                                                                : mbLeft;
+            const int clicks = Fl::event_clicks(), wheel = Fl::event_dy();
             // FLTK's own handling (a slider's callback, a child's) may run handlers that free
             // the control, and with it its mirror: held meanwhile, it then takes no more input.
-            // Its own handlers run after, with nothing held (see the input dispatch).
+            // Its own handlers run after, with nothing held (see the input dispatch). (A window
+            // or panel stays held while it passes the event on to a child: FLTK still works on
+            // its list of children.)
             {
                 const TComponentHold hold(control);
                 if (group && Base::handle(e)) {
@@ -406,20 +420,10 @@ public:
                 if (!group) Guarded([&] { Base::handle(e); });
                 if (control->Going()) return 1;
             }
-            int x = Fl::event_x(), y = Fl::event_y();
-            if (!this->as_window()) {
-                x -= this->x();
-                y -= this->y();
-            }
-            if (auto* form = dynamic_cast<TCustomForm*>(control)) y -= form->MenuHeight();
-            const TShiftState shift = ShiftFromFltk(Fl::event_state());
-            const TMouseButton button = Fl::event_button() == FL_RIGHT_MOUSE ? mbRight
-                                        : Fl::event_button() == FL_MIDDLE_MOUSE ? mbMiddle
-                                                                                : mbLeft;
             Guarded([&] {
                 switch (e) {
                 case FL_PUSH:
-                    if (Fl::event_clicks() > 0) SendDblClick(control, button, shift, x, y);
+                    if (clicks > 0) SendDblClick(control, button, shift, x, y);
                     else SendMouseDown(control, button, shift, x, y);
                     break;
                 case FL_RELEASE:
@@ -427,7 +431,7 @@ public:
                     SendMouseUp(control, button, shift, x, y);
                     break;
                 case FL_MOUSEWHEEL:
-                    SendMouseWheel(control, shift, -120 * Fl::event_dy(), x, y);
+                    SendMouseWheel(control, shift, -120 * wheel, x, y);
                     break;
                 default:
                     SendMouseMove(control, shift, x, y);
