@@ -136,7 +136,7 @@ public:
     // keeps its place while they store or erase entries, so each entry still there when its
     // turn comes is visited once and none is skipped (one stored before the walk's place is
     // passed by). When a handler reorders them (Exchange, Move), the walk starts over and passes
-    // by the entries it has seen. The code that walks holds the node meanwhile.
+    // by each entry as often as it has met it. The code that walks holds the node meanwhile.
     class TEntryWalk {
     public:
         explicit TEntryWalk(TZynNode& Node);

@@ -480,10 +480,11 @@ void TZynTexture::ClearHolderLists() {
 
 void TZynTexture::Notification(TComponent* AComponent, TOperation Operation) {
     TZynRender::Notification(AComponent, Operation);
-    if (Operation != opRemove || std::find(FListHolders.begin(), FListHolders.end(), AComponent) == FListHolders.end())
-        return;
+    if (Operation != opRemove) return;
+    const auto holder = std::find(FListHolders.begin(), FListHolders.end(), AComponent);
+    if (holder == FListHolders.end()) return;
     // A holder that only leaves an owner keeps its list: it is followed again.
-    if (AComponent->ComponentState().Contains(csDestroying)) std::erase(FListHolders, AComponent);
+    if (AComponent->ComponentState().Contains(csDestroying)) FListHolders.erase(holder);
     else FreeNotification(AComponent);
 }
 
