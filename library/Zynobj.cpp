@@ -318,11 +318,12 @@ bool TZynNode::TEntryWalk::Next(TZynRender*& Item) {
     while (FNext < FNode.FItems.size()) {
         Item = FNode.FItems[FNext++];
         if (!FReordered) return true;
-        if (const auto pass = FToPass.find(Item); pass != FToPass.end() && pass->second > 0) {
+        auto& [met, toPass] = *FReordered;
+        if (const auto pass = toPass.find(Item); pass != toPass.end() && pass->second > 0) {
             --pass->second;
             continue;
         }
-        ++FMet[Item];
+        ++met[Item];
         return true;
     }
     return false;
@@ -333,11 +334,11 @@ bool TZynNode::TEntryWalk::Next(TZynRender*& Item) {
 void TZynNode::RestartWalks() {
     for (TEntryWalk* walk = FWalks; walk; walk = walk->FOuter) {
         if (!walk->FReordered) {
+            walk->FReordered = std::make_unique<TEntryWalk::TReordered>();
             const size_t met = std::min(walk->FNext, FItems.size());
-            for (size_t i = 0; i < met; ++i) ++walk->FMet[FItems[i]];
-            walk->FReordered = true;
+            for (size_t i = 0; i < met; ++i) ++walk->FReordered->Met[FItems[i]];
         }
-        walk->FToPass = walk->FMet;
+        walk->FReordered->ToPass = walk->FReordered->Met;
         walk->FNext = 0;
     }
 }

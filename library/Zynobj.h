@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -151,10 +152,13 @@ public:
         TZynNode& FNode;
         size_t FNext = 0;  // the index of the next entry
         TEntryWalk* FOuter;  // the walk begun before it on the same node
-        // Once reordered: how often it has met each entry, and how many of those meetings it
-        // has still to pass by since it started over (an entry may stand more than once).
-        bool FReordered = false;
-        std::unordered_map<const TZynRender*, int32_t> FMet, FToPass;
+        // Made once a handler reorders the entries: how often the walk has met each entry, and
+        // how many of those meetings it has still to pass by since it started over (an entry
+        // may stand more than once). A walk that sees no reorder makes nothing.
+        struct TReordered {
+            std::unordered_map<const TZynRender*, int32_t> Met, ToPass;
+        };
+        std::unique_ptr<TReordered> FReordered;
     };
 
     // True when Target can be reached from this node through entries and anchors.
